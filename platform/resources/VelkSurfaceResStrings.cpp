@@ -1,0 +1,1 @@
+// The engine's user-visible texts, looked up by numeric identifier.

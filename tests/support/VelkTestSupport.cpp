@@ -1,0 +1,1 @@
+// Shared fixture builders, validators and oracles of the test programs.
