@@ -4,7 +4,10 @@
 
 const KoGeMatrix3d KoGeMatrix3d::kIdentity{};
 
-KoGeMatrix3d::KoGeMatrix3d() { setToIdentity(); }
+KoGeMatrix3d::KoGeMatrix3d()
+{
+    setToIdentity();
+}
 
 KoGeMatrix3d& KoGeMatrix3d::setToIdentity()
 {
@@ -89,6 +92,12 @@ bool KoGeMatrix3d::isEqualTo(const KoGeMatrix3d& m, const KoGeTol& tol) const
     return true;
 }
 
-KoGePoint3d& KoGePoint3d::transformBy(const KoGeMatrix3d& m) { return *this = m.apply(*this); }
+KoGePoint3d& KoGePoint3d::transformBy(const KoGeMatrix3d& m)
+{
+    return *this = m.apply(*this);
+}
 
-KoGeVector3d& KoGeVector3d::transformBy(const KoGeMatrix3d& m) { return *this = m.apply(*this); }
+KoGeVector3d& KoGeVector3d::transformBy(const KoGeMatrix3d& m)
+{
+    return *this = m.apply(*this);
+}

@@ -8,7 +8,7 @@ class VELK_EXPORT KoGeMatrix3d {
 public:
     double entry[4][4];
 
-    KoGeMatrix3d();  // identity
+    KoGeMatrix3d(); // identity
 
     static const KoGeMatrix3d kIdentity;
 

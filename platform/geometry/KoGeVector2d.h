@@ -49,4 +49,7 @@ public:
 inline constexpr KoGeVector2d KoGeVector2d::kXAxis{1.0, 0.0};
 inline constexpr KoGeVector2d KoGeVector2d::kYAxis{0.0, 1.0};
 
-inline constexpr KoGeVector2d operator*(double s, const KoGeVector2d& v) { return v * s; }
+inline constexpr KoGeVector2d operator*(double s, const KoGeVector2d& v)
+{
+    return v * s;
+}

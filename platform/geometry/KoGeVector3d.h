@@ -67,4 +67,7 @@ inline constexpr KoGeVector3d KoGeVector3d::kXAxis{1.0, 0.0, 0.0};
 inline constexpr KoGeVector3d KoGeVector3d::kYAxis{0.0, 1.0, 0.0};
 inline constexpr KoGeVector3d KoGeVector3d::kZAxis{0.0, 0.0, 1.0};
 
-inline constexpr KoGeVector3d operator*(double s, const KoGeVector3d& v) { return v * s; }
+inline constexpr KoGeVector3d operator*(double s, const KoGeVector3d& v)
+{
+    return v * s;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "VelkSurfaceExport.h"
+
+// A growable vector of bits for visited, deleted and range-triangle marks. Reading a bit does no
+// range check: owners keep the array at least as long as the indices they read.
+class VELK_EXPORT VelkBitArray {
+public:
+    explicit VelkBitArray(std::uint64_t bits = 0);
+
+    bool test(std::uint64_t index) const { return (m_words[index >> 5] >> (index & 31)) & 1u; }
+    bool operator[](std::uint64_t index) const { return test(index); }
+    // Writes the bit, growing by the doubling step when index lies at or past the size; returns the
+    // word that was written.
+    std::uint32_t set(std::uint64_t index, bool value);
+    // Word count = bits / 32 rounded up; new words are zero and bits past the size are cleared.
+    void resize(std::uint64_t bits);
+
+    std::uint64_t size() const { return m_size; }
+    std::uint64_t step() const { return m_step; }
+    const std::vector<std::uint32_t>& words() const { return m_words; }
+
+private:
+    std::vector<std::uint32_t> m_words;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_step = 1;
+};
+
+// Writes a bit of a plain bit vector, growing it to index + 1 bits when index is at or past its size.
+VELK_EXPORT void setVectorBit(std::vector<bool>& bits, std::uint32_t index, bool value);
