@@ -24,14 +24,11 @@ void findBreaks(const VelkPolygonRing& ring, const KoGePoint2d& a, const KoGePoi
     const double len = ab.length();
     const double tol = ring.tolerance();
     std::vector<std::int32_t> edges;
-    ring.collectEdges(std::min(a.y, b.y), std::max(a.y, b.y), edges);
-    const double minX = std::min(a.x, b.x) - tol;
-    const double maxX = std::max(a.x, b.x) + tol;
+    ring.collectEdgesNear(a, b, edges);
     const bool ccw = ring.signedArea() > 0.0;
     for (const std::int32_t e : edges) {
         const KoGePoint2d& p = ring.local(e);
         const KoGePoint2d& q = ring.localNext(e);
-        if (std::max(p.x, q.x) < minX || std::min(p.x, q.x) > maxX) continue;
         const double dp = VelkPreciseMath::cross(ab.x, ab.y, p.x - a.x, p.y - a.y) / len;
         const double dq = VelkPreciseMath::cross(ab.x, ab.y, q.x - a.x, q.y - a.y) / len;
         const double tp = (p - a).dotProduct(ab) / (len * len);
