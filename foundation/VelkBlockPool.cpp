@@ -1,5 +1,6 @@
 #include "foundation/VelkBlockPool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
