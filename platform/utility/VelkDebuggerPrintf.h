@@ -2,7 +2,7 @@
 
 #include "VelkSurfaceExport.h"
 
-// Receives each formatted diagnostic text; it must not call VelkSetDebuggerSink itself.
+// Receives each formatted diagnostic text; it must not call VelkDebuggerPrintf or VelkSetDebuggerSink.
 using VelkDebuggerSink = void (*)(const wchar_t* text, void* userData);
 
 // Installs the host's sink for diagnostics (null removes it); with no sink, VelkDebuggerPrintf prints nothing.
