@@ -5,6 +5,7 @@
 #include "platform/geometry/KoGeTol.h"
 
 class KoGeMatrix3d;
+class KoGePlanarEnt;
 
 class VELK_EXPORT KoGeVector3d {
 public:
@@ -48,6 +49,9 @@ public:
     {
         return (*this - v).length() <= tol.equalVector();
     }
+    // Angle in [0, 2 pi) of the vector's projection onto the plane, from the plane's reference axis
+    // counter-clockwise about its normal; 0 for a vector normal to the plane.
+    double angleOnPlane(const KoGePlanarEnt& plane) const;
     // Applies the linear part of the matrix (translation does not move a vector).
     KoGeVector3d& transformBy(const KoGeMatrix3d& m);
 

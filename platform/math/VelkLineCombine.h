@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "VelkSurfaceExport.h"
+#include "foundation/KoArray.h"
+#include "platform/geometry/KoGePoint3d.h"
+
+// Joins segments that share end points into polylines. Ends match when they lie within the
+// equal-point tolerance in x and y; a joined point keeps the coordinates of the first end seen
+// there, so a closed polyline repeats its first point exactly at its end.
+//
+// Segments are collected by go and joined by flush. A chain is followed from an end where an odd
+// number of segments meet, so open polylines are as long as possible; what remains forms closed
+// polylines, each ending where it first returns to its start. Zero-length segments are dropped;
+// a segment repeating an earlier one (either way round) is dropped unless duplicates are allowed,
+// and then joins like any other. With close-open-polylines set, an open polyline gets its first
+// point appended and is delivered as closed.
+class VELK_EXPORT VelkLineCombine {
+public:
+    // Receives each polyline once, with its closed flag; it may take the points over. A nonzero
+    // result stops the delivery.
+    using Callback = std::int32_t (*)(KoArray<KoGePoint3d>& polyline, bool closed, void* data);
+
+    // expectedSegments only sizes the first allocation; any value works.
+    VelkLineCombine(Callback callback, void* data, std::uint32_t expectedSegments);
+
+    void setCloseOpenPolylines(bool close) { m_closeOpen = close; }
+    void setAllowDuplicateSegments(bool allow) { m_allowDuplicates = allow; }
+    void setCallbackFunction(Callback callback) { m_callback = callback; }
+    void setCallbackData(void* data) { m_data = data; }
+
+    // Adds one segment; segments with a non-finite coordinate are dropped.
+    void go(const KoGePoint3d& start, const KoGePoint3d& end);
+    // Delivers the closed polylines, and with all also the open ones; open chains not delivered stay
+    // for later segments. Returns the first nonzero callback result (the undelivered polylines are
+    // then discarded), else 0.
+    std::int32_t flush(bool all);
+
+private:
+    struct Segment {
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    std::uint32_t findOrAddNode(const KoGePoint3d& p);
+    bool isDuplicate(std::uint32_t from, std::uint32_t to) const;
+    void clear();
+
+    Callback m_callback;
+    void* m_data;
+    bool m_closeOpen = false;
+    bool m_allowDuplicates = false;
+    std::vector<KoGePoint3d> m_nodes;
+    std::vector<Segment> m_segments;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> m_cells; // node lookup by plan cell
+    std::unordered_map<std::uint64_t, std::uint32_t> m_pairs;              // node pair -> segment count
+};

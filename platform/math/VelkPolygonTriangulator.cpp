@@ -1,0 +1,115 @@
+#include "platform/math/VelkPolygonTriangulator.h"
+
+#include <algorithm>
+
+#include "platform/math/VelkPreciseMath.h"
+
+namespace {
+
+double orient(const KoGePoint2d& a, const KoGePoint2d& b, const KoGePoint2d& c)
+{
+    return VelkPreciseMath::cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y);
+}
+
+class EarClipper {
+public:
+    explicit EarClipper(const std::vector<KoGePoint2d>& ring) : m_ring(ring), m_prev(ring.size()), m_next(ring.size())
+    {
+        const auto n = static_cast<std::int32_t>(ring.size());
+        for (std::int32_t k = 0; k < n; ++k) {
+            m_prev[static_cast<std::size_t>(k)] = (k + n - 1) % n;
+            m_next[static_cast<std::size_t>(k)] = (k + 1) % n;
+        }
+        m_remaining = n;
+    }
+
+    std::vector<std::array<std::int32_t, 3>> run()
+    {
+        std::int32_t corner = 0;
+        std::int32_t stalled = 0;
+        while (m_remaining > 3) {
+            const std::int32_t before = prev(corner);
+            const std::int32_t after = next(corner);
+            const double turn = orient(pt(before), pt(corner), pt(after));
+            if (turn == 0.0) {
+                corner = remove(corner); // straight or a spike: no area to cover
+                stalled = 0;
+            } else if (turn > 0.0 && isClearEar(before, corner, after)) {
+                m_triangles.push_back({before, corner, after});
+                corner = remove(corner);
+                stalled = 0;
+            } else if (++stalled > m_remaining) {
+                corner = cutMostConvex(corner);
+                stalled = 0;
+            } else {
+                corner = after;
+            }
+        }
+        if (m_remaining == 3 && orient(pt(prev(corner)), pt(corner), pt(next(corner))) > 0.0)
+            m_triangles.push_back({prev(corner), corner, next(corner)});
+        return std::move(m_triangles);
+    }
+
+private:
+    const KoGePoint2d& pt(std::int32_t k) const { return m_ring[static_cast<std::size_t>(k)]; }
+    std::int32_t prev(std::int32_t k) const { return m_prev[static_cast<std::size_t>(k)]; }
+    std::int32_t next(std::int32_t k) const { return m_next[static_cast<std::size_t>(k)]; }
+
+    // Unlinks k and returns the corner to look at next.
+    std::int32_t remove(std::int32_t k)
+    {
+        const std::int32_t before = prev(k);
+        const std::int32_t after = next(k);
+        m_next[static_cast<std::size_t>(before)] = after;
+        m_prev[static_cast<std::size_t>(after)] = before;
+        --m_remaining;
+        return before;
+    }
+
+    // No other remaining vertex lies in or on the triangle; copies of its corners (the ends of a
+    // bridge) do not count.
+    bool isClearEar(std::int32_t a, std::int32_t b, std::int32_t c) const
+    {
+        const KoGePoint2d &pa = pt(a), &pb = pt(b), &pc = pt(c);
+        const double minX = std::min({pa.x, pb.x, pc.x}), maxX = std::max({pa.x, pb.x, pc.x});
+        const double minY = std::min({pa.y, pb.y, pc.y}), maxY = std::max({pa.y, pb.y, pc.y});
+        for (std::int32_t v = next(c); v != a; v = next(v)) {
+            const KoGePoint2d& p = pt(v);
+            if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
+            if (p == pa || p == pb || p == pc) continue;
+            if (orient(pa, pb, p) >= 0.0 && orient(pb, pc, p) >= 0.0 && orient(pc, pa, p) >= 0.0) return false;
+        }
+        return true;
+    }
+
+    // start is any vertex still in the ring.
+    std::int32_t cutMostConvex(std::int32_t start)
+    {
+        std::int32_t best = start;
+        double bestTurn = -1.0;
+        std::int32_t k = start;
+        for (std::int32_t count = 0; count < m_remaining; ++count, k = next(k)) {
+            const double turn = orient(pt(prev(k)), pt(k), pt(next(k)));
+            if (turn > bestTurn) {
+                bestTurn = turn;
+                best = k;
+            }
+        }
+        if (bestTurn > 0.0) m_triangles.push_back({prev(best), best, next(best)});
+        return remove(best);
+    }
+
+    const std::vector<KoGePoint2d>& m_ring;
+    std::vector<std::int32_t> m_prev;
+    std::vector<std::int32_t> m_next;
+    std::int32_t m_remaining = 0;
+    std::vector<std::array<std::int32_t, 3>> m_triangles;
+};
+
+} // namespace
+
+std::vector<std::array<std::int32_t, 3>> velkTriangulateRing(const std::vector<KoGePoint2d>& ring)
+{
+    if (ring.size() < 3) return {};
+    return EarClipper(ring).run();
+}
