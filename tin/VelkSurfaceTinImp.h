@@ -10,6 +10,7 @@
 #include "VelkSurfaceTinRecords.h"
 #include "foundation/VelkBitArray.h"
 #include "platform/geometry/KoGePoint3d.h"
+#include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
@@ -135,6 +136,25 @@ public:
     std::uint32_t freedTriangleCount() const { return m_freedTriangleCount; }
     std::uint32_t removedPointCount() const { return m_removedPointCount; }
     std::uint32_t removedPointHead() const { return m_removedPointHead; }
+
+    // Elevation, slope, area and ray queries.
+    // kOk with z (when not null) from the plane of the located triangle; the location statuses
+    // pass through, and kTriangleNotVisible when only hidden triangles hold (x, y) unless
+    // acceptHidden. z is written only on kOk.
+    VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
+    // Crossings and touching points of the ray in walk order, appended to hits, at most maxCount
+    // of them (0 for no limit): kOk, kNoTriangles, kFailed (zero direction) or kNoOverlap.
+    VelkSurfaceStatus::Status findRayIntersections(const KoGePoint3d& origin, const KoGeVector3d& direction,
+                                                   std::vector<KoGePoint3d>& hits, std::uint64_t maxCount);
+    // The first visible triangle in record order that the ray hits: kOk, or kNoOverlap with hit at
+    // the coordinate origin.
+    VelkSurfaceStatus::Status findIntersectionWithSurfaceBruteForce(const KoGePoint3d& origin,
+                                                                    const KoGeVector3d& direction, KoGePoint3d& hit);
+    // Plan area to planA and planB, surface area to surfaceA and surfaceB, over the visible
+    // triangles; each output optional.
+    void getArea(double* planA, double* surfaceA, double* planB, double* surfaceB);
+    // Slope range (rise over run) of the visible triangles; (0, 0) when there is none.
+    void getSlopeRange(double* minimum, double* maximum);
 
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }
