@@ -1,0 +1,37 @@
+#include "foundation/VelkSurfaceFileManager.h"
+
+VelkSurfaceFileManager::VelkSurfaceFileManager(const VelkSurfaceFilename& path, bool deleteOnClose)
+{
+    setPrefix(kTempFilePrefix);
+    setDeleteOnClose(deleteOnClose);
+    setSequential(true);
+    if (path.empty()) {
+        setPath(VelkSurfaceFilename::TempFileName(kTempFilePrefix));
+        return;
+    }
+    VelkSurfaceFilename drive, directory, name, extension;
+    path.splitpath(drive, directory, name, extension);
+    if (name.empty()) return;
+    if (!drive.empty() && !directory.empty())
+        setPath(path);
+    else
+        setPrefix(name);
+}
+
+VelkSurfaceFileManager::~VelkSurfaceFileManager() = default;
+
+bool VelkSurfaceFileManager::readBytes(void* buffer, std::uint32_t size)
+{
+    std::uint64_t offset = m_position;
+    m_position += size;
+    return readRecord(offset, buffer, size);
+}
+
+bool VelkSurfaceFileManager::writeBytes(const void* data, std::uint32_t size)
+{
+    const bool atStart = m_position == 0;
+    m_position += size;
+    if (stream() && atStart && !truncateToEmpty()) return false;
+    std::uint64_t offset;
+    return writeRecord(offset, data, size);
+}

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "VelkSurface.h"
+#include "VelkSurfaceStatus.h"
+#include "foundation/KoArray.h"
+#include "platform/geometry/KoGePoint3d.h"
+#include "platform/geometry/KoGeVector3d.h"
+
+class KoGeLineSeg3d;
+class KoGeMatrix3d;
+class VelkClip;
+class VelkSurfaceFilename;
+class VelkSurfacePoint;
+class VelkSurfaceTriangleLoc;
+struct VelkSurfaceImpEnumContoursData;
+struct VelkSurfaceImpEnumContourBandsData;
+
+// Point-enumeration request of slot 24.
+struct VelkSurfaceImpEnumPointsData {
+    VelkSurfaceImp* imp = nullptr;
+    VelkSurface::PointCallback callback = nullptr;
+    void* data = nullptr;
+    bool visibleOnly = false;
+};
+
+// Triangle-enumeration request of slot 25; the body fills in imp before use.
+struct VelkSurfaceImpEnumTrianglesData {
+    VelkSurface::TriangleCallback callback = nullptr;
+    void* data = nullptr;
+    VelkSurfaceImp* imp = nullptr;
+};
+
+using VelkSurfaceTriangleLocList = std::vector<std::unique_ptr<VelkSurfaceTriangleLoc>>;
+
+// Abstract base of every surface implementation (TIN, grid and their variants). It holds what
+// every kind of surface shares and implements the operations that need nothing but other slots:
+// the data clip, bounding-box tracking, the clipped-triangle enumerations and waterdrop tracing.
+// Slots without a base body here are supplied by the implementations; slots that a kind of
+// surface may not support answer with their "nothing done" result.
+class VelkSurfaceImp {
+public:
+    VelkSurfaceImp();
+    // An implementation made as a copy starts with the base defaults; the derived copy takes
+    // over the data clip and tracking state itself.
+    VelkSurfaceImp(const VelkSurfaceImp&);
+    VelkSurfaceImp& operator=(const VelkSurfaceImp&) = delete;
+    virtual ~VelkSurfaceImp();
+
+    virtual int lowHeapMemoryWarning();
+    virtual bool volume(double& cut, double& fill, double& third, double datum) = 0;
+    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
+                               double datum) = 0;
+    virtual void getRange(KoGePoint3d* min, KoGePoint3d* max) = 0;
+    virtual void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) = 0;
+    virtual std::uint32_t getNumberOfSurfaceTriangles() = 0;
+    virtual VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double& z) = 0;
+    virtual VelkSurfaceStatus::Status findElevationAtXYByNaturalNeighbor(double x, double y, double& z) = 0;
+    virtual VelkSurfaceStatus::Status findIntersectionWithSurface(const KoGePoint3d& origin,
+                                                                  const KoGeVector3d& direction, KoGePoint3d& hit) = 0;
+    virtual VelkSurfaceStatus::Status findIntersectionsWithSurface(const KoGePoint3d& origin,
+                                                                   const KoGeVector3d& direction,
+                                                                   std::vector<KoGePoint3d>& hits, int mode) = 0;
+    // Empty when (x, y) lies on no triangle.
+    virtual std::unique_ptr<VelkSurfaceTriangleLoc> getTriangleLocAtXY(double x, double y) = 0;
+    virtual bool enumBorders(VelkSurface::BorderCallback callback, void* data, VelkSurface::VelkSurfaceBorderType type,
+                             bool progress, bool useCache) = 0;
+    virtual bool enumSurfacePoints(VelkSurface::SurfacePointCallback callback, void* data) = 0;
+    virtual bool enumSurfacePointsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurface::SurfacePointCallback inside,
+                                          void* insideData, VelkSurface::SurfacePointCallback outside,
+                                          void* outsideData) = 0;
+    virtual bool enumPointsAlongLine(const KoGePoint3d& from, const KoGePoint3d& to,
+                                     VelkSurface::PointAlongLineCallback callback, void* data) = 0;
+    virtual bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
+                                     void* data) = 0;
+    // Size of the triangle id space.
+    virtual std::uint32_t getTriangleIdCount() = 0;
+    virtual bool getElevationRange(bool showProgress, double& zMin, double& zMax) = 0;
+    virtual bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours);
+    virtual bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours);
+    virtual std::uint64_t getContourProgressTotal();
+    virtual void clearProcessedFlagTriangles() = 0;
+    virtual bool enumContourBands(VelkSurfaceImpEnumContourBandsData* request) = 0;
+    virtual bool enumPoints(VelkSurfaceImpEnumPointsData* request) = 0;
+    // Calls the request's callback once per triangle not marked deleted, until it returns false.
+    virtual bool enumTriangles(VelkSurfaceImpEnumTrianglesData* request) = 0;
+    // Only what lies outside every polygon (each a KoArray<KoGePoint3d>*) reaches the callback;
+    // false when a polygon cannot be made a clipper.
+    virtual bool enumClippedTrianglesOutsidePolygons(const KoArray<void*>& polygons,
+                                                     VelkSurface::TriangleCallback callback, void* data);
+    // The triangles cut to the polygon (inside or outside part); false when it cannot be a clipper.
+    virtual bool enumTrianglesPolygonClip(const KoArray<KoGePoint3d>& polygon, VelkSurface::TriangleCallback callback,
+                                          void* data, bool inside);
+    virtual bool addPointToSample(KoGePoint3d& position, KoGePoint3d& sample);
+    virtual std::uint32_t addPointsWithinPolygonToSample(KoArray<KoGePoint3d>& polygon, KoArray<KoGePoint3d>& sample,
+                                                         std::uint32_t maximum);
+    virtual bool addAllPointsToSample(KoArray<KoGePoint3d>& sample);
+    virtual bool addOutputSmoothPoints(KoArray<KoGePoint3d>& region, VelkSurface::_SmoothParams* params,
+                                       KoArray<KoGePoint3d>& outputs);
+    virtual void emptyAll(bool resetRangePoints, bool removeDataClip) = 0;
+    virtual void resetForRebuild() = 0;
+    virtual VelkSurfaceStatus::Status addBoundary(KoArray<KoGePoint3d>& polygon,
+                                                  VelkSurface::VelkSurfaceBoundaryType type, bool asBreaklines) = 0;
+    virtual VelkSurfaceStatus::Status raiseLower(double dz) = 0;
+    virtual VelkSurfaceStatus::Status deleteLineAtXY(double x, double y) = 0;
+    virtual VelkSurfaceStatus::Status transformBy(const KoGeMatrix3d& matrix) = 0;
+    // kOk, or kInvalidBoundary with the previous clip kept.
+    virtual VelkSurfaceStatus::Status setDataClip(KoArray<KoGePoint3d>& polygon);
+    virtual void removeDataClip();
+    // The clipper while clipping is enabled, else null.
+    virtual VelkClip* getDataClip() const;
+    // Copies the stored polygon out; true when clipping is enabled and a clipper exists.
+    virtual bool getDataClipPoly(KoArray<KoGePoint3d>& polygon) const;
+    // Returns the previous value; the clipper is kept either way.
+    virtual bool setEnableDataClip(bool on);
+    virtual bool pointIsVisible(VelkSurfacePoint* point) = 0;
+    virtual bool isVisiblePoint(double x, double y) = 0;
+    virtual bool pointsConnected(double x1, double y1, double x2, double y2) = 0;
+    // kOutsideSurface, kNoDownhillExit or kFailed besides kOk; the paths made so far stay in paths
+    // (each a new KoArray<KoGePoint3d>* the caller deletes).
+    virtual VelkSurfaceStatus::Status waterdropPaths(double x, double y, KoArray<void*>& paths);
+    // Returns the previous tracking flag.
+    virtual bool startNewBoundingBoxTracking();
+    // Returns the restored tracking flag.
+    virtual bool restoreBoundingBoxTrackingStatus();
+    virtual bool enableServices(bool on, int services);
+    virtual bool enableWrite(bool on) = 0;
+    virtual VelkSurfaceStatus::Status traceWaterdropFromPoint(KoArray<void*>& paths, int pathIndex,
+                                                              VelkSurfaceTriangleLoc* location,
+                                                              VelkSurfaceTriangleLocList* visited);
+    virtual VelkSurfaceStatus::Status traceWaterdropFromEdge(KoArray<void*>& paths, int pathIndex,
+                                                             VelkSurfaceTriangleLoc* location,
+                                                             VelkSurfaceTriangleLocList* visited);
+    virtual VelkSurfaceStatus::Status traceWaterdropInTriangle(KoArray<void*>& paths, int pathIndex,
+                                                               VelkSurfaceTriangleLoc* location,
+                                                               VelkSurfaceTriangleLocList* visited);
+    // On an edge whose two triangles both slope toward it.
+    virtual bool isValleyEdge(VelkSurfaceTriangleLoc* location);
+    // On an edge, and the triangle's downhill direction crosses it outward.
+    virtual bool slopesTowardEdge(VelkSurfaceTriangleLoc* location);
+
+    // Name and description: null until set. getName falls back to "<No Name Provided>"; a non-null
+    // copy receives a heap copy released with free.
+    const wchar_t* getName(wchar_t** copy) const;
+    const wchar_t* getDescription(wchar_t** copy) const;
+    const wchar_t* name() const { return m_name; }
+    const wchar_t* description() const { return m_description; }
+    // Null changes nothing.
+    void setName(const wchar_t* name);
+    void setDescription(const wchar_t* description);
+
+    const VelkSurface::VelkSurfaceBuildCallbacks& buildCallbacks() const { return m_buildCallbacks; }
+    void setBuildCallbacks(const VelkSurface::VelkSurfaceBuildCallbacks& callbacks) { m_buildCallbacks = callbacks; }
+    bool testPointElevationInRange() const { return m_testElevationInRange; }
+    void setTestPointElevationInRange(bool on) { m_testElevationInRange = on; }
+
+    bool isTrackingBoundingBox() const { return m_trackingOn; }
+    const KoGePoint3d& effectedMin() const { return m_effectedMin; }
+    const KoGePoint3d& effectedMax() const { return m_effectedMax; }
+    // Widens the effected box by a point an edit touched.
+    void addToEffectedBox(const KoGePoint3d& point);
+    void setEffectedBox(const KoGePoint3d& min, const KoGePoint3d& max);
+    void setTrackingOn(bool on) { m_trackingOn = on; }
+
+    // Runs slot 25 over {callback, data}.
+    bool enumTriangles(VelkSurface::TriangleCallback callback, void* data);
+
+    bool isOuterBorderCacheValid() const { return m_outerBorderCacheValid; }
+    bool isInnerBorderCacheValid() const { return m_innerBorderCacheValid; }
+    void setOuterBorderCacheValid(bool valid) { m_outerBorderCacheValid = valid; }
+    void setInnerBorderCacheValid(bool valid) { m_innerBorderCacheValid = valid; }
+    void clearOuterBorderCache();
+    void clearInnerBorderCache();
+    // Moves the polygon into the cache; the source is left empty with grow length 8.
+    void cacheOuterBorder(KoArray<KoGePoint3d>& polygon);
+    void cacheInnerBorder(KoArray<KoGePoint3d>& polygon);
+    // Hands every cached polygon to the callback in cache order, ignoring its result; true.
+    bool enumCachedOuterBorders(VelkSurface::BorderCallback callback, void* data) const;
+    bool enumCachedInnerBorders(VelkSurface::BorderCallback callback, void* data) const;
+
+    bool isFileBacked() const { return m_fileBacked; }
+    const VelkSurfaceFilename* file() const { return m_file.get(); }
+    // Binds the implementation to a file (null unbinds it).
+    void setFile(std::unique_ptr<VelkSurfaceFilename> file);
+
+private:
+    bool m_testElevationInRange = false;
+    VelkSurface::VelkSurfaceBuildCallbacks m_buildCallbacks;
+    KoArray<KoGePoint3d> m_dataClipPolygon;
+    std::unique_ptr<VelkClip> m_dataClip;
+    bool m_dataClipEnabled = false;
+    wchar_t* m_name = nullptr;
+    wchar_t* m_description = nullptr;
+    bool m_trackingOn = false;
+    bool m_savedTrackingOn = false;
+    KoGePoint3d m_effectedMin;
+    KoGePoint3d m_effectedMax;
+    KoGePoint3d m_savedEffectedMin;
+    KoGePoint3d m_savedEffectedMax;
+    bool m_outerBorderCacheValid = false;
+    bool m_innerBorderCacheValid = false;
+    std::vector<KoArray<KoGePoint3d>> m_outerBorderCache;
+    std::vector<KoArray<KoGePoint3d>> m_innerBorderCache;
+    bool m_fileBacked = false;
+    std::unique_ptr<VelkSurfaceFilename> m_file;
+};

@@ -1,0 +1,116 @@
+#include "platform/os/VelkOsVirtualMemory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace VelkOs {
+namespace {
+
+constexpr std::uint64_t kGranularity = 0x10000;
+
+// munmap needs the length that the reservation had, so every reservation is remembered by its
+// start. Storage of different surfaces may be reserved from different threads.
+struct ReservationTable {
+    std::mutex mutex;
+    std::map<std::uintptr_t, std::uint64_t> bytesByBase;
+};
+
+ReservationTable& reservations()
+{
+    static ReservationTable table;
+    return table;
+}
+
+std::uint64_t roundUpToGranularity(std::uint64_t bytes)
+{
+    return (bytes + kGranularity - 1) & ~(kGranularity - 1);
+}
+
+// Maps one granularity more than asked and trims both ends, so that the start is aligned.
+void* mapAligned(std::uint64_t bytes, int protection)
+{
+    if (bytes == 0 || bytes > UINT64_MAX - 2 * kGranularity) return nullptr;
+    const std::uint64_t rounded = roundUpToGranularity(bytes);
+    const std::uint64_t mapped = rounded + kGranularity;
+    void* raw = mmap(nullptr, mapped, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t base = (start + kGranularity - 1) & ~(kGranularity - 1);
+    if (base > start) munmap(raw, base - start);
+    const std::uintptr_t tail = start + mapped - (base + rounded);
+    if (tail > 0) munmap(reinterpret_cast<void*>(base + rounded), tail);
+
+    auto& table = reservations();
+    const std::lock_guard lock(table.mutex);
+    table.bytesByBase[base] = rounded;
+    return reinterpret_cast<void*>(base);
+}
+
+// True when [address, address + bytes) lies inside one recorded reservation.
+bool insideOneReservation(const void* address, std::uint64_t bytes)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    auto& table = reservations();
+    const std::lock_guard lock(table.mutex);
+    auto it = table.bytesByBase.upper_bound(start);
+    if (it == table.bytesByBase.begin()) return false;
+    --it;
+    const std::uint64_t offset = start - it->first;
+    return offset <= it->second && bytes <= it->second - offset;
+}
+
+bool changeAccess(void* address, std::uint64_t bytes, int protection)
+{
+    if (bytes == 0 || !insideOneReservation(address, bytes)) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    // mprotect works on whole pages; the pages touched all belong to the reservation.
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t first = start & ~(kPage - 1);
+    return mprotect(reinterpret_cast<void*>(first), start + bytes - first, protection) == 0;
+}
+
+} // namespace
+
+std::uint64_t allocationGranularity()
+{
+    return kGranularity;
+}
+
+void* reserveAddressSpace(std::uint64_t bytes)
+{
+    return mapAligned(bytes, PROT_NONE);
+}
+
+void* reserveAndCommit(std::uint64_t bytes)
+{
+    return mapAligned(bytes, PROT_READ | PROT_WRITE);
+}
+
+bool commit(void* address, std::uint64_t bytes)
+{
+    return changeAccess(address, bytes, PROT_READ | PROT_WRITE);
+}
+
+bool protect(void* address, std::uint64_t bytes, PageAccess access)
+{
+    return changeAccess(address, bytes, access == PageAccess::kReadOnly ? PROT_READ : PROT_READ | PROT_WRITE);
+}
+
+bool releaseReservation(void* base)
+{
+    std::uint64_t bytes = 0;
+    {
+        auto& table = reservations();
+        const std::lock_guard lock(table.mutex);
+        const auto it = table.bytesByBase.find(reinterpret_cast<std::uintptr_t>(base));
+        if (it == table.bytesByBase.end()) return false;
+        bytes = it->second;
+        table.bytesByBase.erase(it);
+    }
+    return munmap(base, bytes) == 0;
+}
+
+} // namespace VelkOs

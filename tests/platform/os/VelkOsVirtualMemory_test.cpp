@@ -1,0 +1,48 @@
+#include "platform/os/VelkOsVirtualMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint64_t kMiB = 0x100000;
+
+} // namespace
+
+TEST(VelkOsVirtualMemory, CommitsInPlaceInsideAReservationOnly)
+{
+    const std::uint64_t granularity = VelkOs::allocationGranularity();
+    EXPECT_EQ(granularity, 0x10000u);
+    auto* base = static_cast<unsigned char*>(VelkOs::reserveAddressSpace(4 * kMiB));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(base) % granularity, 0u);
+
+    ASSERT_TRUE(VelkOs::commit(base, kMiB));
+    EXPECT_EQ(base[kMiB - 1], 0) << "fresh pages read as zero";
+    std::memset(base, 0xAB, kMiB);
+    ASSERT_TRUE(VelkOs::commit(base, 4 * kMiB)) << "growing in place keeps the bytes";
+    EXPECT_EQ(base[0], 0xAB);
+    EXPECT_EQ(base[kMiB], 0);
+
+    EXPECT_FALSE(VelkOs::commit(base, 4 * kMiB + 1)) << "never past the reservation's end";
+    EXPECT_FALSE(VelkOs::commit(base + 4 * kMiB, 1));
+    EXPECT_TRUE(VelkOs::releaseReservation(base));
+    EXPECT_FALSE(VelkOs::releaseReservation(base)) << "a released reservation is gone";
+    EXPECT_FALSE(VelkOs::commit(base, 1));
+}
+
+TEST(VelkOsVirtualMemory, ReadOnlyPagesRejectWrites)
+{
+    auto* block = static_cast<volatile unsigned char*>(VelkOs::reserveAndCommit(1));
+    ASSERT_NE(block, nullptr);
+    block[100] = 7;
+    ASSERT_TRUE(VelkOs::protect(const_cast<unsigned char*>(block), 1, VelkOs::PageAccess::kReadOnly));
+    EXPECT_EQ(block[100], 7);
+    EXPECT_DEATH(block[100] = 8, "");
+    ASSERT_TRUE(VelkOs::protect(const_cast<unsigned char*>(block), 1, VelkOs::PageAccess::kReadWrite));
+    block[100] = 9;
+    EXPECT_EQ(block[100], 9);
+    EXPECT_TRUE(VelkOs::releaseReservation(const_cast<unsigned char*>(block)));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+// A fresh directory that serves as the temporary directory ($TMPDIR) for one test and is removed
+// with everything in it afterwards.
+class VelkScopedTempDir {
+public:
+    VelkScopedTempDir();
+    ~VelkScopedTempDir();
+    VelkScopedTempDir(const VelkScopedTempDir&) = delete;
+    VelkScopedTempDir& operator=(const VelkScopedTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The names of the files in the directory now.
+    std::set<std::string> listing() const;
+
+private:
+    std::filesystem::path m_path;
+    std::string m_previousTmpDir;
+    bool m_hadTmpDir;
+};
+
+// Writes bytes to a file, replacing it; reads a whole file.
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string readFileBytes(const std::filesystem::path& path);

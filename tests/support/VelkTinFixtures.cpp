@@ -1,0 +1,65 @@
+#include "VelkTinFixtures.h"
+
+#include <sstream>
+
+#include "tin/VelkTinPredicates.h"
+
+std::unique_ptr<VelkSurfaceTinImp> makeRangeSquareTin()
+{
+    auto tin = std::make_unique<VelkSurfaceTinImp>(true);
+    std::uint32_t r[4];
+    tin->getRangePoints(&r[0], &r[1], &r[2], &r[3]);
+    tin->setCoordinates(r[0], -10, -10, 0);
+    tin->setCoordinates(r[1], 10, -10, 0);
+    tin->setCoordinates(r[2], 10, 10, 0);
+    tin->setCoordinates(r[3], -10, 10, 0);
+    const std::uint32_t t0 = tin->addTriangle(2), t1 = t0 + 1;
+    tin->setPoints(t0, r[0], r[1], r[2]);
+    tin->setPoints(t1, r[0], r[2], r[3]);
+    tin->setNeighbors(t0, 2, t1, 0);
+    tin->setNeighbor(t1, 0, t0);
+    return tin;
+}
+
+std::uint32_t splitTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, double x, double y, double z)
+{
+    const std::uint32_t p = tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
+    tin.setCoordinates(p, x, y, z);
+    const VelkSurfaceTinTriangle old = *tin.triangleRecord(tri);
+    const std::uint32_t t1 = tin.addTriangle(2), t2 = t1 + 1;
+    tin.setPoints(tri, old.m_points[0], old.m_points[1], p);
+    tin.setPoints(t1, old.m_points[1], old.m_points[2], p);
+    tin.setPoints(t2, old.m_points[2], old.m_points[0], p);
+    tin.setAllNeighbors(tri, old.m_neighbors[0], t1, t2);
+    tin.setAllNeighbors(t1, old.m_neighbors[1], t2, tri);
+    tin.setAllNeighbors(t2, old.m_neighbors[2], tri, t1);
+    if (old.m_neighbors[1] != kNoIndex) tin.replaceNeighbor(old.m_neighbors[1], tri, t1);
+    if (old.m_neighbors[2] != kNoIndex) tin.replaceNeighbor(old.m_neighbors[2], tri, t2);
+    return p;
+}
+
+std::string checkTinTopology(VelkSurfaceTinImp& tin)
+{
+    std::ostringstream faults;
+    int openEdges = 0;
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        if (!tin.isInNetwork(tri)) continue;
+        const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
+        const KoGePoint3d p0 = tin.getPoint3d(t.m_points[0]), p1 = tin.getPoint3d(t.m_points[1]),
+                          p2 = tin.getPoint3d(t.m_points[2]);
+        if (!isCounterClockwise(&p0.x, &p1.x, &p2.x)) faults << "triangle " << tri << " is not counter-clockwise\n";
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            const std::uint32_t nb = t.m_neighbors[e];
+            if (nb == kNoIndex) {
+                ++openEdges;
+                continue;
+            }
+            const VelkSurfaceTinTriangle n = *tin.triangleRecord(nb);
+            const std::uint32_t f = n.findEdgeFacingNeighbor(tri);
+            if (f >= 3 || n.m_points[f] != t.m_points[(e + 1) % 3] || n.m_points[(f + 1) % 3] != t.m_points[e])
+                faults << "triangle " << tri << " edge " << e << " and neighbour " << nb << " disagree\n";
+        }
+    }
+    if (openEdges != 4) faults << openEdges << " open edges, expected 4\n";
+    return faults.str();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+
+#include "VelkSurfaceTinRecords.h"
+#include "foundation/VelkManagedRecordArray.h"
+
+class VelkSurfaceTinImp;
+
+// The record store of one TIN: points, triangles and per-triangle data, each a managed record
+// array of 64 KiB chunks with 128 chunks reserved. Records only grow at the end; removal is by
+// flags. A record pointer stays valid until the next append to the same array.
+class VelkSurfaceTinFile {
+public:
+    using IndexCallback = bool (*)(std::uint32_t index, void* user);
+    using CoordinateCallback = bool (*)(const KoGePoint3d* point, void* user);
+    using ChunkCallback = bool (*)(const void* first, std::uint32_t firstIndex, std::uint32_t count, void* user);
+
+    // The owner's deleted-triangle and range-triangle bits follow every triangle append.
+    explicit VelkSurfaceTinFile(VelkSurfaceTinImp* owner);
+    virtual ~VelkSurfaceTinFile();
+    virtual int lowHeapMemoryWarning() { return 0; }
+    VelkSurfaceTinFile(const VelkSurfaceTinFile&) = delete;
+    // Copies every record of other to the same indices; the storage blocks are kept.
+    VelkSurfaceTinFile& operator=(const VelkSurfaceTinFile& other);
+
+    // The record at index; an index at or past the count grows the array to it.
+    VelkSurfaceTinPoint* point(std::uint32_t index)
+    {
+        return reinterpret_cast<VelkSurfaceTinPoint*>(m_points.at(index));
+    }
+    VelkSurfaceTinTriangle* triangle(std::uint32_t index)
+    {
+        return reinterpret_cast<VelkSurfaceTinTriangle*>(m_triangles.at(index));
+    }
+    VelkTinTriangleData* triangleData(std::uint32_t index)
+    {
+        return reinterpret_cast<VelkTinTriangleData*>(m_triangleData.at(index));
+    }
+    std::uint32_t pointCount() const { return m_pointCount; }
+    std::uint32_t triangleCount() const { return m_triangleCount; }
+    std::uint32_t triangleDataCount() const { return m_triangleDataCount; }
+
+    // Each returns the first new index (the old count).
+    std::uint32_t appendPoints(const VelkSurfaceTinPoint* records, std::uint64_t n);
+    std::uint32_t appendPointCopies(const VelkSurfaceTinPoint& record, std::uint64_t n);
+    std::uint32_t appendTriangles(const VelkSurfaceTinTriangle* records, std::uint64_t n);
+    std::uint32_t appendTriangleCopies(const VelkSurfaceTinTriangle& record, std::uint64_t n, bool mirrorDeleted);
+    std::uint32_t appendTriangleData(const VelkTinTriangleData& record);
+
+    // Count 0, storage kept.
+    void emptyPoints();
+    void emptyTriangles();
+
+    // Points whose type has a bit in common with typeMask; inNetworkOnly skips points without an
+    // owner and removed points. False when the callback stopped the walk.
+    bool enumPoints(IndexCallback callback, void* user, std::uint32_t typeMask, bool inNetworkOnly) const;
+    bool enumPointCoordinates(CoordinateCallback callback, void* user, std::uint32_t typeMask,
+                              bool inNetworkOnly) const;
+    // Every triangle index in order; records not in the network only when asked for.
+    bool enumTriangles(IndexCallback callback, void* user, bool includeNotInNetwork) const;
+    bool enumRawPointChunks(ChunkCallback callback, void* user) const;
+    bool enumRawTriangleChunks(ChunkCallback callback, void* user) const;
+    bool enumRawTriangleDataChunks(ChunkCallback callback, void* user) const;
+
+    // The type value (0, 1, 2, 4, 8) of a point's flag word.
+    static std::uint32_t pointTypeOf(const VelkSurfaceTinPoint& point);
+
+private:
+    void noteAppendedTriangle(std::uint32_t index, const VelkSurfaceTinTriangle& record, bool mirrorDeleted);
+
+    VelkSurfaceTinImp* m_owner;
+    std::uint32_t m_pointCount = 0;
+    std::uint32_t m_triangleCount = 0;
+    std::uint32_t m_triangleDataCount = 0;
+    VelkManagedRecordArray m_points;
+    VelkManagedRecordArray m_triangles;
+    VelkManagedRecordArray m_triangleData;
+};

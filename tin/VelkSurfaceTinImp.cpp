@@ -1,0 +1,309 @@
+#include "tin/VelkSurfaceTinImp.h"
+
+#include <limits>
+
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+} // namespace
+
+VelkSurfaceTinImp::VelkSurfaceTinImp(bool createRangePoints) : m_records(std::make_unique<VelkSurfaceTinFile>(this))
+{
+    if (createRangePoints) resetRangePoints();
+}
+
+std::uint32_t VelkSurfaceTinImp::addPoint(VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t count)
+{
+    VelkSurfacePoint word(type);
+    VelkSurfaceTinPoint blank;
+    blank.m_flags = word.flagWord();
+    return m_records->appendPointCopies(blank, count);
+}
+
+std::uint32_t VelkSurfaceTinImp::addTriangle(std::uint32_t count)
+{
+    return m_records->appendTriangleCopies(VelkSurfaceTinTriangle(), count, true);
+}
+
+bool VelkSurfaceTinImp::getCoordinates(std::uint32_t point, double& x, double& y, double& z)
+{
+    const VelkSurfaceTinPoint* p = pointRecord(point);
+    if (!p) return false;
+    x = p->m_x;
+    y = p->m_y;
+    z = p->m_z;
+    return true;
+}
+
+KoGePoint3d VelkSurfaceTinImp::getPoint3d(std::uint32_t point)
+{
+    const VelkSurfaceTinPoint* p = pointRecord(point);
+    return p ? KoGePoint3d(p->m_x, p->m_y, p->m_z) : KoGePoint3d();
+}
+
+void VelkSurfaceTinImp::setCoordinates(std::uint32_t point, double x, double y, double z)
+{
+    pointRecord(point)->setCoordinates(x, y, z);
+}
+
+std::uint32_t VelkSurfaceTinImp::getPointType(std::uint32_t point)
+{
+    const VelkSurfaceTinPoint* p = pointRecord(point);
+    return p ? VelkSurfaceTinFile::pointTypeOf(*p) : VelkSurfacePoint::kAddedPoint;
+}
+
+std::uint32_t VelkSurfaceTinImp::pushRemovedPoint(std::uint32_t point)
+{
+    VelkSurfaceTinPoint* p = pointRecord(point);
+    if (p->m_flags & VelkSurfaceTinPoint::kRemovedMask) return point;
+    p->m_owner = m_removedPointHead;
+    m_removedPointHead = point;
+    ++m_removedPointCount;
+    return point;
+}
+
+void VelkSurfaceTinImp::setPointDeletedFlag(std::uint32_t point, bool value)
+{
+    if (!value) return;
+    pushRemovedPoint(point);
+    pointRecord(point)->m_flags |= VelkSurfaceTinPoint::kDeleted;
+}
+
+void VelkSurfaceTinImp::setDuplicateFlag(std::uint32_t point)
+{
+    // A point already on the removed list (deleted, or marked before) is not pushed again: that
+    // would link it to itself and count it twice.
+    pushRemovedPoint(point);
+    pointRecord(point)->m_flags |= VelkSurfaceTinPoint::kDuplicate;
+}
+
+std::uint32_t VelkSurfaceTinImp::ownerTriangle(std::uint32_t point)
+{
+    const VelkSurfaceTinPoint* p = pointRecord(point);
+    if (!p || (p->m_flags & VelkSurfaceTinPoint::kRemovedMask)) return kNoIndex;
+    return p->m_owner;
+}
+
+void VelkSurfaceTinImp::setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    VelkSurfaceTinTriangle* t = triangleRecord(tri);
+    t->m_points[0] = a;
+    t->m_points[1] = b;
+    t->m_points[2] = c;
+    updateRangeTriangleBit(tri, *t);
+    for (const std::uint32_t v : {a, b, c})
+        if (v != kNoIndex) pointRecord(v)->m_owner = tri;
+}
+
+void VelkSurfaceTinImp::getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c)
+{
+    const VelkSurfaceTinTriangle* t = triangleRecord(tri);
+    if (a) *a = t->m_points[0];
+    if (b) *b = t->m_points[1];
+    if (c) *c = t->m_points[2];
+}
+
+void VelkSurfaceTinImp::getPoints(std::uint32_t tri, KoGePoint3d points[3])
+{
+    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    for (int k = 0; k < 3; ++k) points[k] = getPoint3d(t.m_points[k]);
+}
+
+void VelkSurfaceTinImp::setDeletedFlag(std::uint32_t tri, bool value)
+{
+    m_deletedTriangles.set(tri, value);
+    VelkSurfaceTinTriangle* t = triangleRecord(tri);
+    t->m_flags =
+        value ? (t->m_flags | VelkSurfaceTinTriangle::kDeleted) : (t->m_flags & ~VelkSurfaceTinTriangle::kDeleted);
+}
+
+bool VelkSurfaceTinImp::getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge)
+{
+    return edge < 3 && (triangleRecord(tri)->m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << edge)) != 0;
+}
+
+void VelkSurfaceTinImp::setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value)
+{
+    if (edge >= 3) return;
+    VelkSurfaceTinTriangle* t = triangleRecord(tri);
+    const std::uint32_t bit = VelkSurfaceTinTriangle::kEdge0Locked << edge;
+    t->m_flags = value ? (t->m_flags | bit) : (t->m_flags & ~bit);
+}
+
+void VelkSurfaceTinImp::setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint32_t edge, bool value)
+{
+    setEdgeLockedFlag(tri, edge, value);
+    const std::uint32_t nb = getNeighborTriangleFromEdge(tri, edge);
+    if (nb != kNoIndex) setEdgeLockedFlag(nb, findEdgeFacingNeighbor(nb, tri), value);
+}
+
+bool VelkSurfaceTinImp::isInNetwork(std::uint32_t tri)
+{
+    return tri < m_records->triangleCount() && !(triangleRecord(tri)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork);
+}
+
+void VelkSurfaceTinImp::setNeighbor(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb)
+{
+    if (edge >= 3) return;
+    triangleRecord(tri)->m_neighbors[edge] = nb;
+    if (nb != kNoIndex) triangleRecord(nb)->m_flags &= ~VelkSurfaceTinTriangle::kNotInNetwork;
+}
+
+void VelkSurfaceTinImp::setNeighbors(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb, std::uint32_t nbEdge)
+{
+    if (tri != kNoIndex && edge < 3) {
+        setNeighbor(tri, edge, nb);
+        if (nb == kNoIndex) return;
+    }
+    if (nb != kNoIndex && nbEdge < 3) setNeighbor(nb, nbEdge, tri);
+}
+
+void VelkSurfaceTinImp::setAllNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2)
+{
+    setNeighbor(tri, 0, n0);
+    setNeighbor(tri, 1, n1);
+    setNeighbor(tri, 2, n2);
+}
+
+void VelkSurfaceTinImp::replaceNeighbor(std::uint32_t tri, std::uint32_t oldNb, std::uint32_t newNb)
+{
+    const Edge e = findEdgeFacingNeighbor(tri, oldNb);
+    if (e < 3) setNeighbor(tri, e, newNb);
+}
+
+std::uint32_t VelkSurfaceTinImp::getNeighborTriangleFromEdge(std::uint32_t tri, std::uint32_t edge)
+{
+    return triangleRecord(tri)->getNeighborTriangleFromEdge(edge);
+}
+
+VelkSurfaceTinImp::Edge VelkSurfaceTinImp::findEdgeFacingNeighbor(std::uint32_t tri, std::uint32_t nb)
+{
+    return triangleRecord(tri)->findEdgeFacingNeighbor(nb);
+}
+
+VelkSurfaceTinImp::Position VelkSurfaceTinImp::findPointIndexFromPoint(std::uint32_t tri, std::uint32_t point)
+{
+    return triangleRecord(tri)->findPointIndexFromPoint(point);
+}
+
+std::uint32_t VelkSurfaceTinImp::findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb)
+{
+    return triangleRecord(tri)->findOppositePointFromNeighbor(nb);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::getSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2, std::uint32_t* a,
+                                                                  std::uint32_t* d, std::uint32_t* b, std::uint32_t* c,
+                                                                  std::uint32_t* t2Next, std::uint32_t* t2Prev,
+                                                                  std::uint32_t* t1Next, std::uint32_t* t1Prev)
+{
+    if (!a || !d || !b || !c || !t2Next || !t2Prev || !t1Next || !t1Prev) return VelkSurfaceStatus::kOk;
+    const VelkSurfaceTinTriangle r1 = *triangleRecord(t1);
+    const std::uint32_t e = r1.findEdgeFacingNeighbor(t2);
+    if (e >= 3) {
+        *a = *b = *c = *d = *t1Next = *t1Prev = *t2Next = *t2Prev = kNoIndex;
+        return VelkSurfaceStatus::kNotNeighbors;
+    }
+    *a = r1.m_points[e];
+    *b = r1.m_points[(e + 1) % 3];
+    *c = r1.m_points[(e + 2) % 3];
+    *t1Next = r1.m_neighbors[(e + 1) % 3];
+    *t1Prev = r1.m_neighbors[(e + 2) % 3];
+    const VelkSurfaceTinTriangle r2 = *triangleRecord(t2);
+    const std::uint32_t f = r2.findEdgeFacingNeighbor(t1);
+    if (f >= 3) return VelkSurfaceStatus::kInconsistentTopology;
+    *d = r2.m_points[(f + 2) % 3];
+    *t2Next = r2.m_neighbors[(f + 1) % 3];
+    *t2Prev = r2.m_neighbors[(f + 2) % 3];
+    return VelkSurfaceStatus::kOk;
+}
+
+bool VelkSurfaceTinImp::isRangePoint(std::uint32_t point) const
+{
+    if (point == kNoIndex) return false;
+    for (const std::uint32_t r : m_rangePoints)
+        if (r == point) return true;
+    return false;
+}
+
+void VelkSurfaceTinImp::updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
+{
+    bool touches = false;
+    for (const std::uint32_t v : record.m_points)
+        for (const std::uint32_t r : m_rangePoints) touches = touches || v == r;
+    m_rangeTriangles.set(tri, touches);
+}
+
+void VelkSurfaceTinImp::resetRangePoints()
+{
+    if (m_rangePoints[0] == kNoIndex) {
+        const std::uint32_t first = addPoint(VelkSurfacePoint::kRangePoint, 4);
+        for (std::uint32_t k = 0; k < 4; ++k) m_rangePoints[k] = first + k;
+    }
+    // An empty extent: the first point replaces every bound.
+    setCoordinates(m_rangePoints[0], kLargest, kLargest, kLargest);
+    setCoordinates(m_rangePoints[1], -kLargest, kLargest, kLargest);
+    setCoordinates(m_rangePoints[2], -kLargest, -kLargest, -kLargest);
+    setCoordinates(m_rangePoints[3], kLargest, -kLargest, -kLargest);
+}
+
+void VelkSurfaceTinImp::updateRange(double x, double y, double z, bool* grew)
+{
+    if (m_rangePoints[0] == kNoIndex) return;
+    const double m = m_rangeMargin;
+    const VelkSurfaceTinPoint ll = *pointRecord(m_rangePoints[0]);
+    const VelkSurfaceTinPoint ur = *pointRecord(m_rangePoints[2]);
+    double x0 = ll.m_x, y0 = ll.m_y, z0 = ll.m_z, x1 = ur.m_x, y1 = ur.m_y, z1 = ur.m_z;
+    bool grown = false;
+    bool changed = false;
+    if (x < x0 + m) x0 = x - m, grown = true;
+    if (y < y0 + m) y0 = y - m, grown = true;
+    if (z < z0) z0 = z, changed = true;
+    if (x > x1 - m) x1 = x + m, grown = true;
+    if (y > y1 - m) y1 = y + m, grown = true;
+    if (z > z1) z1 = z, changed = true;
+    if (grown || changed) {
+        setCoordinates(m_rangePoints[0], x0, y0, z0);
+        setCoordinates(m_rangePoints[1], x1, y0, z0);
+        setCoordinates(m_rangePoints[2], x1, y1, z1);
+        setCoordinates(m_rangePoints[3], x0, y1, z1);
+    }
+    if (grew) *grew = grown;
+}
+
+void VelkSurfaceTinImp::getRangePoints(std::uint32_t* ll, std::uint32_t* lr, std::uint32_t* ur, std::uint32_t* ul) const
+{
+    if (ll) *ll = m_rangePoints[0];
+    if (lr) *lr = m_rangePoints[1];
+    if (ur) *ur = m_rangePoints[2];
+    if (ul) *ul = m_rangePoints[3];
+}
+
+void VelkSurfaceTinImp::setRangePoints(std::uint32_t ll, std::uint32_t lr, std::uint32_t ur, std::uint32_t ul,
+                                       bool rebuild)
+{
+    m_rangePoints[0] = ll;
+    m_rangePoints[1] = lr;
+    m_rangePoints[2] = ur;
+    m_rangePoints[3] = ul;
+    if (!rebuild) return;
+    m_rangeTriangles = VelkBitArray();
+    for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri) {
+        const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+        if (t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork)
+            m_rangeTriangles.set(tri, false);
+        else
+            updateRangeTriangleBit(tri, t);
+    }
+}
+
+void VelkSurfaceTinImp::getRange(KoGePoint3d* min, KoGePoint3d* max)
+{
+    if (min) *min = getPoint3d(m_rangePoints[0]);
+    if (max) *max = getPoint3d(m_rangePoints[2]);
+}
+
+std::uint32_t VelkSurfaceTinImp::getNumberOfTriangles() const
+{
+    return m_records->triangleCount() - m_freedTriangleCount;
+}

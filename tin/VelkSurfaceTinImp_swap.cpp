@@ -1,0 +1,193 @@
+#include <cmath>
+#include <limits>
+
+#include "VelkSurfaceTolerances.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinPredicates.h"
+
+namespace {
+
+double crossOf(const VelkSurfaceTinPoint& o, const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q)
+{
+    return VelkTinPredicates::cross(p.m_x - o.m_x, p.m_y - o.m_y, q.m_x - o.m_x, q.m_y - o.m_y);
+}
+
+} // namespace
+
+bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t point, std::uint32_t nb)
+{
+    if (nb == kNoIndex) return false;
+    if (getEdgeLockedFlag(tri, findEdgeFacingNeighbor(tri, nb))) return false;
+    if (getEdgeLockedFlag(nb, findEdgeFacingNeighbor(nb, tri))) return false;
+    // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
+    // range point.
+    if (getPointType(point) == VelkSurfacePoint::kPointType4 && !getDeletedFlag(tri) && getDeletedFlag(nb) &&
+        getPointType(findOppositePointFromNeighbor(nb, tri)) != VelkSurfacePoint::kRangePoint)
+        return false;
+    const VelkSurfaceTinTriangle n = *triangleRecord(nb);
+    const KoGePoint3d a = getPoint3d(n.m_points[0]), b = getPoint3d(n.m_points[1]), c = getPoint3d(n.m_points[2]);
+    const KoGePoint3d d = getPoint3d(point);
+    // A point exactly on the circle causes no swap.
+    if (VelkTinPredicates::incircle(&a.x, &b.x, &c.x, &d.x) <= 0.0) return false;
+    if (!canSwapSharedEdge(tri, nb)) return false;
+    swapSharedEdge(tri, nb);
+    return true;
+}
+
+bool VelkSurfaceTinImp::canSwapSharedEdge(std::uint32_t t1, std::uint32_t t2)
+{
+    std::uint32_t a, d, b, c, n2Next, n2Prev, n1Next, n1Prev;
+    if (getSwapQuadrilateral(t1, t2, &a, &d, &b, &c, &n2Next, &n2Prev, &n1Next, &n1Prev) != VelkSurfaceStatus::kOk)
+        return false;
+    const VelkSurfaceTinPoint pa = *pointRecord(a), pb = *pointRecord(b), pc = *pointRecord(c), pd = *pointRecord(d);
+    // The two present triangles and the two the swap creates must all turn counter-clockwise.
+    return crossOf(pd, pb, pa) > 0.0 && crossOf(pb, pc, pd) > 0.0 && crossOf(pc, pa, pb) > 0.0 &&
+           crossOf(pa, pd, pc) > 0.0;
+}
+
+void VelkSurfaceTinImp::swapSharedEdge(std::uint32_t t1, std::uint32_t t2)
+{
+    if (t2 == kNoIndex) return;
+    std::uint32_t a, d, b, c, nB2, nA2, nB1, nA1;
+    // getSwapQuadrilateral's outputs: t1Next lies across b-c, t1Prev across c-a, t2Next across
+    // a-d and t2Prev across d-b.
+    if (getSwapQuadrilateral(t1, t2, &a, &d, &b, &c, &nA2, &nB2, &nB1, &nA1) != VelkSurfaceStatus::kOk) return;
+    const std::uint32_t e1 = findEdgeFacingNeighbor(t1, t2);
+    const std::uint32_t e2 = findEdgeFacingNeighbor(t2, t1);
+    const bool lockB1 = getEdgeLockedFlag(t1, (e1 + 1) % 3), lockA1 = getEdgeLockedFlag(t1, (e1 + 2) % 3);
+    const bool lockA2 = getEdgeLockedFlag(t2, (e2 + 1) % 3), lockB2 = getEdgeLockedFlag(t2, (e2 + 2) % 3);
+
+    setPoints(t1, c, a, d);
+    setAllNeighbors(t1, nA1, nA2, t2);
+    setPoints(t2, c, d, b);
+    setAllNeighbors(t2, t1, nB2, nB1);
+    if (nA2 != kNoIndex) replaceNeighbor(nA2, t2, t1);
+    if (nB1 != kNoIndex) replaceNeighbor(nB1, t1, t2);
+
+    setEdgeLockedFlag(t1, 0, lockA1);
+    setEdgeLockedFlag(t1, 1, lockA2);
+    setEdgeLockedFlag(t1, 2, false);
+    setEdgeLockedFlag(t2, 0, false);
+    setEdgeLockedFlag(t2, 1, lockB2);
+    setEdgeLockedFlag(t2, 2, lockB1);
+}
+
+bool VelkSurfaceTinImp::pointInSwapQuadrilateral(std::uint32_t tri, double x, double y, std::uint32_t edge)
+{
+    const std::uint32_t t2 = getNeighborTriangleFromEdge(tri, edge);
+    std::uint32_t a, d, b, c, n0, n1, n2, n3;
+    if (t2 == kNoIndex || getSwapQuadrilateral(tri, t2, &a, &d, &b, &c, &n0, &n1, &n2, &n3) != VelkSurfaceStatus::kOk)
+        return false;
+    VelkSurfaceTinPoint p;
+    p.m_x = x;
+    p.m_y = y;
+    const VelkSurfaceTinPoint pa = *pointRecord(a), pb = *pointRecord(b), pc = *pointRecord(c), pd = *pointRecord(d);
+    return crossOf(pa, pd, p) > 0.0 && crossOf(pd, pb, p) > 0.0 && crossOf(pb, pc, p) > 0.0 && crossOf(pc, pa, p) > 0.0;
+}
+
+bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
+                                            double cross[3])
+{
+    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    const VelkSurfaceTinPoint p0 = *pointRecord(t.m_points[0]), p1 = *pointRecord(t.m_points[1]),
+                              p2 = *pointRecord(t.m_points[2]);
+    VelkSurfaceTinPoint p;
+    p.m_x = x;
+    p.m_y = y;
+    cross[0] = crossOf(p0, p1, p);
+    cross[1] = crossOf(p1, p2, p);
+    cross[2] = crossOf(p2, p0, p);
+    if (cross[0] < 0.0 || cross[1] < 0.0 || cross[2] < 0.0) return false;
+    classifyPosition(tri, x, y, cross, true, vertex, edge);
+    return true;
+}
+
+void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
+                                                          Position* vertex, Edge* edge)
+{
+    classifyPosition(tri, x, y, cross, false, vertex, edge);
+}
+
+// Vertex first (a square of side 2 x m_pointLiesOnPoint around each vertex, examined in the order
+// 1, 2, 0), then edge (distance to the edge's line within m_pointLiesOnTriangleEdge; edge 0 takes
+// a distance equal to the tolerance, edges 1 and 2 only a smaller one, as stored TINs were built).
+void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, const double cross[3],
+                                         bool nearestVertex, Position* vertex, Edge* edge)
+{
+    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    const VelkSurfaceTinPoint p[3] = {*pointRecord(t.m_points[0]), *pointRecord(t.m_points[1]),
+                                      *pointRecord(t.m_points[2])};
+    bool vertexChosen = false;
+    if (vertex) {
+        const double tol = VelkSurfaceTolerances::getPointLiesOnPoint();
+        double best = 0.0;
+        for (const std::uint32_t k : {1u, 2u, 0u}) {
+            const double dx = p[k].m_x - x, dy = p[k].m_y - y;
+            if (std::fabs(dx) > tol || std::fabs(dy) > tol) continue;
+            const double dist = dx * dx + dy * dy;
+            // Ties keep the earlier vertex in the order 1, 2, 0.
+            if (!vertexChosen || (nearestVertex && dist < best)) {
+                *vertex = static_cast<Position>(k);
+                best = dist;
+                vertexChosen = true;
+            }
+        }
+    }
+    if (!edge || vertexChosen) return;
+    const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge();
+    const double e2 = e * e;
+    double d[3];
+    for (int k = 0; k < 3; ++k) {
+        const VelkSurfaceTinPoint& s = p[k];
+        const VelkSurfaceTinPoint& f = p[(k + 1) % 3];
+        const double len2 = (f.m_x - s.m_x) * (f.m_x - s.m_x) + (f.m_y - s.m_y) * (f.m_y - s.m_y);
+        d[k] = cross[k] * cross[k] / len2;
+    }
+    double best = d[0];
+    bool chosen = false;
+    auto take = [&](std::uint32_t k) {
+        if (getNeighborTriangleFromEdge(tri, k) != kNoIndex && !pointInSwapQuadrilateral(tri, x, y, k)) return false;
+        *edge = static_cast<Edge>(k);
+        chosen = true;
+        return true;
+    };
+    if (d[0] <= e2) take(0);
+    if (d[1] < e2 && (d[1] < best || !chosen) && take(1)) best = d[1];
+    if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
+}
+
+bool VelkSurfaceTinImp::findClosestBorderPoint(std::uint32_t tri, double x, double y, std::uint32_t* vertex,
+                                               std::uint32_t* edge, double* px, double* py, double* distance)
+{
+    std::uint32_t bestVertex = 3, bestEdge = 3;
+    double best = std::numeric_limits<double>::max(), bx = 0.0, by = 0.0;
+    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    for (std::uint32_t e = 0; e < 3; ++e) {
+        const VelkSurfaceTinPoint s = *pointRecord(t.m_points[e]);
+        const VelkSurfaceTinPoint f = *pointRecord(t.m_points[(e + 1) % 3]);
+        const KoGeVector2d dir(f.m_x - s.m_x, f.m_y - s.m_y);
+        if (dir.isZeroLength()) return false;
+        const double len = dir.length();
+        const KoGeVector2d u = dir / len;
+        const double along = u.dotProduct(KoGeVector2d(x - s.m_x, y - s.m_y));
+        double cx, cy;
+        std::uint32_t cv = 3, ce = 3;
+        if (along <= 0.0) {
+            cx = s.m_x, cy = s.m_y, cv = e;
+        } else if (along >= len) {
+            cx = f.m_x, cy = f.m_y, cv = (e + 1) % 3;
+        } else {
+            cx = s.m_x + along * u.x, cy = s.m_y + along * u.y, ce = e;
+        }
+        const double dist = std::hypot(cx - x, cy - y);
+        if (dist < best) best = dist, bx = cx, by = cy, bestVertex = cv, bestEdge = ce;
+    }
+    if (vertex) *vertex = bestVertex;
+    if (edge) *edge = bestEdge;
+    if (px) *px = bx;
+    if (py) *py = by;
+    if (distance) *distance = best;
+    return true;
+}
