@@ -101,9 +101,15 @@ bool VelkClip::pointInPolygon(const KoGePoint3d& p) const
 
 bool VelkClip::go(const KoGePoint3d& start, const KoGePoint3d& end) const
 {
+    return go(start, end, m_inside, m_insideData, m_outside, m_outsideData);
+}
+
+bool VelkClip::go(const KoGePoint3d& start, const KoGePoint3d& end, PieceCallback insideCallback, void* insideData,
+                  PieceCallback outsideCallback, void* outsideData) const
+{
     const auto deliver = [&](bool inside, const KoGePoint3d& from, const KoGePoint3d& to) {
-        const PieceCallback callback = inside ? m_inside : m_outside;
-        return callback == nullptr || callback(from, to, inside ? m_insideData : m_outsideData);
+        const PieceCallback callback = inside ? insideCallback : outsideCallback;
+        return callback == nullptr || callback(from, to, inside ? insideData : outsideData);
     };
     const KoGePoint2d a = m_ring->toLocal(start.x, start.y);
     const KoGePoint2d b = m_ring->toLocal(end.x, end.y);
