@@ -13,9 +13,9 @@
 #include "foundation/VelkSurfaceImp.h"
 #include "platform/geometry/KoGePoint3d.h"
 #include "platform/geometry/KoGeVector2d.h"
+#include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 
-class VelkProgress;
 class VelkSurfaceTinTriangleServices;
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
@@ -79,7 +79,10 @@ public:
     void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c);
     virtual void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c);
     virtual void getPoints(std::uint32_t tri, KoGePoint3d points[3]);
-    virtual bool getDeletedFlag(std::uint32_t tri) const { return tri < m_deletedTriangles.size() && m_deletedTriangles[tri]; }
+    virtual bool getDeletedFlag(std::uint32_t tri) const
+    {
+        return tri < m_deletedTriangles.size() && m_deletedTriangles[tri];
+    }
     void setDeletedFlag(std::uint32_t tri, bool value);
     bool getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge);
     void setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value);
@@ -147,12 +150,31 @@ public:
     bool enumTrianglesAtPoint(std::uint32_t point, TriangleCallback callback, void* user, Turn turn);
     bool enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn);
     virtual std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
-                                    std::uint32_t* removed);
+                                            std::uint32_t* removed);
     // Triangle records minus freed ones.
     std::uint32_t getNumberOfTriangles() const;
     std::uint32_t freedTriangleCount() const { return m_freedTriangleCount; }
     std::uint32_t removedPointCount() const { return m_removedPointCount; }
     std::uint32_t removedPointHead() const { return m_removedPointHead; }
+
+    // Elevation, slope, area and ray queries.
+    // kOk with z (when not null) from the plane of the located triangle; the location statuses
+    // pass through, and kTriangleNotVisible when only hidden triangles hold (x, y) unless
+    // acceptHidden. z is written only on kOk.
+    VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
+    // Crossings and touching points of the ray in walk order, appended to hits, at most maxCount
+    // of them (0 for no limit): kOk, kNoTriangles, kFailed (zero direction) or kNoOverlap.
+    VelkSurfaceStatus::Status findRayIntersections(const KoGePoint3d& origin, const KoGeVector3d& direction,
+                                                   std::vector<KoGePoint3d>& hits, std::uint64_t maxCount);
+    // The first visible triangle in record order that the ray hits: kOk, or kNoOverlap with hit at
+    // the coordinate origin.
+    VelkSurfaceStatus::Status findIntersectionWithSurfaceBruteForce(const KoGePoint3d& origin,
+                                                                    const KoGeVector3d& direction, KoGePoint3d& hit);
+    // Plan area to planA and planB, surface area to surfaceA and surfaceB, over the visible
+    // triangles; each output optional.
+    void getArea(double* planA, double* surfaceA, double* planB, double* surfaceB);
+    // Slope range (rise over run) of the visible triangles; (0, 0) when there is none.
+    void getSlopeRange(double* minimum, double* maximum);
 
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }
@@ -321,8 +343,7 @@ private:
 
     // Floods the hidden exterior from the first range point; onLoop gets each border edge that
     // starts an untraced loop. False when onLoop stopped it.
-    bool floodExterior(VelkBitArray& traced, bool progress, bool (*onLoop)(std::uint32_t, Edge, void*),
-                       void* loopData);
+    bool floodExterior(VelkBitArray& traced, bool progress, bool (*onLoop)(std::uint32_t, Edge, void*), void* loopData);
     bool traceBorderLoop(std::uint32_t tri, std::uint32_t edge, VelkBitArray& traced, KoArray<KoGePoint3d>* polyline,
                          BorderEdgeCallback callback, void* user);
     void releaseStorage();
