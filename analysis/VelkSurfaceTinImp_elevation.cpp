@@ -9,15 +9,20 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double 
     Position vertex = VelkSurfaceTin::kNoTrianglePoint;
     Edge edge = VelkSurfaceTin::kNoTriangleEdge;
     if (const auto st = findTriangleAtXY(x, y, &tri, &vertex, &edge); st != VelkSurfaceStatus::kOk) return st;
-    if (!acceptHidden && getDeletedFlag(tri)) {
-        // Only the answer counts: the located triangle's plane agrees with a visible neighbour's at
-        // the shared vertex or edge.
-        std::uint32_t visible = tri;
-        if (!VelkTinQueryGeometry::findVisibleTriangleAtLocation(*this, visible, vertex, edge))
-            return VelkSurfaceStatus::kTriangleNotVisible;
-    }
+    // Only the answer counts: the located triangle's plane agrees with a visible neighbour's at the
+    // shared vertex or edge.
+    if (!acceptHidden && !findVisibleTriangleAtLocation(tri, vertex, edge, nullptr, nullptr, nullptr))
+        return VelkSurfaceStatus::kTriangleNotVisible;
     if (z) *z = VelkTinQueryGeometry::planeElevation(*this, tri, x, y);
     return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double y, double& z)
+{
+    double found = 0.0;
+    const auto st = findElevationAtXY(x, y, &found, false);
+    if (st == VelkSurfaceStatus::kOk) z = found;
+    return st;
 }
 
 namespace {
@@ -29,13 +34,13 @@ void forEachVisibleTriangle(VelkSurfaceTinImp& tin, Visit visit)
         VelkSurfaceTinImp* tin;
         Visit* visit;
     } walk{&tin, &visit};
-    tin.records().enumTriangles(
+    tin.enumTriangles(
         [](std::uint32_t tri, void* user) {
             auto& w = *static_cast<Walk*>(user);
             if (!w.tin->getDeletedFlag(tri)) (*w.visit)(tri);
             return true;
         },
-        &walk, false);
+        &walk, true);
 }
 
 } // namespace
@@ -60,7 +65,7 @@ void VelkSurfaceTinImp::getSlopeRange(double* minimum, double* maximum)
 {
     double lo = std::numeric_limits<double>::max(), hi = 0.0;
     forEachVisibleTriangle(*this, [&](std::uint32_t tri) {
-        const double s = VelkTinQueryGeometry::slope(*this, tri);
+        const double s = getSlope(tri);
         if (s < lo) lo = s;
         if (s > hi) hi = s;
     });

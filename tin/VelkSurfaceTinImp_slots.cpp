@@ -14,29 +14,12 @@ bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, doub
     return false;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double, double, double&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
 {
     return VelkSurfaceStatus::kFailed;
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findNaturalNeighborElevationAtXY(double, double, double&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurface(const KoGePoint3d&, const KoGeVector3d&,
-                                                                         KoGePoint3d&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionsWithSurface(const KoGePoint3d&, const KoGeVector3d&,
-                                                                          std::vector<KoGePoint3d>&, int)
 {
     return VelkSurfaceStatus::kFailed;
 }
