@@ -134,11 +134,20 @@ public:
     void getArea(double* a, double* b, double* c, double* d);
     // Slope range (rise over run) of the visible triangles; (0, 0) without any.
     void getSlopeRange(double* minimum, double* maximum);
+    // Plan length of the outer borders; nothing for a null pointer.
+    void getPerimeterLength(double* length);
 
     // Location and elevation.
-    VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, VelkSurfaceTinTrianglePoint* vertex,
-                                               VelkSurfaceTinTriangleEdge* edge, std::uint32_t hint);
+    VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri,
+                                               VelkSurfaceTinTrianglePoint* vertex, VelkSurfaceTinTriangleEdge* edge,
+                                               std::uint32_t hint);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point, double tolerance);
+    VelkSurfaceStatus::Status findEdgeAtXY(double x, double y, std::uint32_t* tri, VelkSurfaceTinTriangleEdge* edge,
+                                           double tolerance);
+    // False for an index without a record.
+    bool pointIsVisible(std::uint32_t point);
+    using VelkSurface::pointIsVisible;
     // kOk with z (optional) from the located triangle's plane; kTriangleNotVisible on hidden
     // triangles only, unless acceptHidden; else the location status. z is written only on kOk.
     VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
@@ -154,6 +163,18 @@ public:
     bool enumPoints(bool (*callback)(const KoGePoint3d& point, void* data), void* data, std::uint32_t typeMask,
                     bool liveOnly);
     using VelkSurface::enumPoints;
+
+    // Neighbourhood: turns around a vertex; an index without a record gives kInvalidPoint or kNoIndex.
+    VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    // Appends, without clearing, the points around the point in counter-clockwise order.
+    VelkSurfaceStatus::Status findPointsConnectedToPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    // Appends, without clearing, the neighbour across each surrounding triangle's far edge.
+    VelkSurfaceStatus::Status findTriangleNeighborsAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    // The next triangle around the point, also stored in tri; kNoIndex at an open end.
+    std::uint32_t nextTriangleAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn);
+    // The vertex across the next triangle's edge in the turn, tri updated; kNoIndex when none.
+    std::uint32_t nextPointAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn);
+    bool findConnectingEdge(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri, VelkSurfaceTinTriangleEdge* edge);
 
     // Record access; an index without a record gives the neutral answer (kNoIndex, false, nothing).
     std::uint32_t getPointType(std::uint32_t point);

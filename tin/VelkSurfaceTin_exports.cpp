@@ -168,6 +168,11 @@ void VelkSurfaceTin::getSlopeRange(double* minimum, double* maximum)
     m_imp->getSlopeRange(minimum, maximum);
 }
 
+void VelkSurfaceTin::getPerimeterLength(double* length)
+{
+    m_imp->getPerimeterLength(length);
+}
+
 // Location and elevation.
 
 VelkSurfaceStatus::Status VelkSurfaceTin::findTriangleAtXY(double x, double y, std::uint32_t* tri,
@@ -181,6 +186,22 @@ VelkSurfaceStatus::Status VelkSurfaceTin::findTriangleAtXY(double x, double y, s
 VelkSurfaceStatus::Status VelkSurfaceTin::findPointAtXY(double x, double y, std::uint32_t* point)
 {
     return m_imp->findPointAtXY(x, y, point);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::findPointAtXY(double x, double y, std::uint32_t* point, double tolerance)
+{
+    return m_imp->findPointAtXY(x, y, point, tolerance);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::findEdgeAtXY(double x, double y, std::uint32_t* tri,
+                                                       VelkSurfaceTinTriangleEdge* edge, double tolerance)
+{
+    return m_imp->findEdgeAtXY(x, y, tri, edge, tolerance);
+}
+
+bool VelkSurfaceTin::pointIsVisible(std::uint32_t point)
+{
+    return isPointIndex(point) && m_imp->pointIsVisible(point);
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTin::findElevationAtXY(double x, double y, double* z, bool acceptHidden)
@@ -216,6 +237,67 @@ bool VelkSurfaceTin::enumPoints(bool (*callback)(const KoGePoint3d& point, void*
         if (!callback(KoGePoint3d(p.m_x, p.m_y, p.m_z), data)) return false;
     }
     return true;
+}
+
+// Neighbourhood.
+
+VelkSurfaceStatus::Status VelkSurfaceTin::findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out)
+{
+    return isPointIndex(point) ? m_imp->findTrianglesAtPoint(point, out) : VelkSurfaceStatus::kInvalidPoint;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::findPointsConnectedToPoint(std::uint32_t point,
+                                                                     std::vector<std::uint32_t>& out)
+{
+    if (!isPointIndex(point)) return VelkSurfaceStatus::kInvalidPoint;
+    m_imp->enumPointsAtPoint(
+        point,
+        [](std::uint32_t other, void* data) {
+            static_cast<std::vector<std::uint32_t>*>(data)->push_back(other);
+            return true;
+        },
+        &out, kCounterClockwise);
+    return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::findTriangleNeighborsAtPoint(std::uint32_t point,
+                                                                       std::vector<std::uint32_t>& out)
+{
+    if (!isPointIndex(point)) return VelkSurfaceStatus::kInvalidPoint;
+    struct Collect {
+        VelkSurfaceTinImp* tin;
+        std::uint32_t point;
+        std::vector<std::uint32_t>* out;
+    } collect{m_imp.get(), point, &out};
+    m_imp->enumTrianglesAtPoint(
+        point,
+        [](std::uint32_t tri, void* data) {
+            auto& c = *static_cast<Collect*>(data);
+            c.out->push_back(c.tin->findOppositeNeighborFromPoint(tri, c.point));
+            return true;
+        },
+        &collect, kCounterClockwise);
+    return VelkSurfaceStatus::kOk;
+}
+
+std::uint32_t VelkSurfaceTin::nextTriangleAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn)
+{
+    if (!isPointIndex(point) || (tri != kNoIndex && !isTriangleIndex(tri))) return tri = kNoIndex;
+    return tri = m_imp->nextTriangleAtPoint(point, tri, turn);
+}
+
+std::uint32_t VelkSurfaceTin::nextPointAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn)
+{
+    if (nextTriangleAtPoint(point, tri, turn) == kNoIndex) return kNoIndex;
+    const std::uint32_t v = m_imp->findPointIndexFromPoint(tri, point);
+    if (v >= 3) return kNoIndex;
+    return m_imp->triangleRecord(tri)->m_points[(v + (turn == kClockwise ? 2 : 1)) % 3];
+}
+
+bool VelkSurfaceTin::findConnectingEdge(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri,
+                                        VelkSurfaceTinTriangleEdge* edge)
+{
+    return isPointIndex(p1) && isPointIndex(p2) && m_imp->findConnectingEdge(p1, p2, tri, edge);
 }
 
 // Record access.
