@@ -16,7 +16,6 @@
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 
-class VelkProgress;
 class VelkSurfaceTinTriangleServices;
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
@@ -80,7 +79,10 @@ public:
     void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c);
     virtual void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c);
     virtual void getPoints(std::uint32_t tri, KoGePoint3d points[3]);
-    virtual bool getDeletedFlag(std::uint32_t tri) const { return tri < m_deletedTriangles.size() && m_deletedTriangles[tri]; }
+    virtual bool getDeletedFlag(std::uint32_t tri) const
+    {
+        return tri < m_deletedTriangles.size() && m_deletedTriangles[tri];
+    }
     void setDeletedFlag(std::uint32_t tri, bool value);
     bool getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge);
     void setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value);
@@ -148,7 +150,7 @@ public:
     bool enumTrianglesAtPoint(std::uint32_t point, TriangleCallback callback, void* user, Turn turn);
     bool enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn);
     virtual std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
-                                    std::uint32_t* removed);
+                                            std::uint32_t* removed);
     // Triangle records minus freed ones.
     std::uint32_t getNumberOfTriangles() const;
     std::uint32_t freedTriangleCount() const { return m_freedTriangleCount; }
@@ -343,8 +345,7 @@ private:
 
     // Floods the hidden exterior from the first range point; onLoop gets each border edge that
     // starts an untraced loop. False when onLoop stopped it.
-    bool floodExterior(VelkBitArray& traced, bool progress, bool (*onLoop)(std::uint32_t, Edge, void*),
-                       void* loopData);
+    bool floodExterior(VelkBitArray& traced, bool progress, bool (*onLoop)(std::uint32_t, Edge, void*), void* loopData);
     bool traceBorderLoop(std::uint32_t tri, std::uint32_t edge, VelkBitArray& traced, KoArray<KoGePoint3d>* polyline,
                          BorderEdgeCallback callback, void* user);
     void releaseStorage();

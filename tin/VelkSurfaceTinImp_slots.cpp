@@ -1,8 +1,9 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers.
-// Until those land, each answers "nothing done": false, kFailed or an empty result, outputs untouched.
+// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers
+// (the elevation and ray slots live with the analysis queries): until the others land, each
+// answers "nothing done" (false, kFailed or an empty result, outputs untouched).
 
 bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
 {

@@ -24,14 +24,11 @@ void findBreaks(const VelkPolygonRing& ring, const KoGePoint2d& a, const KoGePoi
     const double len = ab.length();
     const double tol = ring.tolerance();
     std::vector<std::int32_t> edges;
-    ring.collectEdges(std::min(a.y, b.y), std::max(a.y, b.y), edges);
-    const double minX = std::min(a.x, b.x) - tol;
-    const double maxX = std::max(a.x, b.x) + tol;
+    ring.collectEdgesNear(a, b, edges);
     const bool ccw = ring.signedArea() > 0.0;
     for (const std::int32_t e : edges) {
         const KoGePoint2d& p = ring.local(e);
         const KoGePoint2d& q = ring.localNext(e);
-        if (std::max(p.x, q.x) < minX || std::min(p.x, q.x) > maxX) continue;
         const double dp = VelkPreciseMath::cross(ab.x, ab.y, p.x - a.x, p.y - a.y) / len;
         const double dq = VelkPreciseMath::cross(ab.x, ab.y, q.x - a.x, q.y - a.y) / len;
         const double tp = (p - a).dotProduct(ab) / (len * len);
@@ -104,9 +101,15 @@ bool VelkClip::pointInPolygon(const KoGePoint3d& p) const
 
 bool VelkClip::go(const KoGePoint3d& start, const KoGePoint3d& end) const
 {
+    return go(start, end, m_inside, m_insideData, m_outside, m_outsideData);
+}
+
+bool VelkClip::go(const KoGePoint3d& start, const KoGePoint3d& end, PieceCallback insideCallback, void* insideData,
+                  PieceCallback outsideCallback, void* outsideData) const
+{
     const auto deliver = [&](bool inside, const KoGePoint3d& from, const KoGePoint3d& to) {
-        const PieceCallback callback = inside ? m_inside : m_outside;
-        return callback == nullptr || callback(from, to, inside ? m_insideData : m_outsideData);
+        const PieceCallback callback = inside ? insideCallback : outsideCallback;
+        return callback == nullptr || callback(from, to, inside ? insideData : outsideData);
     };
     const KoGePoint2d a = m_ring->toLocal(start.x, start.y);
     const KoGePoint2d b = m_ring->toLocal(end.x, end.y);

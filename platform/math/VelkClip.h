@@ -41,6 +41,10 @@ public:
     // point. Returns false as soon as a callback returns false, else true. A side without callback
     // is skipped. Callbacks may use other clips, and this one, freely.
     bool go(const KoGePoint3d& start, const KoGePoint3d& end) const;
+    // The same with callbacks given for this call only (a null one skips its side); the clip's own
+    // callbacks stay as they are, so a shared clip can serve several users at once.
+    bool go(const KoGePoint3d& start, const KoGePoint3d& end, PieceCallback inside, void* insideData,
+            PieceCallback outside, void* outsideData) const;
     // Inclusion of p by the border rule above.
     bool pointInPolygon(const KoGePoint3d& p) const;
 

@@ -174,16 +174,18 @@ bool VelkClipToPolygonBase::clipTriangle(const KoGePoint3d& a, const KoGePoint3d
 
 bool VelkClipToPolygonBase::isWhollyOnOneSide(const Triangle& tri, bool& inside) const
 {
-    const auto [minY, maxY] = std::minmax({tri[0].y, tri[1].y, tri[2].y});
-    const auto [minX, maxX] = std::minmax({tri[0].x, tri[1].x, tri[2].x});
     std::vector<std::int32_t> edges;
-    m_ring->collectEdges(minY, maxY, edges);
+    for (int k = 0; k < 3; ++k)
+        m_ring->collectEdgesNear(tri[static_cast<std::size_t>(k)], tri[static_cast<std::size_t>((k + 1) % 3)], edges);
+    const auto contains = [&](const KoGePoint2d& p) {
+        return orient(tri[0], tri[1], p) >= 0.0 && orient(tri[1], tri[2], p) >= 0.0 && orient(tri[2], tri[0], p) >= 0.0;
+    };
+    // When no edge meets the triangle's sides, the ring lies wholly in it or wholly apart from it.
+    if (contains(m_ring->local(0))) return false;
     for (const std::int32_t e : edges) {
         const KoGePoint2d& p = m_ring->local(e);
         const KoGePoint2d& q = m_ring->localNext(e);
-        if (std::max(p.x, q.x) < minX || std::min(p.x, q.x) > maxX) continue;
-        if (orient(tri[0], tri[1], p) >= 0.0 && orient(tri[1], tri[2], p) >= 0.0 && orient(tri[2], tri[0], p) >= 0.0)
-            return false;
+        if (contains(p)) return false;
         for (int k = 0; k < 3; ++k)
             if (segmentsCross(tri[static_cast<std::size_t>(k)], tri[static_cast<std::size_t>((k + 1) % 3)], p, q))
                 return false;

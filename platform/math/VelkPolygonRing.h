@@ -9,7 +9,8 @@
 
 // A polygon prepared for many queries in x and y: vertices moved next to the origin (so that
 // coordinates at large offsets keep their precision), consecutive repeats and the closing repeat
-// dropped, and its edges filed by horizontal bands so that a query reads only nearby edges.
+// dropped, and its edges filed in a grid of square cells, each cell knowing whether a reference
+// point in it lies inside. A query then reads only the edges of the cells it touches.
 // Inclusion is even-odd; "border" means within the ring's tolerance of an edge.
 class VelkPolygonRing {
 public:
@@ -35,21 +36,40 @@ public:
 
     Side classifyLocal(const KoGePoint2d& p) const;
     Side classify(double x, double y) const { return classifyLocal(toLocal(x, y)); }
-    // Appends the indices of the edges that may come within the tolerance of the local y range
-    // [yLow, yHigh] (each once, ascending).
-    void collectEdges(double yLow, double yHigh, std::vector<std::int32_t>& edges) const;
+    // Appends, each once, the edges that may come within the tolerance of the segment a-b (local
+    // coordinates); a superset, in no particular order.
+    void collectEdgesNear(const KoGePoint2d& a, const KoGePoint2d& b, std::vector<std::int32_t>& edges) const;
 
 private:
-    std::int32_t bandOf(double y) const;
+    struct Cell {
+        std::vector<std::int32_t> edges; // edges passing within the tolerance of the cell
+        KoGePoint2d reference;           // a point of the cell away from every edge
+        bool hasReference = false;
+        bool referenceInside = false;
+    };
+
+    void buildGrid();
+    void findReferences();
+    Side classifyByScan(const KoGePoint2d& p) const;
+    std::int32_t column(double x) const;
+    std::int32_t row(double y) const;
+    const Cell& cellAt(std::int32_t col, std::int32_t r) const
+    {
+        return m_cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_columns) +
+                       static_cast<std::size_t>(col)];
+    }
 
     std::vector<KoGePoint2d> m_local;
     KoGePoint2d m_origin;
     double m_tol = 0.0;
     double m_signedArea = 0.0;
     bool m_valid = false;
-    double m_bandLow = 0.0;
-    double m_bandHeight = 1.0;
-    std::vector<std::vector<std::int32_t>> m_bands;
+    KoGePoint2d m_gridMin;
+    KoGePoint2d m_gridMax;
+    double m_cellSize = 1.0;
+    std::int32_t m_columns = 0;
+    std::int32_t m_rows = 0;
+    std::vector<Cell> m_cells;
 };
 
 // Plan distance from p to the segment a-b.

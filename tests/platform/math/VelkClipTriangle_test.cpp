@@ -103,6 +103,7 @@ TEST(VelkClipTriangle, TrianglesOnTheBorderAndDegenerateInput)
         {"the square's own half", {0, 0, 0}, {4, 0, 0}, {4, 4, 0}, 8.0, 0.0},
         {"straddling a corner", {3, 3, 0}, {5, 3, 0}, {3, 5, 0}, 1.0, 1.0},
         {"without area", {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, 0.0, 0.0},
+        {"holding the whole square", {-10, -10, 0}, {20, -10, 0}, {-10, 20, 0}, 16.0, 434.0},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "platform/math/VelkGeArc2d.h"
 #include "platform/math/VelkGeLine2d.h"
 #include "platform/math/VelkPreciseMath.h"
 #include "support/VelkGeometryOracles.h"
@@ -286,4 +287,17 @@ TEST(VelkGeUtils, FindsAPointStrictlyInsideConcavePolygons)
     KoGePoint3d inner;
     EXPECT_FALSE(
         VelkGeUtils::findPointInsidePolygon(makePolygon({shifted(0, 0), shifted(1, 1), shifted(2, 2)}), inner));
+}
+
+TEST(VelkGeArc2d, PointAtAFractionOfATurn)
+{
+    KoGePoint2d p;
+    const VelkGeArc2d ccw({10, 20}, 2.0, false);
+    ccw.pointAtParam(0.25, p);
+    EXPECT_TRUE(p.isEqualTo({10, 22}));
+    ccw.pointAtParam(1.0, p); // a whole turn is back on the x axis, exactly
+    EXPECT_EQ(p, KoGePoint2d(12, 20));
+    const VelkGeArc2d cw({10, 20}, 2.0, true);
+    cw.pointAtParam(0.25, p);
+    EXPECT_TRUE(p.isEqualTo({10, 18}));
 }
