@@ -116,7 +116,7 @@ public:
     bool checkRayAtLocation(SegmentSample s)
     {
         if (s.tri == kNoIndex) return true;
-        if (!VelkTinQueryGeometry::findVisibleTriangleAtLocation(m_tin, s.tri, s.vertex, s.edge)) {
+        if (!m_tin.findVisibleTriangleAtLocation(s.tri, s.vertex, s.edge, &s.tri, &s.vertex, &s.edge)) {
             m_restart = true;
             return flushTouchingPoints();
         }
@@ -253,7 +253,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurfaceBruteFor
         KoGePoint3d& hit;
         VelkSurfaceStatus::Status status = VelkSurfaceStatus::kNoOverlap;
     } search{this, origin, direction, hit};
-    m_records->enumTriangles(
+    enumTriangles(
         [](std::uint32_t tri, void* user) {
             auto& s = *static_cast<Search*>(user);
             if (s.tin->getDeletedFlag(tri)) return true;
@@ -264,6 +264,23 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurfaceBruteFor
             s.status = hitFound ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kNoOverlap;
             return !hitFound;
         },
-        &search, false);
+        &search, true);
     return search.status;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurface(const KoGePoint3d& origin,
+                                                                         const KoGeVector3d& direction,
+                                                                         KoGePoint3d& hit)
+{
+    std::vector<KoGePoint3d> hits;
+    const auto st = findRayIntersections(origin, direction, hits, 1);
+    if (st == VelkSurfaceStatus::kOk && !hits.empty()) hit = hits.front();
+    return st;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionsWithSurface(const KoGePoint3d& origin,
+                                                                          const KoGeVector3d& direction,
+                                                                          std::vector<KoGePoint3d>& hits, int maxCount)
+{
+    return findRayIntersections(origin, direction, hits, maxCount > 0 ? static_cast<std::uint64_t>(maxCount) : 0);
 }

@@ -1,12 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "VelkSurface.h"
 #include "VelkSurfaceExport.h"
+#include "VelkSurfacePoint.h"
 
-// The TIN surface handle. The handle's operations come with the exported TIN interface; the types
-// nested here are those that the TIN records and the TIN core already share with the host.
-class VELK_EXPORT VelkSurfaceTin {
+class KoGeVector2d;
+class VelkPointReader;
+class VelkSurfaceTinImp;
+
+// The TIN surface handle that the host holds. It owns its live implementation, an optional
+// snapshot copy and, while the snapshot is being edited, the saved live implementation.
+class VELK_EXPORT VelkSurfaceTin : public VelkSurface {
 public:
     // Position of a vertex in a triangle record; 3 means none.
     enum VelkSurfaceTinTrianglePoint : std::uint32_t {
@@ -65,4 +73,161 @@ public:
         bool (*breaklineCrossesPoint)(unsigned firstEnd, unsigned secondEnd, unsigned point, void* data) = nullptr;
         void* breaklineCrossesPointData = nullptr;
     };
+
+    // Handle: construction, copies and snapshots.
+    VelkSurfaceTin(const wchar_t* name, const wchar_t* description, bool createRangePoints);
+    // Takes copies of the other's live implementation and snapshot; no level-of-detail managers.
+    VelkSurfaceTin(const VelkSurfaceTin& other);
+    // Keeps the saved implementation of an edit in progress; drops the level-of-detail managers.
+    VelkSurfaceTin& operator=(const VelkSurfaceTin& other);
+    ~VelkSurfaceTin() override;
+    VelkSurface* clone() override;
+    VelkSurfaceStatus::Status createSnapshot() override;
+    // kNoSnapshot without a snapshot. The triangles come from the snapshot; settings, callbacks,
+    // name and description stay those of the surface.
+    VelkSurfaceStatus::Status restoreSnapshot() override;
+    VelkSurfaceStatus::Status removeSnapshot() override;
+    // Without a snapshot nothing happens.
+    void startEditSnapshot() override;
+    // Without an edit in progress nothing happens.
+    void endEditSnapshot() override;
+    bool hasSnapshot() const { return m_snapshot != nullptr; }
+
+    // Settings and limits.
+    VelkSurfaceTinGeneralOptions getGeneralOptions() const;
+    void setGeneralOptions(const VelkSurfaceTinGeneralOptions& options);
+    bool getIncProgressTaskStatusInAddPointArray() const;
+    void setIncProgressTaskStatusInAddPointArray(bool on);
+    double getMaximumTriangleSideLength() const;
+    // A negative length is ignored.
+    void setMaximumTriangleSideLength(double length);
+    double getExcludePointsWithElevationsLessThan() const;
+    void setExcludePointsWithElevationsLessThan(double z);
+    double getExcludePointsWithElevationsGreaterThan() const;
+    void setExcludePointsWithElevationsGreaterThan(double z);
+    double getMaxAdjacentTinLinesAngle() const;
+    void setMaxAdjacentTinLinesAngle(double angle);
+    // Null clears all four pairs.
+    void setTriangulateCallbacks(const VelkSurfaceTinTriangulateCallbacks* callbacks);
+    void getTriangulateCallbacks(VelkSurfaceTinTriangulateCallbacks& callbacks) const;
+    int getRenumberingVersion() const;
+    void incrRenumberingVersion();
+
+    // Building.
+    // Stores one point without triangulating it: kOk, or kFailed when no record can be added.
+    VelkSurfaceStatus::Status addPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type);
+    // Record primitives: the first new index.
+    std::uint32_t addPoint(VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t count);
+    std::uint32_t addTriangle(std::uint32_t count);
+    // Stores a feature line's points with its start, end and closed flags: kOk or kFailed.
+    VelkSurfaceStatus::Status addFeature(KoArray<KoGePoint3d>& points, VelkSurfacePoint::VelkSurfacePointType type,
+                                         bool closed);
+
+    // Counts and measures.
+    std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
+                                    std::uint32_t* removed);
+    std::uint32_t getNumberOfSurfacePoints() override;
+    std::uint32_t getNumberOfSurfaceTriangles() override;
+    std::uint32_t getAllActivePoints() const override;
+    bool reConfigureSurface() override { return true; }
+    // Plan area to a and c, surface area to b and d, over the visible triangles; each optional.
+    void getArea(double* a, double* b, double* c, double* d);
+    // Slope range (rise over run) of the visible triangles; (0, 0) without any.
+    void getSlopeRange(double* minimum, double* maximum);
+    // Plan length of the outer borders; nothing for a null pointer.
+    void getPerimeterLength(double* length);
+
+    // Location and elevation.
+    VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri,
+                                               VelkSurfaceTinTrianglePoint* vertex, VelkSurfaceTinTriangleEdge* edge,
+                                               std::uint32_t hint);
+    VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point, double tolerance);
+    VelkSurfaceStatus::Status findEdgeAtXY(double x, double y, std::uint32_t* tri, VelkSurfaceTinTriangleEdge* edge,
+                                           double tolerance);
+    // False for an index without a record.
+    bool pointIsVisible(std::uint32_t point);
+    using VelkSurface::pointIsVisible;
+    // kOk with z (optional) from the located triangle's plane; kTriangleNotVisible on hidden
+    // triangles only, unless acceptHidden; else the location status. z is written only on kOk.
+    VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
+    using VelkSurface::findElevationAtXY;
+    // The first visible triangle in record order that the ray hits: kOk, or kNoOverlap.
+    VelkSurfaceStatus::Status findIntersectionWithSurfaceBruteForce(const KoGePoint3d& origin,
+                                                                    const KoGeVector3d& direction, KoGePoint3d& hit);
+    // False without the lower-left or upper-right range point.
+    bool isPointWithinSurfaceRange(double x, double y);
+
+    // Enumeration of point records by coordinates: liveOnly skips points outside the network,
+    // deleted and duplicate ones. False when the callback stopped the walk.
+    bool enumPoints(bool (*callback)(const KoGePoint3d& point, void* data), void* data, std::uint32_t typeMask,
+                    bool liveOnly);
+    using VelkSurface::enumPoints;
+
+    // Neighbourhood: turns around a vertex; an index without a record gives kInvalidPoint or kNoIndex.
+    VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    // Appends, without clearing, the points around the point in counter-clockwise order.
+    VelkSurfaceStatus::Status findPointsConnectedToPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    // Appends, without clearing, the neighbour across each surrounding triangle's far edge.
+    VelkSurfaceStatus::Status findTriangleNeighborsAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    // The next triangle around the point, also stored in tri; kNoIndex at an open end.
+    std::uint32_t nextTriangleAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn);
+    // The vertex across the next triangle's edge in the turn, tri updated; kNoIndex when none.
+    std::uint32_t nextPointAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn);
+    bool findConnectingEdge(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri, VelkSurfaceTinTriangleEdge* edge);
+
+    // Record access; an index without a record gives the neutral answer (kNoIndex, false, nothing).
+    std::uint32_t getPointType(std::uint32_t point);
+    KoGePoint3d getPoint3d(std::uint32_t point) const;
+    bool getCoordinates(std::uint32_t point, double& x, double& y, double& z) const;
+    void setCoordinates(std::uint32_t point, double x, double y, double z);
+    bool getDuplicateFlag(std::uint32_t point) const;
+    std::uint32_t getOwnerTriangle(std::uint32_t point);
+    bool isRangePoint(std::uint32_t point) const;
+    void getRangePoints(std::uint32_t* ll, std::uint32_t* lr, std::uint32_t* ur, std::uint32_t* ul) const;
+    void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c) const;
+    void getNeighbors(std::uint32_t tri, std::uint32_t* n0, std::uint32_t* n1, std::uint32_t* n2) const;
+    bool getDeletedFlag(std::uint32_t tri) const;
+    bool triangleHasRangePoint(std::uint32_t tri) const;
+    double getSlope(std::uint32_t tri) const;
+
+    // Static edge and vector arithmetic: 0 -> 1 -> 2 -> 0, anything else 3.
+    static VelkSurfaceTinTriangleEdge nextEdge(VelkSurfaceTinTriangleEdge edge);
+    static VelkSurfaceTinTrianglePoint nextPoint(VelkSurfaceTinTrianglePoint point);
+    static VelkSurfaceTinTrianglePoint nextPoint(VelkSurfaceTinTriangleEdge edge);
+    // The edge leaving a vertex / the vertex starting an edge: same number, anything else 3.
+    static VelkSurfaceTinTriangleEdge nextEdge(VelkSurfaceTinTrianglePoint point);
+    static VelkSurfaceTinTrianglePoint prevPoint(VelkSurfaceTinTriangleEdge edge);
+    // 0 -> 2 -> 1 -> 0, anything else 3.
+    static VelkSurfaceTinTriangleEdge prevEdge(VelkSurfaceTinTriangleEdge edge);
+    static VelkSurfaceTinTriangleEdge prevEdge(VelkSurfaceTinTrianglePoint point);
+    static VelkSurfaceTinTrianglePoint prevPoint(VelkSurfaceTinTrianglePoint point);
+    static KoGeVector3d getNormal(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2);
+    static double getSlope(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2);
+    static double getDirection(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, bool uphill);
+
+    // Surface operations whose TIN bodies come with later layers answer "nothing done".
+    bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, ContourBandCallback inside, void* insideData,
+                                 ContourBandCallback outside, void* outsideData,
+                                 std::vector<std::pair<double, double>>& bands, bool split) override;
+    bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback callback, void* data,
+                              bool inside) override;
+    bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback,
+                                    void* data, bool inside) override;
+    VelkSurfaceStatus::Status findPointsAlongLine(const KoGeLineSeg3d& line, KoArray<KoGePoint3d>& points) override;
+
+protected:
+    VelkSurfaceImp* imp() const override;
+    VelkSurfaceImp* snapshotImp() const override;
+    // Deletes the live implementation and takes ownership of the given one.
+    void setImp(VelkSurfaceTinImp* imp);
+    VelkSurfaceTinImp* tinImp() const { return m_imp.get(); }
+
+private:
+    bool isPointIndex(std::uint32_t point) const;
+    bool isTriangleIndex(std::uint32_t tri) const;
+
+    std::unique_ptr<VelkSurfaceTinImp> m_imp;
+    std::unique_ptr<VelkSurfaceTinImp> m_snapshot;
+    std::unique_ptr<VelkSurfaceTinImp> m_savedLive;
 };

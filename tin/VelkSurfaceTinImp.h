@@ -198,6 +198,8 @@ public:
     void getArea(double* planA, double* surfaceA, double* planB, double* surfaceB);
     // Slope range (rise over run) of the visible triangles; (0, 0) when there is none.
     void getSlopeRange(double* minimum, double* maximum);
+    // Plan length of the outer borders; nothing for a null pointer.
+    void getPerimeterLength(double* length);
 
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }

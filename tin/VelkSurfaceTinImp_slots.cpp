@@ -1,9 +1,9 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers:
-// those already built are forwarded; until the others land, each answers "nothing done" (false,
-// kFailed or an empty result, outputs untouched).
+// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers
+// (the elevation and ray slots live with the analysis queries): until the others land, each
+// answers "nothing done" (false, kFailed or an empty result, outputs untouched).
 
 bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
 {
@@ -15,11 +15,6 @@ bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, doub
     return false;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double y, double& z)
-{
-    return findElevationAtXY(x, y, &z, false);
-}
-
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
 {
     return VelkSurfaceStatus::kFailed;
@@ -28,26 +23,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findNaturalNeighborElevationAtXY(double, double, double&)
 {
     return VelkSurfaceStatus::kFailed;
-}
-
-// The first crossing of the ray, written only on kOk.
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurface(const KoGePoint3d& origin,
-                                                                         const KoGeVector3d& direction,
-                                                                         KoGePoint3d& hit)
-{
-    std::vector<KoGePoint3d> hits;
-    const auto st = findRayIntersections(origin, direction, hits, 1);
-    if (st != VelkSurfaceStatus::kOk || hits.empty())
-        return st == VelkSurfaceStatus::kOk ? VelkSurfaceStatus::kNoOverlap : st;
-    hit = hits.front();
-    return st;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionsWithSurface(const KoGePoint3d& origin,
-                                                                          const KoGeVector3d& direction,
-                                                                          std::vector<KoGePoint3d>& hits, int)
-{
-    return findRayIntersections(origin, direction, hits, 0);
 }
 
 bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurface::SurfacePointCallback, void*,

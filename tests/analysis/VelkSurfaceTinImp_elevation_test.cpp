@@ -9,28 +9,6 @@
 
 namespace {
 
-// Random points over [0, 100]^2 on a smooth analytic surface, plus points every 5 units along the
-// square's sides, so that the data hull is the square and no hull edge is long enough for the
-// range points to cut into it.
-std::vector<KoGePoint3d> terrainPoints(int count, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(0.0, 100.0);
-    auto height = [](double x, double y) { return 50.0 + 10.0 * std::sin(x / 17.0) * std::cos(y / 23.0); };
-    std::vector<KoGePoint3d> pts;
-    for (double s = 0.0; s < 100.0; s += 5.0) {
-        pts.emplace_back(s, 0.0, height(s, 0.0));
-        pts.emplace_back(100.0, s, height(100.0, s));
-        pts.emplace_back(100.0 - s, 100.0, height(100.0 - s, 100.0));
-        pts.emplace_back(0.0, 100.0 - s, height(0.0, 100.0 - s));
-    }
-    for (int k = 0; k < count; ++k) {
-        const double x = u(gen), y = u(gen);
-        pts.emplace_back(x, y, height(x, y));
-    }
-    return pts;
-}
-
 double barycentricElevation(VelkSurfaceTinImp& tin, std::uint32_t tri, double x, double y)
 {
     KoGePoint3d p[3];
@@ -43,7 +21,7 @@ double barycentricElevation(VelkSurfaceTinImp& tin, std::uint32_t tri, double x,
 
 TEST(TinElevation, VerticesGiveTheirElevationAndInteriorPositionsInterpolate)
 {
-    const auto pts = terrainPoints(300, 7);
+    const auto pts = squareTerrainPoints(300, 7);
     auto tin = buildDelaunayTin(pts);
     ASSERT_EQ(checkTinTopology(*tin), "");
     for (const KoGePoint3d& p : pts) {
@@ -65,7 +43,7 @@ TEST(TinElevation, VerticesGiveTheirElevationAndInteriorPositionsInterpolate)
 
 TEST(TinElevation, PositionsOffTheDataOrOffTheRange)
 {
-    auto tin = buildDelaunayTin(terrainPoints(50, 3));
+    auto tin = buildDelaunayTin(squareTerrainPoints(50, 3));
     struct Case {
         const char* name;
         double x, y;
@@ -90,7 +68,7 @@ TEST(TinElevation, PositionsOffTheDataOrOffTheRange)
 
 TEST(TinElevation, HiddenTriangleInsideTheData)
 {
-    auto tin = buildDelaunayTin(terrainPoints(100, 5));
+    auto tin = buildDelaunayTin(squareTerrainPoints(100, 5));
     const std::uint32_t tri = findVisibleTriangleBruteForce(*tin, 50.0, 50.0);
     ASSERT_NE(tri, kNoIndex);
     tin->setDeletedFlag(tri, true);
@@ -112,35 +90,6 @@ TEST(TinElevation, HiddenTriangleInsideTheData)
         EXPECT_EQ(tin->findElevationAtXY(q.x, q.y, &z, false), VelkSurfaceStatus::kOk) << q.x << " " << q.y;
         EXPECT_NEAR(z, barycentricElevation(*tin, tri, q.x, q.y), 1e-9);
     }
-}
-
-TEST(TinArea, PlaneGivesAnalyticAreasAndSlope)
-{
-    // z = 0.3 x + 0.4 y: slope 0.5 everywhere, surface area = plan area * sqrt(1.25).
-    auto pts = terrainPoints(200, 9);
-    for (KoGePoint3d& p : pts) p.z = 0.3 * p.x + 0.4 * p.y;
-    auto tin = buildDelaunayTin(pts);
-    double a = 0, b = 0, c = 0, d = 0;
-    tin->getArea(&a, &b, &c, &d);
-    EXPECT_NEAR(a, 10000.0, 1e-7);
-    EXPECT_NEAR(b, 10000.0 * std::sqrt(1.25), 1e-7);
-    EXPECT_EQ(a, c);
-    EXPECT_EQ(b, d);
-    double lo = -1, hi = -1;
-    tin->getSlopeRange(&lo, &hi);
-    EXPECT_NEAR(lo, 0.5, 1e-9);
-    EXPECT_NEAR(hi, 0.5, 1e-9);
-}
-
-TEST(TinArea, OnlyHiddenTrianglesGiveZeros)
-{
-    auto tin = makeRangeSquareTin();
-    tin->setDeletedFlag(0, true);
-    tin->setDeletedFlag(1, true);
-    double a = 1, b = 1, c = 1, d = 1, lo = 1, hi = 1;
-    tin->getArea(&a, &b, &c, &d);
-    tin->getSlopeRange(&lo, &hi);
-    EXPECT_EQ(a + b + c + d + lo + hi, 0.0);
 }
 
 } // namespace

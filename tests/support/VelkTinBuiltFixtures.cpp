@@ -1,7 +1,9 @@
 #include "VelkTinBuiltFixtures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 
 #include "VelkTinFixtures.h"
 
@@ -80,4 +82,23 @@ std::uint32_t findVisibleTriangleBruteForce(VelkSurfaceTinImp& tin, double x, do
         if (inside) return tri;
     }
     return kNoIndex;
+}
+
+std::vector<KoGePoint3d> squareTerrainPoints(int count, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    auto height = [](double x, double y) { return 50.0 + 10.0 * std::sin(x / 17.0) * std::cos(y / 23.0); };
+    std::vector<KoGePoint3d> pts;
+    for (double s = 0.0; s < 100.0; s += 5.0) {
+        pts.emplace_back(s, 0.0, height(s, 0.0));
+        pts.emplace_back(100.0, s, height(100.0, s));
+        pts.emplace_back(100.0 - s, 100.0, height(100.0 - s, 100.0));
+        pts.emplace_back(0.0, 100.0 - s, height(0.0, 100.0 - s));
+    }
+    for (int k = 0; k < count; ++k) {
+        const double x = u(gen), y = u(gen);
+        pts.emplace_back(x, y, height(x, y));
+    }
+    return pts;
 }

@@ -13,3 +13,7 @@ std::unique_ptr<VelkSurfaceTinImp> buildDelaunayTin(const std::vector<KoGePoint3
 
 // The visible triangle whose closed plan area holds (x, y), by testing every triangle.
 std::uint32_t findVisibleTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y);
+
+// Points on z = 50 + 10 sin(x / 17) cos(y / 23): `count` random ones over [0, 100]^2 and one every
+// 5 units along the square's sides, so that the data hull is the square.
+std::vector<KoGePoint3d> squareTerrainPoints(int count, unsigned seed);

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+#include "VelkSurfaceTin.h"
+#include "VelkSurfaceTinCallbackSetter.h"
+
+namespace {
+
+std::uint32_t countPoints(VelkSurfaceTin& tin, bool liveOnly)
+{
+    std::uint32_t n = 0;
+    tin.enumPoints([](const KoGePoint3d&, void* data) { return ++*static_cast<std::uint32_t*>(data), true; }, &n,
+                   0xFFFFFFFF, liveOnly);
+    return n;
+}
+
+std::uint32_t countAt(VelkSurfaceTin& tin, double x)
+{
+    struct Count {
+        double x;
+        std::uint32_t n = 0;
+    } c{x};
+    tin.enumPoints(
+        [](const KoGePoint3d& p, void* data) {
+            auto& c = *static_cast<Count*>(data);
+            c.n += p.x == c.x;
+            return true;
+        },
+        &c, 0xFFFFFFFF, false);
+    return c.n;
+}
+
+bool interruptNever(void*)
+{
+    return false;
+}
+void percent(VelkSurfaceTin::VelkSurfaceTinTriangulatePhase, double, void*) {}
+
+TEST(TinHandle, ConstructionWithAndWithoutRangePoints)
+{
+    VelkSurfaceTin bare(L"ground", L"survey", false);
+    EXPECT_STREQ(bare.getName(nullptr), L"ground");
+    EXPECT_STREQ(bare.getDescription(nullptr), L"survey");
+    EXPECT_EQ(countPoints(bare, false), 0u);
+    EXPECT_FALSE(bare.isPointWithinSurfaceRange(0.0, 0.0));
+    EXPECT_FALSE(bare.hasSnapshot());
+
+    VelkSurfaceTin ranged(nullptr, nullptr, true);
+    std::uint32_t r[4];
+    ranged.getRangePoints(&r[0], &r[1], &r[2], &r[3]);
+    for (const std::uint32_t p : r) {
+        EXPECT_NE(p, kNoIndex);
+        EXPECT_TRUE(ranged.isRangePoint(p));
+    }
+    EXPECT_EQ(countPoints(ranged, false), 4u);
+    EXPECT_EQ(ranged.getNumberOfSurfacePoints(), 0u);
+    EXPECT_EQ(ranged.getGeneralOptions(), VelkSurfaceTin::kDefaultGeneralOptions);
+}
+
+TEST(TinHandle, CopiesAndCloneAreIndependent)
+{
+    VelkSurfaceTin tin(L"a", nullptr, true);
+    ASSERT_EQ(tin.addPoint(1, 2, 3, VelkSurfacePoint::kAddedPoint), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(tin.createSnapshot(), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(tin.addPoint(4, 5, 6, VelkSurfacePoint::kAddedPoint), VelkSurfaceStatus::kOk);
+
+    VelkSurfaceTin copy(tin);
+    std::unique_ptr<VelkSurface> clone(tin.clone());
+    auto& cloned = dynamic_cast<VelkSurfaceTin&>(*clone);
+    for (VelkSurfaceTin* other : {&copy, &cloned}) {
+        EXPECT_EQ(countPoints(*other, false), 6u);
+        EXPECT_TRUE(other->hasSnapshot());
+        other->addPoint(7, 8, 9, VelkSurfacePoint::kAddedPoint);
+    }
+    EXPECT_EQ(countPoints(tin, false), 6u);
+
+    VelkSurfaceTin assigned(L"b", nullptr, false);
+    assigned = tin;
+    EXPECT_EQ(countPoints(assigned, false), 6u);
+    EXPECT_TRUE(assigned.hasSnapshot());
+    EXPECT_STREQ(assigned.getName(nullptr), L"b") << "assignment keeps the target's name";
+    assigned = assigned;
+    EXPECT_EQ(countPoints(assigned, false), 6u);
+}
+
+TEST(TinHandle, SnapshotStateMachine)
+{
+    VelkSurfaceTin tin(L"live", nullptr, true);
+    EXPECT_EQ(tin.restoreSnapshot(), VelkSurfaceStatus::kNoSnapshot);
+    EXPECT_EQ(tin.removeSnapshot(), VelkSurfaceStatus::kOk);
+    tin.startEditSnapshot(); // no snapshot: nothing happens
+    tin.endEditSnapshot();   // no edit in progress: nothing happens
+    EXPECT_EQ(countPoints(tin, false), 4u);
+
+    tin.addPoint(1, 1, 1, VelkSurfacePoint::kAddedPoint);
+    tin.createSnapshot();
+    tin.addPoint(2, 2, 2, VelkSurfacePoint::kAddedPoint);
+    tin.createSnapshot(); // replaces the first copy
+    tin.addPoint(3, 3, 3, VelkSurfacePoint::kAddedPoint);
+
+    // Restoring takes the snapshot's points but keeps the changed settings, callbacks and name.
+    tin.setGeneralOptions(VelkSurfaceTin::kApplyMaximumTriangleSideLength);
+    tin.setMaximumTriangleSideLength(42.0);
+    tin.setName(L"renamed");
+    VelkSurface::VelkSurfaceBuildCallbacks build;
+    build.interrupt = &interruptNever;
+    tin.setSurfaceBuildCallbacks(&build);
+    ASSERT_EQ(tin.restoreSnapshot(), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(countPoints(tin, false), 6u);
+    EXPECT_EQ(countAt(tin, 3.0), 0u);
+    EXPECT_EQ(tin.getGeneralOptions(), VelkSurfaceTin::kApplyMaximumTriangleSideLength);
+    EXPECT_EQ(tin.getMaximumTriangleSideLength(), 42.0);
+    EXPECT_STREQ(tin.getName(nullptr), L"renamed");
+    VelkSurface::VelkSurfaceBuildCallbacks got;
+    tin.getSurfaceBuildCallbacks(got);
+    EXPECT_EQ(got.interrupt, &interruptNever);
+    EXPECT_TRUE(tin.hasSnapshot());
+
+    // Editing the snapshot leaves the live TIN as it was and keeps the edit in the snapshot.
+    tin.startEditSnapshot();
+    EXPECT_FALSE(tin.hasSnapshot());
+    tin.addPoint(9, 9, 9, VelkSurfacePoint::kAddedPoint);
+    tin.endEditSnapshot();
+    EXPECT_TRUE(tin.hasSnapshot());
+    EXPECT_EQ(countAt(tin, 9.0), 0u);
+    tin.restoreSnapshot();
+    EXPECT_EQ(countAt(tin, 9.0), 1u);
+    EXPECT_EQ(tin.removeSnapshot(), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(tin.restoreSnapshot(), VelkSurfaceStatus::kNoSnapshot);
+}
+
+TEST(TinHandle, CallbackSetterRestoresBothSets)
+{
+    VelkSurfaceTin tin(nullptr, nullptr, true);
+    VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks mine;
+    mine.percentComplete = &percent;
+    int token = 0;
+    mine.percentCompleteData = &token;
+    tin.setTriangulateCallbacks(&mine);
+    VelkSurface::VelkSurfaceBuildCallbacks build;
+    build.interrupt = &interruptNever;
+    tin.setSurfaceBuildCallbacks(&build);
+
+    VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks tri;
+    VelkSurface::VelkSurfaceBuildCallbacks b;
+    {
+        VelkSurfaceTinCallbackSetter clear(&tin, false);
+        tin.getTriangulateCallbacks(tri);
+        tin.getSurfaceBuildCallbacks(b);
+        EXPECT_EQ(tri.percentComplete, nullptr);
+        EXPECT_EQ(b.interrupt, nullptr);
+        clear.setBreaklineCrossesPointCallback([](unsigned, unsigned, unsigned, void*) { return true; }, nullptr);
+        tin.getTriangulateCallbacks(tri);
+        EXPECT_NE(tri.breaklineCrossesPoint, nullptr);
+        EXPECT_EQ(tri.percentComplete, nullptr);
+    }
+    tin.getTriangulateCallbacks(tri);
+    tin.getSurfaceBuildCallbacks(b);
+    EXPECT_EQ(tri.percentComplete, &percent);
+    EXPECT_EQ(tri.percentCompleteData, &token);
+    EXPECT_EQ(tri.breaklineCrossesPoint, nullptr);
+    EXPECT_EQ(b.interrupt, &interruptNever);
+
+    {
+        // A guard that lives across a restore puts its set into the implementation live then.
+        tin.createSnapshot();
+        VelkSurfaceTinCallbackSetter keep(&tin, true);
+        keep.setDrawCallback([](unsigned, VelkSurfaceTin::VelkSurfaceTinTriangleEdge, bool, void*) {}, nullptr);
+        tin.getTriangulateCallbacks(tri);
+        EXPECT_EQ(tri.percentComplete, &percent);
+        EXPECT_NE(tri.draw, nullptr);
+        tin.restoreSnapshot();
+    }
+    tin.getTriangulateCallbacks(tri);
+    EXPECT_EQ(tri.draw, nullptr);
+    EXPECT_EQ(tri.percentComplete, &percent);
+    tin.setTriangulateCallbacks(nullptr);
+    tin.getTriangulateCallbacks(tri);
+    EXPECT_EQ(tri.percentComplete, nullptr);
+}
+
+TEST(TinHandle, SettingsAndFeatures)
+{
+    VelkSurfaceTin tin(nullptr, nullptr, false);
+    tin.setMaximumTriangleSideLength(5.0);
+    tin.setMaximumTriangleSideLength(-1.0);
+    EXPECT_EQ(tin.getMaximumTriangleSideLength(), 5.0);
+    tin.setExcludePointsWithElevationsLessThan(-3.0);
+    tin.setExcludePointsWithElevationsGreaterThan(300.0);
+    EXPECT_EQ(tin.getExcludePointsWithElevationsLessThan(), -3.0);
+    EXPECT_EQ(tin.getExcludePointsWithElevationsGreaterThan(), 300.0);
+    const int version = tin.getRenumberingVersion();
+    tin.incrRenumberingVersion();
+    EXPECT_EQ(tin.getRenumberingVersion(), version + 1);
+
+    // A closed ring of five points stores four, flagged first, last and closed.
+    KoArray<KoGePoint3d> ring;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}})
+        ring.append(KoGePoint3d(x, y, 1.0));
+    ASSERT_EQ(tin.addFeature(ring, VelkSurfacePoint::kPointType4, false), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(countPoints(tin, false), 4u);
+    EXPECT_EQ(tin.getPointType(0), VelkSurfacePoint::kPointType4);
+    EXPECT_EQ(tin.getPointType(4), kNoIndex);
+    KoArray<KoGePoint3d> open;
+    open.append(KoGePoint3d(5, 5, 5));
+    open.append(KoGePoint3d(6, 5, 5));
+    ASSERT_EQ(tin.addFeature(open, VelkSurfacePoint::kAddedPoint, false), VelkSurfaceStatus::kOk);
+    double x = 0, y = 0, z = 0;
+    EXPECT_TRUE(tin.getCoordinates(5, x, y, z));
+    EXPECT_EQ(x, 6.0);
+    EXPECT_FALSE(tin.getCoordinates(6, x, y, z));
+    EXPECT_FALSE(tin.getDeletedFlag(12345));
+    EXPECT_EQ(tin.getOwnerTriangle(12345), kNoIndex);
+}
+
+TEST(TinHandle, EdgeAndVertexArithmetic)
+{
+    using T = VelkSurfaceTin;
+    const T::VelkSurfaceTinTriangleEdge e[4] = {T::kTriangleEdge0, T::kTriangleEdge1, T::kTriangleEdge2,
+                                                T::kNoTriangleEdge};
+    const T::VelkSurfaceTinTrianglePoint p[4] = {T::kTrianglePoint0, T::kTrianglePoint1, T::kTrianglePoint2,
+                                                 T::kNoTrianglePoint};
+    const int next[4] = {1, 2, 0, 3}, same[4] = {0, 1, 2, 3}, prev[4] = {2, 0, 1, 3};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(int(T::nextEdge(e[k])), next[k]);
+        EXPECT_EQ(int(T::nextPoint(p[k])), next[k]);
+        EXPECT_EQ(int(T::nextPoint(e[k])), next[k]);
+        EXPECT_EQ(int(T::nextEdge(p[k])), same[k]);
+        EXPECT_EQ(int(T::prevPoint(e[k])), same[k]);
+        EXPECT_EQ(int(T::prevEdge(e[k])), prev[k]);
+        EXPECT_EQ(int(T::prevEdge(p[k])), prev[k]);
+        EXPECT_EQ(int(T::prevPoint(p[k])), prev[k]);
+    }
+}
+
+} // namespace
