@@ -12,6 +12,21 @@
 #include "platform/geometry/KoGePoint3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 
+class VelkSurfaceTinImp;
+
+// Validation counters, zeroed and filled by VelkSurfaceTinImp::validate.
+struct VelkTinValidationCounts {
+    std::uint32_t badNeighbors = 0;
+    std::uint32_t nonSharedPoints = 0;
+    std::uint32_t visibleTriangles = 0;
+    std::uint32_t totalTriangles = 0;
+    std::uint32_t boundaryTriangles = 0;
+    std::uint32_t nonCcwTriangles = 0;
+    std::uint32_t misclassifiedRangePoints = 0;
+    std::uint32_t misclassifiedRangeTriangles = 0;
+    VelkSurfaceTinImp* tin = nullptr;
+};
+
 // The whole state of one TIN surface: the record store, the four range points, the lists of
 // removed records, the option word and limits, and the bit vectors that mirror triangle
 // properties. Every TIN algorithm reaches records through the accessors below.
@@ -138,6 +153,10 @@ public:
 
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }
+
+    // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
+    // report to the debugger.
+    bool validate(VelkTinValidationCounts* counts);
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
