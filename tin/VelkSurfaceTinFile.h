@@ -48,6 +48,14 @@ public:
     std::uint32_t appendTriangleCopies(const VelkSurfaceTinTriangle& record, std::uint64_t n, bool mirrorDeleted);
     std::uint32_t appendTriangleData(const VelkTinTriangleData& record);
 
+    // Point, then triangle, then triangle-data array; the first failure stops (those switched
+    // stay switched).
+    bool setWriteEnabled(bool enable)
+    {
+        return m_points.setWriteEnabled(enable) && m_triangles.setWriteEnabled(enable) &&
+               m_triangleData.setWriteEnabled(enable);
+    }
+
     // Count 0, storage kept.
     void emptyPoints();
     void emptyTriangles();

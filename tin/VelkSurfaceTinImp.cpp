@@ -1,6 +1,10 @@
 #include "tin/VelkSurfaceTinImp.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+
+#include "tin/VelkSurfaceTinTriangleServices.h"
 
 namespace {
 
@@ -8,9 +12,117 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 
 } // namespace
 
-VelkSurfaceTinImp::VelkSurfaceTinImp(bool createRangePoints) : m_records(std::make_unique<VelkSurfaceTinFile>(this))
+VelkSurfaceTinImp::VelkSurfaceTinImp(const wchar_t* name, const wchar_t* description, bool createRangePoints)
+    : m_records(std::make_unique<VelkSurfaceTinFile>(this))
 {
+    setName(name);
+    setDescription(description);
     if (createRangePoints) resetRangePoints();
+}
+
+VelkSurfaceTinImp::VelkSurfaceTinImp(bool createRangePoints) : VelkSurfaceTinImp(nullptr, nullptr, createRangePoints) {}
+
+VelkSurfaceTinImp::VelkSurfaceTinImp(const VelkSurfaceTinImp& other)
+    : VelkSurfaceImp(other), m_records(std::make_unique<VelkSurfaceTinFile>(this))
+{
+    copyFrom(other);
+    m_rangeMargin = other.m_rangeMargin;
+}
+
+VelkSurfaceTinImp& VelkSurfaceTinImp::operator=(const VelkSurfaceTinImp& other)
+{
+    if (this == &other) return *this;
+    releaseStorage();
+    m_records = std::make_unique<VelkSurfaceTinFile>(this);
+    copyFrom(other);
+    setOuterBorderCacheValid(false);
+    setInnerBorderCacheValid(false);
+    return *this;
+}
+
+VelkSurfaceTinImp::~VelkSurfaceTinImp()
+{
+    releaseStorage();
+}
+
+void VelkSurfaceTinImp::releaseStorage()
+{
+    emptyAll(false, true);
+    m_records.reset();
+    m_triangleServices.reset();
+}
+
+// What copying and assignment share: records, range points, lists, options, limits, callbacks, bit
+// vectors, the data clip and, while tracking is on, the edit sets and the effected box.
+void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
+{
+    *m_records = *other.m_records;
+    std::copy(std::begin(other.m_rangePoints), std::end(other.m_rangePoints), m_rangePoints);
+    m_freedTriangleHead = other.m_freedTriangleHead;
+    m_removedPointHead = other.m_removedPointHead;
+    m_lastFoundTriangle = kNoIndex;
+    m_removedPointCount = other.m_removedPointCount;
+    m_freedTriangleCount = other.m_freedTriangleCount;
+    m_generalOptions = other.m_generalOptions;
+    m_maximumSideLength = other.m_maximumSideLength;
+    m_excludeLessThan = other.m_excludeLessThan;
+    m_excludeGreaterThan = other.m_excludeGreaterThan;
+    m_maxAdjacentLinesAngle = other.m_maxAdjacentLinesAngle;
+    m_triangulateCallbacks = other.m_triangulateCallbacks;
+    m_progressInLoading = other.m_progressInLoading;
+    m_deletedTriangles = other.m_deletedTriangles;
+    m_rangeTriangles = other.m_rangeTriangles;
+    KoArray<KoGePoint3d> clip;
+    if (other.getDataClipPoly(clip))
+        setDataClip(clip);
+    else
+        removeDataClip();
+    setTrackingOn(other.isTrackingBoundingBox());
+    if (other.isTrackingBoundingBox()) {
+        m_editedPoints = other.m_editedPoints;
+        m_editedTriangles = other.m_editedTriangles;
+        setEffectedBox(other.effectedMin(), other.effectedMax());
+    }
+}
+
+void VelkSurfaceTinImp::emptyTriangles(bool resetPointOwners)
+{
+    m_freedTriangleHead = kNoIndex;
+    m_freedTriangleCount = 0;
+    m_records->emptyTriangles();
+    if (resetPointOwners) {
+        enumPoints(
+            [](std::uint32_t point, void* user) {
+                static_cast<VelkSurfaceTinImp*>(user)->pointRecord(point)->m_owner = kNoIndex;
+                return true;
+            },
+            this, 0xFFFFFFFFu, false);
+    }
+    m_lastFoundTriangle = kNoIndex;
+    m_deletedTriangles = VelkBitArray();
+    m_rangeTriangles = VelkBitArray();
+}
+
+void VelkSurfaceTinImp::emptyPoints(std::uint32_t type)
+{
+    emptyTriangles(false);
+    if (type != 0xFFFFFFFFu) return;
+    m_removedPointHead = kNoIndex;
+    m_removedPointCount = 0;
+    m_records->emptyPoints();
+    std::fill(std::begin(m_rangePoints), std::end(m_rangePoints), kNoIndex);
+}
+
+void VelkSurfaceTinImp::emptyAll(bool resetRangePoints, bool removeDataClip)
+{
+    emptyPoints(0xFFFFFFFFu);
+    if (removeDataClip) VelkSurfaceImp::removeDataClip();
+    if (resetRangePoints) this->resetRangePoints();
+}
+
+bool VelkSurfaceTinImp::enableWrite(bool on)
+{
+    return m_records->setWriteEnabled(on);
 }
 
 std::uint32_t VelkSurfaceTinImp::addPoint(VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t count)
@@ -301,6 +413,54 @@ void VelkSurfaceTinImp::getRange(KoGePoint3d* min, KoGePoint3d* max)
 {
     if (min) *min = getPoint3d(m_rangePoints[0]);
     if (max) *max = getPoint3d(m_rangePoints[2]);
+}
+
+void VelkSurfaceTinImp::getDataRange(double min[3], double max[3])
+{
+    if (m_rangePoints[0] == kNoIndex || m_rangePoints[2] == kNoIndex) {
+        std::fill(min, min + 3, 0.0);
+        std::fill(max, max + 3, 0.0);
+        return;
+    }
+    const double m = m_rangeMargin;
+    const KoGePoint3d ll = getPoint3d(m_rangePoints[0]), ur = getPoint3d(m_rangePoints[2]);
+    min[0] = ll.x + m, min[1] = ll.y + m, min[2] = ll.z;
+    max[0] = ur.x - m, max[1] = ur.y - m, max[2] = ur.z;
+}
+
+void VelkSurfaceTinImp::getUserDataRange(KoGePoint3d* min, KoGePoint3d* max)
+{
+    double lo[3], hi[3];
+    getDataRange(lo, hi);
+    if (min) min->set(lo[0], lo[1], lo[2]);
+    if (max) max->set(hi[0], hi[1], hi[2]);
+}
+
+void VelkSurfaceTinImp::setRange(double minX, double minY, double minZ, double maxX, double maxY, double maxZ)
+{
+    if (m_rangePoints[0] == kNoIndex) return;
+    const double m = m_rangeMargin;
+    setCoordinates(m_rangePoints[0], minX - m, minY - m, minZ);
+    setCoordinates(m_rangePoints[1], maxX + m, minY - m, minZ);
+    setCoordinates(m_rangePoints[2], maxX + m, maxY + m, maxZ);
+    setCoordinates(m_rangePoints[3], minX - m, maxY + m, maxZ);
+}
+
+void VelkSurfaceTinImp::sortRangePoints(std::uint32_t indices[4])
+{
+    std::uint32_t slot[4];
+    KoGePoint3d at[4];
+    for (int k = 0; k < 4; ++k) slot[k] = indices[k], at[k] = getPoint3d(indices[k]);
+    const auto swapSlots = [&](int i, int j) {
+        std::swap(slot[i], slot[j]);
+        std::swap(at[i], at[j]);
+    };
+    for (int k = 1; k < 4; ++k)
+        if (at[0].x >= at[k].x && at[0].y >= at[k].y) swapSlots(0, k);
+    for (const int k : {1, 3})
+        if (at[2].x <= at[k].x && at[2].y <= at[k].y) swapSlots(2, k);
+    if (at[3].x >= at[1].x) std::swap(slot[1], slot[3]);
+    for (int k = 0; k < 4; ++k) indices[k] = slot[k];
 }
 
 std::uint32_t VelkSurfaceTinImp::getNumberOfTriangles() const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "VelkSurfacePoint.h"
@@ -9,7 +10,10 @@
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinRecords.h"
 #include "foundation/VelkBitArray.h"
+#include "foundation/VelkSurfaceImp.h"
 #include "platform/geometry/KoGePoint3d.h"
+#include "platform/geometry/KoGeVector2d.h"
+#include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 
 class VelkSurfaceTinImp;
@@ -27,10 +31,12 @@ struct VelkTinValidationCounts {
     VelkSurfaceTinImp* tin = nullptr;
 };
 
+class VelkSurfaceTinTriangleServices;
+
 // The whole state of one TIN surface: the record store, the four range points, the lists of
 // removed records, the option word and limits, and the bit vectors that mirror triangle
 // properties. Every TIN algorithm reaches records through the accessors below.
-class VelkSurfaceTinImp {
+class VelkSurfaceTinImp : public VelkSurfaceImp {
 public:
     using Position = VelkSurfaceTin::VelkSurfaceTinTrianglePoint;
     using Edge = VelkSurfaceTin::VelkSurfaceTinTriangleEdge;
@@ -38,10 +44,22 @@ public:
     using TriangleCallback = bool (*)(std::uint32_t triangle, void* user);
     using PointCallback = bool (*)(std::uint32_t point, void* user);
 
+    using EdgeCallback = bool (*)(VelkSurfaceTin::VelkSurfaceTinEdge edge, void* user);
+    using BorderEdgeCallback = bool (*)(std::uint32_t triangle, Edge edge, void* user);
+    using VelkSurfaceImp::enumPoints;
+    using VelkSurfaceImp::enumTriangles;
+
+    // A non-null name or description is stored as a copy.
+    explicit VelkSurfaceTinImp(const wchar_t* name, const wchar_t* description = nullptr,
+                               bool createRangePoints = false);
     explicit VelkSurfaceTinImp(bool createRangePoints = false);
-    virtual ~VelkSurfaceTinImp() = default;
-    VelkSurfaceTinImp(const VelkSurfaceTinImp&) = delete;
-    VelkSurfaceTinImp& operator=(const VelkSurfaceTinImp&) = delete;
+    ~VelkSurfaceTinImp() override;
+    // A copy takes the records, the range points, the lists, the options and limits, the
+    // triangulate callbacks, the data clip and, while tracking is on, the edit sets; never the
+    // name, the description, the build callbacks or the caches.
+    VelkSurfaceTinImp(const VelkSurfaceTinImp& other);
+    // Assignment keeps the target's name, description, build callbacks and renumbering version.
+    VelkSurfaceTinImp& operator=(const VelkSurfaceTinImp& other);
 
     // Record primitives: each returns the first new index.
     std::uint32_t addPoint(VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t count);
@@ -59,14 +77,14 @@ public:
         return tri == kNoIndex ? nullptr : m_records->triangle(tri);
     }
     VelkSurfaceTinFile& records() { return *m_records; }
-    KoGePoint3d getPoint3d(std::uint32_t point);
+    virtual KoGePoint3d getPoint3d(std::uint32_t point);
     void setCoordinates(std::uint32_t point, double x, double y, double z);
-    std::uint32_t getPointType(std::uint32_t point);
+    virtual std::uint32_t getPointType(std::uint32_t point);
 
     // Point flags. A point is pushed on the removed-point list once, when it first becomes
     // deleted or duplicate; its owner field then holds the list link.
     void setPointDeletedFlag(std::uint32_t point, bool value);
-    bool getPointDeletedFlag(std::uint32_t point) { return pointRecord(point)->getDeletedFlag(); }
+    virtual bool getPointDeletedFlag(std::uint32_t point) { return pointRecord(point)->getDeletedFlag(); }
     void setDuplicateFlag(std::uint32_t point);
     // The point's owner triangle, or kNoIndex when the point is not in the network (a removed
     // point's owner field is a list link, never a triangle).
@@ -74,9 +92,12 @@ public:
 
     // Triangle vertices and flags.
     void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c);
-    void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c);
-    void getPoints(std::uint32_t tri, KoGePoint3d points[3]);
-    bool getDeletedFlag(std::uint32_t tri) const { return tri < m_deletedTriangles.size() && m_deletedTriangles[tri]; }
+    virtual void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c);
+    virtual void getPoints(std::uint32_t tri, KoGePoint3d points[3]);
+    virtual bool getDeletedFlag(std::uint32_t tri) const
+    {
+        return tri < m_deletedTriangles.size() && m_deletedTriangles[tri];
+    }
     void setDeletedFlag(std::uint32_t tri, bool value);
     bool getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge);
     void setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value);
@@ -101,10 +122,10 @@ public:
     // Range points: lower-left, lower-right, upper-right, upper-left.
     void resetRangePoints();
     void updateRange(double x, double y, double z, bool* grew);
-    void getRangePoints(std::uint32_t* ll, std::uint32_t* lr, std::uint32_t* ur, std::uint32_t* ul) const;
+    virtual void getRangePoints(std::uint32_t* ll, std::uint32_t* lr, std::uint32_t* ur, std::uint32_t* ul) const;
     void setRangePoints(std::uint32_t ll, std::uint32_t lr, std::uint32_t ur, std::uint32_t ul, bool rebuild);
-    bool triangleHasRangePoint(std::uint32_t tri) const { return m_rangeTriangles[tri]; }
-    void getRange(KoGePoint3d* min, KoGePoint3d* max);
+    virtual bool triangleHasRangePoint(std::uint32_t tri) const { return m_rangeTriangles[tri]; }
+    void getRange(KoGePoint3d* min, KoGePoint3d* max) override;
     bool isRangePoint(std::uint32_t point) const;
 
     // Bit-vector upkeep used by the record store when it appends triangles.
@@ -143,16 +164,188 @@ public:
     VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
     bool enumTrianglesAtPoint(std::uint32_t point, TriangleCallback callback, void* user, Turn turn);
     bool enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn);
-    std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
-                                    std::uint32_t* removed);
+    virtual std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
+                                            std::uint32_t* removed);
     // Triangle records minus freed ones.
     std::uint32_t getNumberOfTriangles() const;
     std::uint32_t freedTriangleCount() const { return m_freedTriangleCount; }
     std::uint32_t removedPointCount() const { return m_removedPointCount; }
     std::uint32_t removedPointHead() const { return m_removedPointHead; }
 
+    // Elevation, slope, area and ray queries.
+    // kOk with z (when not null) from the plane of the located triangle; the location statuses
+    // pass through, and kTriangleNotVisible when only hidden triangles hold (x, y) unless
+    // acceptHidden. z is written only on kOk.
+    VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
+    // Crossings and touching points of the ray in walk order, appended to hits, at most maxCount
+    // of them (0 for no limit): kOk, kNoTriangles, kFailed (zero direction) or kNoOverlap.
+    VelkSurfaceStatus::Status findRayIntersections(const KoGePoint3d& origin, const KoGeVector3d& direction,
+                                                   std::vector<KoGePoint3d>& hits, std::uint64_t maxCount);
+    // The first visible triangle in record order that the ray hits: kOk, or kNoOverlap with hit at
+    // the coordinate origin.
+    VelkSurfaceStatus::Status findIntersectionWithSurfaceBruteForce(const KoGePoint3d& origin,
+                                                                    const KoGeVector3d& direction, KoGePoint3d& hit);
+    // Plan area to planA and planB, surface area to surfaceA and surfaceB, over the visible
+    // triangles; each output optional.
+    void getArea(double* planA, double* surfaceA, double* planB, double* surfaceB);
+    // Slope range (rise over run) of the visible triangles; (0, 0) when there is none.
+    void getSlopeRange(double* minimum, double* maximum);
+
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }
+
+    // Surface-base slots. Those whose TIN bodies belong to later layers answer "nothing done"
+    // (false, kFailed, an empty result) until they land.
+    int lowHeapMemoryWarning() override { return m_records->lowHeapMemoryWarning(); }
+    bool volume(double& cut, double& fill, double& third, double datum) override;
+    bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
+                       double datum) override;
+    void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) override;
+    std::uint32_t getNumberOfSurfaceTriangles() override { return m_records->triangleCount(); }
+    VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double& z) override;
+    VelkSurfaceStatus::Status findElevationAtXYByNaturalNeighbor(double x, double y, double& z) override;
+    VelkSurfaceStatus::Status findIntersectionWithSurface(const KoGePoint3d& origin, const KoGeVector3d& direction,
+                                                          KoGePoint3d& hit) override;
+    VelkSurfaceStatus::Status findIntersectionsWithSurface(const KoGePoint3d& origin, const KoGeVector3d& direction,
+                                                           std::vector<KoGePoint3d>& hits, int mode) override;
+    std::unique_ptr<VelkSurfaceTriangleLoc> getTriangleLocAtXY(double x, double y) override;
+    bool enumBorders(VelkSurface::BorderCallback callback, void* data, VelkSurface::VelkSurfaceBorderType type,
+                     bool progress, bool useCache) override;
+    bool enumSurfacePoints(VelkSurface::SurfacePointCallback callback, void* data) override;
+    bool enumSurfacePointsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurface::SurfacePointCallback inside,
+                                  void* insideData, VelkSurface::SurfacePointCallback outside,
+                                  void* outsideData) override;
+    bool enumPointsAlongLine(const KoGePoint3d& from, const KoGePoint3d& to,
+                             VelkSurface::PointAlongLineCallback callback, void* data) override;
+    bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
+                             void* data) override;
+    std::uint32_t getTriangleIdCount() override;
+    bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
+    void clearProcessedFlagTriangles() override;
+    bool enumContourBands(VelkSurfaceImpEnumContourBandsData* request) override;
+    bool enumPoints(VelkSurfaceImpEnumPointsData* request) override;
+    bool enumTriangles(VelkSurfaceImpEnumTrianglesData* request) override;
+    void emptyAll(bool resetRangePoints, bool removeDataClip) override;
+    void resetForRebuild() override { emptyAll(true, true); }
+    VelkSurfaceStatus::Status addBoundary(KoArray<KoGePoint3d>& polygon, VelkSurface::VelkSurfaceBoundaryType type,
+                                          bool asBreaklines) override;
+    VelkSurfaceStatus::Status raiseLower(double dz) override;
+    VelkSurfaceStatus::Status deleteLineAtXY(double x, double y) override;
+    VelkSurfaceStatus::Status transformBy(const KoGeMatrix3d& matrix) override;
+    // A surface point view is never visible on a TIN; visibility is asked by point index.
+    bool pointIsVisible(VelkSurfacePoint*) override { return false; }
+    bool isVisiblePoint(double x, double y) override;
+    bool pointsConnected(double x1, double y1, double x2, double y2) override;
+    bool startNewBoundingBoxTracking() override;
+    bool restoreBoundingBoxTrackingStatus() override;
+    bool enableServices(bool on, int services) override;
+    bool enableWrite(bool on) override;
+    virtual VelkSurfaceStatus::Status findNaturalNeighborElevationAtXY(double x, double y, double& z);
+    virtual bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::TriangleCallback callback,
+                                      void* data, bool inside);
+    virtual VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
+                                                                 VelkSurface::TriangleInOrOnCallback callback,
+                                                                 void* data, bool includeOnPolygon);
+    // Slot 78: the walk without hint, then the triangle's three corners.
+    virtual VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, KoGePoint3d* corners);
+
+    // Emptying: storage blocks, options, limits, callbacks, name and description stay.
+    void emptyTriangles(bool resetPointOwners);
+    // All types (0xFFFFFFFF) empties the points too; any other type only the triangles.
+    void emptyPoints(std::uint32_t type);
+    std::uint32_t renumberingVersion() const { return m_renumberingVersion; }
+    void incrRenumberingVersion() { ++m_renumberingVersion; }
+    const VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks& triangulateCallbacks() const
+    {
+        return m_triangulateCallbacks;
+    }
+    void setTriangulateCallbacks(const VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks& callbacks)
+    {
+        m_triangulateCallbacks = callbacks;
+    }
+    double maximumSideLength() const { return m_maximumSideLength; }
+    void setMaximumSideLength(double length) { m_maximumSideLength = length; }
+    double excludeLessThan() const { return m_excludeLessThan; }
+    void setExcludeLessThan(double z) { m_excludeLessThan = z; }
+    double excludeGreaterThan() const { return m_excludeGreaterThan; }
+    void setExcludeGreaterThan(double z) { m_excludeGreaterThan = z; }
+    double maxAdjacentLinesAngle() const { return m_maxAdjacentLinesAngle; }
+    void setMaxAdjacentLinesAngle(double angle) { m_maxAdjacentLinesAngle = angle; }
+    double rangeMargin() const { return m_rangeMargin; }
+    bool progressInLoading() const { return m_progressInLoading; }
+    void setProgressInLoading(bool on) { m_progressInLoading = on; }
+
+    // Triangle geometry and the remaining record access; corners read through getPoint1-3.
+    virtual VelkSurfaceTinPoint* getPoint1(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[0]); }
+    virtual VelkSurfaceTinPoint* getPoint2(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[1]); }
+    virtual VelkSurfaceTinPoint* getPoint3(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[2]); }
+    // Vertices ordered by z; equal z keep vertex order.
+    virtual void getLowMidHighPoints(std::uint32_t tri, std::uint32_t* low, std::uint32_t* mid, std::uint32_t* high);
+    virtual KoGePoint3d getCentroid(std::uint32_t tri);
+    void setNeighborPair(std::uint32_t t, std::uint32_t e, std::uint32_t u, std::uint32_t f);
+    void getPointsAndNeighbors(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
+                               std::uint32_t* n0, std::uint32_t* n1, std::uint32_t* n2);
+    std::uint32_t findPointFromPointIndex(std::uint32_t tri, std::uint32_t position);
+    Position findNextPointIndexFromPoint(std::uint32_t tri, std::uint32_t point);
+    std::uint32_t findOppositeNeighborFromPoint(std::uint32_t tri, std::uint32_t point);
+    void endPointsOfEdge(std::uint32_t tri, std::uint32_t edge, std::uint32_t& a, std::uint32_t& b);
+    void endPointsOfEdge(std::uint32_t tri, std::uint32_t edge, KoGePoint3d& a, KoGePoint3d& b);
+    std::uint32_t getNeighborAroundPoint(std::uint32_t tri, std::uint32_t point, Turn turn);
+    VelkSurfaceTin::VelkSurfaceTinEdge getOppositeHalfEdge(VelkSurfaceTin::VelkSurfaceTinEdge halfEdge);
+    void getVectors2d(std::uint32_t tri, KoGeVector2d* e0, KoGeVector2d* e1, KoGeVector2d* e2);
+    // The middle vector is left unwritten: nothing asks for it.
+    void getVectors3d(std::uint32_t tri, KoGeVector3d* e0, KoGeVector3d* e1, KoGeVector3d* e2);
+    KoGeVector3d getNormal(std::uint32_t tri);
+    // Tolerance 0.0 asks for exactly equal z.
+    bool isHorizontal(std::uint32_t tri, double tolerance);
+    double getSlope(std::uint32_t tri);
+    // The infinite lines through a-b and through the edge; a zero-length edge meets at its end.
+    bool intersectLineWithEdge(std::uint32_t tri, const KoGePoint2d& a, const KoGePoint2d& b, std::uint32_t edge,
+                               KoGePoint2d& hit);
+    // kOk when the ray meets the triangle, else kNoOverlap.
+    VelkSurfaceStatus::Status intersectRayWithTriangle(std::uint32_t tri, const KoGePoint3d& origin,
+                                                       const KoGeVector3d& direction, KoGePoint3d* hit);
+
+    // Range extent without the margin, and the range points set or sorted.
+    void getDataRange(double min[3], double max[3]);
+    void setRange(double minX, double minY, double minZ, double maxX, double maxY, double maxZ);
+    // Reorders four range-point indices into lower-left, lower-right, upper-right, upper-left.
+    void sortRangePoints(std::uint32_t indices[4]);
+
+    // Edit tracking and triangle services.
+    void addEffectedTriangle(std::uint32_t tri);
+    void addEffectedPoint(std::uint32_t point) { m_editedPoints.insert(point); }
+    void getEffectedPointsInEdit(std::unordered_set<std::uint32_t>& out) const;
+    void getEffectedTrianglesInEdit(std::unordered_set<std::uint32_t>& out) const;
+    // Some edited point moved a triangle's vertex by more than a tenth of the z range.
+    bool hasSignificantEditChange();
+    VelkSurfaceTinTriangleServices* triangleServices() const { return m_triangleServices.get(); }
+
+    // Enumerations: false when a callback stopped the walk.
+    virtual bool enumPoints(PointCallback callback, void* user, std::uint32_t typeMask, bool liveOnly);
+    // Freed records never; range triangles only with includeRange; other hidden ones always.
+    virtual bool enumTriangles(TriangleCallback callback, void* user, bool includeRange);
+
+    // Borders: the outer border handed edge by edge (each loop's first edge again when it closes).
+    bool enumOuterBorderEdges(BorderEdgeCallback callback, void* user);
+
+    // Remaining navigation and location.
+    bool findConnectingEdgeOppositePoint(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri,
+                                         std::uint32_t* opposite);
+    // The owner, then counter-clockwise to the border (or round), then clockwise from the owner.
+    VelkSurfaceStatus::Status findAllTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
+    bool enumEdgesAtPoint(std::uint32_t point, EdgeCallback callback, void* user, Turn turn);
+    // The nearest vertex (ties to the higher) is written even when it is farther than tolerance.
+    VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point, double tolerance);
+    VelkSurfaceStatus::Status findEdgeAtXY(double x, double y, std::uint32_t* tri, Edge* edge, double tolerance);
+    // The location itself when visible, else a visible triangle around its vertex or across its edge.
+    bool findVisibleTriangleAtLocation(std::uint32_t tri, Position vertex, Edge edge, std::uint32_t* outTri,
+                                       Position* outVertex, Edge* outEdge);
+    VelkSurfaceStatus::Status findVisibleTriangleAtVertex(Position vertex, std::uint32_t tri, std::uint32_t* outTri,
+                                                          Position* outVertex);
+    bool findEdgeJoiningLocations(std::uint32_t tri1, Position vertex1, Edge edge1, std::uint32_t tri2,
+                                  Position vertex2, Edge edge2, std::uint32_t* tri, Edge* edge);
+    virtual bool pointIsVisible(std::uint32_t point);
 
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
@@ -166,6 +359,14 @@ private:
                           Position* vertex, Edge* edge);
     void snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge, double* snapX,
                         double* snapY);
+
+    // Floods the hidden exterior from the first range point; onLoop gets each border edge that
+    // starts an untraced loop. False when onLoop stopped it.
+    bool floodExterior(VelkBitArray& traced, bool progress, bool (*onLoop)(std::uint32_t, Edge, void*), void* loopData);
+    bool traceBorderLoop(std::uint32_t tri, std::uint32_t edge, VelkBitArray& traced, KoArray<KoGePoint3d>* polyline,
+                         BorderEdgeCallback callback, void* user);
+    void releaseStorage();
+    void copyFrom(const VelkSurfaceTinImp& other);
 
     std::uint32_t m_renumberingVersion = 0;
     std::unique_ptr<VelkSurfaceTinFile> m_records;
@@ -184,4 +385,11 @@ private:
     bool m_progressInLoading = true;
     VelkBitArray m_deletedTriangles;
     VelkBitArray m_rangeTriangles;
+    VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks m_triangulateCallbacks;
+    std::vector<KoArray<KoGePoint3d>> m_retainedBorders;
+    std::unordered_set<std::uint32_t> m_editedPoints;
+    std::unordered_set<std::uint32_t> m_editedTriangles;
+    std::unordered_set<std::uint32_t> m_savedEditedPoints;
+    std::unordered_set<std::uint32_t> m_savedEditedTriangles;
+    std::unique_ptr<VelkSurfaceTinTriangleServices> m_triangleServices;
 };

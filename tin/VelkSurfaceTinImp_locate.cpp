@@ -1,5 +1,8 @@
 #include "tin/VelkSurfaceTinImp.h"
 
+#include "foundation/VelkSurfaceTriangleLoc.h"
+#include "platform/math/VelkGeUtils.h"
+
 namespace {
 
 // The edge to cross: the one with the most negative cross product, ties to the higher edge.
@@ -154,4 +157,176 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findPointAtXY(double x, double y, s
     if (tri == kNoIndex || vertex >= 3) return VelkSurfaceStatus::kNoPointFound;
     if (point) *point = triangleRecord(tri)->m_points[vertex];
     return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findPointAtXY(double x, double y, std::uint32_t* point, double tolerance)
+{
+    std::uint32_t tri = kNoIndex;
+    Position vertex = VelkSurfaceTin::kNoTrianglePoint;
+    Edge edge = VelkSurfaceTin::kNoTriangleEdge;
+    const auto st = findTriangleAtXY(x, y, &tri, &vertex, &edge);
+    if (st != VelkSurfaceStatus::kOk) return st;
+    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    if (vertex < 3) {
+        if (point) *point = t.m_points[vertex];
+        return VelkSurfaceStatus::kOk;
+    }
+    KoGePoint3d corners[3];
+    getPoints(tri, corners);
+    const KoGePoint3d p(x, y, 0.0);
+    std::uint32_t nearest = 0;
+    double best = VelkGeUtils::distance2d(p, corners[0]);
+    for (std::uint32_t k = 1; k < 3; ++k) {
+        const double d = VelkGeUtils::distance2d(p, corners[k]);
+        if (d <= best) best = d, nearest = k;
+    }
+    if (point) *point = t.m_points[nearest];
+    return best > tolerance ? VelkSurfaceStatus::kNoPointFound : VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findEdgeAtXY(double x, double y, std::uint32_t* tri, Edge* edge,
+                                                          double tolerance)
+{
+    if (tri) *tri = kNoIndex;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    std::uint32_t found = kNoIndex;
+    Position v = VelkSurfaceTin::kNoTrianglePoint;
+    Edge e = VelkSurfaceTin::kNoTriangleEdge;
+    if (findTriangleAtXY(x, y, &found, &v, &e) != VelkSurfaceStatus::kOk) return VelkSurfaceStatus::kNoEdgeFound;
+    if (e >= 3) {
+        // Signed distances from the edge lines: the smallest wins, ties to the lower edge.
+        KoGePoint3d c[3];
+        getPoints(found, c);
+        double best = 0.0;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const KoGePoint3d& s = c[k];
+            const KoGePoint3d& f = c[(k + 1) % 3];
+            const double len = VelkGeUtils::distance2d(s, f);
+            const double d = ((f.x - s.x) * (y - s.y) - (f.y - s.y) * (x - s.x)) / len;
+            if (k == 0 || d < best) best = d, e = static_cast<Edge>(k);
+        }
+        if (!(best < tolerance)) return VelkSurfaceStatus::kNoEdgeFound;
+    }
+    if (tri) *tri = found;
+    if (edge) *edge = e;
+    return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y, std::uint32_t* tri,
+                                                              KoGePoint3d* corners)
+{
+    std::uint32_t found = kNoIndex;
+    const auto st = findTriangleAtXY(x, y, &found, nullptr, nullptr);
+    if (st != VelkSurfaceStatus::kOk) return st;
+    if (tri) *tri = found;
+    if (corners) getPoints(found, corners);
+    return st;
+}
+
+bool VelkSurfaceTinImp::findVisibleTriangleAtLocation(std::uint32_t tri, Position vertex, Edge edge,
+                                                      std::uint32_t* outTri, Position* outVertex, Edge* outEdge)
+{
+    const bool write = outTri && outVertex && outEdge;
+    const auto answer = [&](std::uint32_t t, Position v, Edge e) {
+        if (write) *outTri = t, *outVertex = v, *outEdge = e;
+        return true;
+    };
+    if (!getDeletedFlag(tri)) return answer(tri, vertex, edge);
+    if (vertex < 3) {
+        const std::uint32_t point = triangleRecord(tri)->m_points[vertex];
+        std::uint32_t t = getNeighborAroundPoint(tri, point, VelkSurfaceTin::kCounterClockwise);
+        for (std::uint32_t guard = 0; t != kNoIndex && t != tri && guard < m_records->triangleCount(); ++guard) {
+            if (!getDeletedFlag(t))
+                return answer(t, findPointIndexFromPoint(t, point), VelkSurfaceTin::kNoTriangleEdge);
+            t = getNeighborAroundPoint(t, point, VelkSurfaceTin::kCounterClockwise);
+        }
+        return false;
+    }
+    if (edge < 3) {
+        const std::uint32_t nb = getNeighborTriangleFromEdge(tri, edge);
+        if (nb != kNoIndex && !getDeletedFlag(nb))
+            return answer(nb, VelkSurfaceTin::kNoTrianglePoint, findEdgeFacingNeighbor(nb, tri));
+    }
+    return false;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findVisibleTriangleAtVertex(Position vertex, std::uint32_t tri,
+                                                                         std::uint32_t* outTri, Position* outVertex)
+{
+    const std::uint32_t point = findPointFromPointIndex(tri, vertex);
+    std::vector<std::uint32_t> star;
+    if (point != kNoIndex) findTrianglesAtPoint(point, star);
+    for (const std::uint32_t t : star) {
+        if (getDeletedFlag(t)) continue;
+        if (outTri) *outTri = t;
+        if (outVertex) *outVertex = findPointIndexFromPoint(t, point);
+        return VelkSurfaceStatus::kOk;
+    }
+    if (outTri) *outTri = kNoIndex;
+    return VelkSurfaceStatus::kInvalidPoint;
+}
+
+bool VelkSurfaceTinImp::findEdgeJoiningLocations(std::uint32_t tri1, Position vertex1, Edge edge1, std::uint32_t tri2,
+                                                 Position vertex2, Edge edge2, std::uint32_t* tri, Edge* edge)
+{
+    if (tri) *tri = kNoIndex;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    if ((vertex1 >= 3 && edge1 >= 3) || (vertex2 >= 3 && edge2 >= 3)) return false;
+    const auto give = [&](std::uint32_t t, Edge e) {
+        if (tri) *tri = t;
+        if (edge) *edge = e;
+        return true;
+    };
+    if (vertex1 < 3 && vertex2 < 3)
+        return findConnectingEdge(findPointFromPointIndex(tri1, vertex1), findPointFromPointIndex(tri2, vertex2), tri,
+                                  edge);
+    if (vertex1 < 3 || vertex2 < 3) {
+        // A vertex and an edge: the vertex must be one of the edge's ends.
+        const bool firstIsVertex = vertex1 < 3;
+        const std::uint32_t point =
+            firstIsVertex ? findPointFromPointIndex(tri1, vertex1) : findPointFromPointIndex(tri2, vertex2);
+        const std::uint32_t edgeTri = firstIsVertex ? tri2 : tri1;
+        const Edge e = firstIsVertex ? edge2 : edge1;
+        std::uint32_t a, b;
+        endPointsOfEdge(edgeTri, e, a, b);
+        return (point == a || point == b) && give(edgeTri, e);
+    }
+    if (tri1 == tri2) return edge1 == edge2 && give(tri1, edge1);
+    return getNeighborTriangleFromEdge(tri1, edge1) == tri2 && findEdgeFacingNeighbor(tri2, tri1) == edge2 &&
+           give(tri1, edge1);
+}
+
+bool VelkSurfaceTinImp::pointIsVisible(std::uint32_t point)
+{
+    // A removed point's owner field is a list link: ownerTriangle never reads it as a triangle.
+    const std::uint32_t owner = ownerTriangle(point);
+    if (owner == kNoIndex) return false;
+    return findVisibleTriangleAtLocation(owner, findPointIndexFromPoint(owner, point), VelkSurfaceTin::kNoTriangleEdge,
+                                         nullptr, nullptr, nullptr);
+}
+
+bool VelkSurfaceTinImp::isVisiblePoint(double x, double y)
+{
+    std::uint32_t point = kNoIndex;
+    return findPointAtXY(x, y, &point) == VelkSurfaceStatus::kOk && pointIsVisible(point);
+}
+
+bool VelkSurfaceTinImp::pointsConnected(double x1, double y1, double x2, double y2)
+{
+    std::uint32_t p1 = kNoIndex, p2 = kNoIndex;
+    if (findPointAtXY(x1, y1, &p1) != VelkSurfaceStatus::kOk || findPointAtXY(x2, y2, &p2) != VelkSurfaceStatus::kOk)
+        return false;
+    return findConnectingEdge(p1, p2, nullptr, nullptr);
+}
+
+std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceTinImp::getTriangleLocAtXY(double x, double y)
+{
+    std::uint32_t tri = kNoIndex;
+    Position vertex = VelkSurfaceTin::kNoTrianglePoint;
+    Edge edge = VelkSurfaceTin::kNoTriangleEdge;
+    if (findTriangleAtXY(x, y, &tri, &vertex, &edge) != VelkSurfaceStatus::kOk) return nullptr;
+    std::uint32_t visible = kNoIndex;
+    if (!findVisibleTriangleAtLocation(tri, vertex, edge, &visible, &vertex, &edge)) return nullptr;
+    // The TIN location object comes with the line walk; until then no location is handed out.
+    return nullptr;
 }

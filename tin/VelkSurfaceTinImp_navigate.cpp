@@ -171,3 +171,57 @@ std::uint32_t VelkSurfaceTinImp::getNumberOfPoints(std::uint32_t typeMask, std::
         &count, 0xFFFFFFFFu, false);
     return count.count;
 }
+
+bool VelkSurfaceTinImp::findConnectingEdgeOppositePoint(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri,
+                                                        std::uint32_t* opposite)
+{
+    std::uint32_t t = kNoIndex;
+    Edge e = VelkSurfaceTin::kNoTriangleEdge;
+    if (!findConnectingEdge(p1, p2, &t, &e)) return false;
+    if (tri) *tri = t;
+    if (opposite) *opposite = triangleRecord(t)->m_points[(e + 2) % 3];
+    return true;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findAllTrianglesAtPoint(std::uint32_t point,
+                                                                     std::vector<std::uint32_t>& out)
+{
+    out.clear();
+    const std::uint32_t first = nextTriangleAtPoint(point, kNoIndex, VelkSurfaceTin::kCounterClockwise);
+    if (first == kNoIndex) return VelkSurfaceStatus::kOk;
+    out.push_back(first);
+    const std::uint32_t bound = m_records->triangleCount();
+    std::uint32_t t = nextTriangleAtPoint(point, first, VelkSurfaceTin::kCounterClockwise);
+    for (std::uint32_t guard = 0; t != kNoIndex && guard < bound; ++guard) {
+        if (t == first) return VelkSurfaceStatus::kOk;
+        out.push_back(t);
+        t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
+    }
+    // An open star: the rest lies clockwise from the first triangle.
+    t = nextTriangleAtPoint(point, first, VelkSurfaceTin::kClockwise);
+    for (std::uint32_t guard = 0; t != kNoIndex && t != first && guard < bound; ++guard) {
+        out.push_back(t);
+        t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kClockwise);
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+bool VelkSurfaceTinImp::enumEdgesAtPoint(std::uint32_t point, EdgeCallback callback, void* user, Turn turn)
+{
+    struct Walk {
+        VelkSurfaceTinImp* imp;
+        std::uint32_t point;
+        EdgeCallback callback;
+        void* user;
+    } walk{this, point, callback, user};
+    if (!callback) return true;
+    return enumTrianglesAtPoint(
+        point,
+        [](std::uint32_t tri, void* data) {
+            const auto& w = *static_cast<Walk*>(data);
+            const std::uint32_t k = w.imp->findPointIndexFromPoint(tri, w.point);
+            if (k >= 3) return true;
+            return w.callback({tri, k}, w.user);
+        },
+        &walk, turn);
+}

@@ -70,6 +70,8 @@ void VelkSurfaceTinImp::swapSharedEdge(std::uint32_t t1, std::uint32_t t2)
     setEdgeLockedFlag(t2, 0, false);
     setEdgeLockedFlag(t2, 1, lockB2);
     setEdgeLockedFlag(t2, 2, lockB1);
+    addEffectedTriangle(t1);
+    addEffectedTriangle(t2);
 }
 
 bool VelkSurfaceTinImp::pointInSwapQuadrilateral(std::uint32_t tri, double x, double y, std::uint32_t edge)

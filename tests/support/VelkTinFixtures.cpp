@@ -38,6 +38,22 @@ std::uint32_t splitTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, double x,
     return p;
 }
 
+VelkHoleTin makeHoleTin()
+{
+    VelkHoleTin h{makeRangeSquareTin(), 0, 0, 0, 0, 0, kNoIndex};
+    VelkSurfaceTinImp& tin = *h.tin;
+    // Each split keeps (a, b, new) in the split triangle and appends (b, c, new), (c, a, new).
+    h.p = splitTriangle(tin, 0, 4, -4, 1);     // t2 = (LR, UR, p)
+    h.q = splitTriangle(tin, 2, 7, -1, 2);     // t4 = (UR, p, q)
+    h.s = splitTriangle(tin, 4, 7, 1.5, 3);    // t6 = (p, q, s)
+    h.w = splitTriangle(tin, 6, 6, -1.2, 4);   // t6 = (p, q, w), t8 = (q, s, w), t9 = (s, p, w)
+    h.a = splitTriangle(tin, 6, 5.6, -2.1, 5); // t6 = (p, q, a), t10 = (q, w, a), t11 = (w, p, a)
+    h.hole = 10;
+    for (std::uint32_t t = 0; t < tin.records().triangleCount(); ++t)
+        if (tin.triangleHasRangePoint(t) || t == h.hole) tin.setDeletedFlag(t, true);
+    return h;
+}
+
 std::string checkTinTopology(VelkSurfaceTinImp& tin)
 {
     std::ostringstream faults;

@@ -18,6 +18,16 @@ std::unique_ptr<VelkSurfaceTinImp> makeRangeSquareTin();
 // first. Returns p's index.
 std::uint32_t splitTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, double x, double y, double z);
 
+// The range square split five times so that one triangle has no range point on any neighbour:
+// the visible surface is the triangle (p, q, s) with the hidden hole (q, w, a) inside it; every
+// triangle with a range point is hidden too.
+struct VelkHoleTin {
+    std::unique_ptr<VelkSurfaceTinImp> tin;
+    std::uint32_t p, q, s, w, a;
+    std::uint32_t hole;
+};
+VelkHoleTin makeHoleTin();
+
 // Empty when the network is sound: neighbours name each other across the same edge, every
 // triangle in the network turns counter-clockwise, and exactly four edges are open.
 std::string checkTinTopology(VelkSurfaceTinImp& tin);

@@ -1,0 +1,121 @@
+#include "foundation/VelkSurfaceTriangleLoc.h"
+#include "tin/VelkSurfaceTinImp.h"
+
+// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers:
+// those already built are forwarded; until the others land, each answers "nothing done" (false,
+// kFailed or an empty result, outputs untouched).
+
+bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
+{
+    return false;
+}
+
+bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, double&, double&, double&, double)
+{
+    return false;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double y, double& z)
+{
+    return findElevationAtXY(x, y, &z, false);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
+{
+    return VelkSurfaceStatus::kFailed;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findNaturalNeighborElevationAtXY(double, double, double&)
+{
+    return VelkSurfaceStatus::kFailed;
+}
+
+// The first crossing of the ray, written only on kOk.
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurface(const KoGePoint3d& origin,
+                                                                         const KoGeVector3d& direction,
+                                                                         KoGePoint3d& hit)
+{
+    std::vector<KoGePoint3d> hits;
+    const auto st = findRayIntersections(origin, direction, hits, 1);
+    if (st != VelkSurfaceStatus::kOk || hits.empty())
+        return st == VelkSurfaceStatus::kOk ? VelkSurfaceStatus::kNoOverlap : st;
+    hit = hits.front();
+    return st;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionsWithSurface(const KoGePoint3d& origin,
+                                                                          const KoGeVector3d& direction,
+                                                                          std::vector<KoGePoint3d>& hits, int)
+{
+    return findRayIntersections(origin, direction, hits, 0);
+}
+
+bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurface::SurfacePointCallback, void*,
+                                                 VelkSurface::SurfacePointCallback, void*)
+{
+    return false;
+}
+
+bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&, VelkSurface::PointAlongLineCallback,
+                                            void*)
+{
+    return false;
+}
+
+bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGeLineSeg3d&, VelkSurface::PointsAlongSegmentCallback, void*)
+{
+    return false;
+}
+
+std::uint32_t VelkSurfaceTinImp::getTriangleIdCount()
+{
+    return m_records->triangleCount();
+}
+
+bool VelkSurfaceTinImp::getElevationRange(bool, double&, double&)
+{
+    return false;
+}
+
+bool VelkSurfaceTinImp::enumContourBands(VelkSurfaceImpEnumContourBandsData*)
+{
+    return false;
+}
+
+bool VelkSurfaceTinImp::enumPoints(VelkSurfaceImpEnumPointsData*)
+{
+    return false;
+}
+
+bool VelkSurfaceTinImp::enumTrianglesPolygon(const KoArray<KoGePoint3d>&, VelkSurface::TriangleCallback, void*, bool)
+{
+    return false;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>&,
+                                                                        VelkSurface::TriangleInOrOnCallback, void*,
+                                                                        bool)
+{
+    return VelkSurfaceStatus::kFailed;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::addBoundary(KoArray<KoGePoint3d>&, VelkSurface::VelkSurfaceBoundaryType,
+                                                         bool)
+{
+    return VelkSurfaceStatus::kFailed;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::raiseLower(double)
+{
+    return VelkSurfaceStatus::kFailed;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::deleteLineAtXY(double, double)
+{
+    return VelkSurfaceStatus::kFailed;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::transformBy(const KoGeMatrix3d&)
+{
+    return VelkSurfaceStatus::kFailed;
+}
