@@ -5,8 +5,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VelkSurfaceFilename.h"
 #include "VelkSurfacePoint.h"
 #include "VelkSurfaceStatus.h"
+#include "VelkSurfaceStreamCallbacks.h"
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinRecords.h"
 #include "foundation/VelkBitArray.h"
@@ -190,6 +192,29 @@ public:
     void getArea(double* planA, double* surfaceA, double* planB, double* surfaceB);
     // Slope range (rise over run) of the visible triangles; (0, 0) when there is none.
     void getSlopeRange(double* minimum, double* maximum);
+
+    // Streams and raw record files. Readers fill fresh storage and replace this TIN's state only
+    // when the whole input was read and every index in it checked; on failure nothing changes.
+    bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
+                 short version);
+    bool readTypedBlockTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user);
+    // Reads the file with the current reader whatever the version, then validates (the report
+    // goes to the debugger); the result is the read's.
+    bool readMMSFile(const VelkSurfaceFilename& path, short version);
+    // False when the file cannot be opened, written or closed.
+    bool writeMMSFile(const VelkSurfaceFilename& path);
+    // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
+    bool CreateFromPtsTri(const wchar_t* path);
+    bool writeRawRecordFiles(const VelkSurfaceFilename& path);
+    friend class VelkTinReadTransaction;
+
+    // Renumbering and page statistics. renumberFile rebuilds the storage with only the network,
+    // points in quadtree order and each triangle after its last vertex; nothing without triangles.
+    void renumberFile();
+    // Prints the three page averages; out, when not null, receives the five coherency values.
+    void computeCoherencyData(double* out);
+    bool fileNeedsRenumbering();
 
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }

@@ -85,8 +85,7 @@ bool VelkSurfaceTinImp::validate(VelkTinValidationCounts* counts)
     if (valid) return true;
 
     VelkDebuggerPrintf(L"TIN validation failed.\n");
-    // The implementation carries no name of its own yet.
-    VelkDebuggerPrintf(L"Surface name: %s\n", L"<No Name Provided>");
+    VelkDebuggerPrintf(L"Surface name: %s\n", getName(nullptr));
     VelkDebuggerPrintf(L"Total triangles                   = %d\n", c.totalTriangles);
     VelkDebuggerPrintf(L"Non-ccw triangles                 = %d        (should be 0)\n", c.nonCcwTriangles);
     VelkDebuggerPrintf(L"Visible triangles                 = %d\n", c.visibleTriangles);
