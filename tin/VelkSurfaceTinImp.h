@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "VelkSurface.h"
+#include "VelkSurfaceFilename.h"
 #include "VelkSurfacePoint.h"
 #include "VelkSurfaceStatus.h"
+#include "VelkSurfaceStreamCallbacks.h"
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinRecords.h"
 #include "foundation/VelkBitArray.h"
@@ -18,6 +20,21 @@
 #include "platform/geometry/KoGeVector2d.h"
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
+
+class VelkSurfaceTinImp;
+
+// Validation counters, zeroed and filled by VelkSurfaceTinImp::validate.
+struct VelkTinValidationCounts {
+    std::uint32_t badNeighbors = 0;
+    std::uint32_t nonSharedPoints = 0;
+    std::uint32_t visibleTriangles = 0;
+    std::uint32_t totalTriangles = 0;
+    std::uint32_t boundaryTriangles = 0;
+    std::uint32_t nonCcwTriangles = 0;
+    std::uint32_t misclassifiedRangePoints = 0;
+    std::uint32_t misclassifiedRangeTriangles = 0;
+    VelkSurfaceTinImp* tin = nullptr;
+};
 
 class VelkSurfaceTinTriangleServices;
 class VelkBlockPool;
@@ -200,6 +217,29 @@ public:
     void getSlopeRange(double* minimum, double* maximum);
     // Plan length of the outer borders; nothing for a null pointer.
     void getPerimeterLength(double* length);
+
+    // Streams and raw record files. Readers fill fresh storage and replace this TIN's state only
+    // when the whole input was read and every index in it checked; on failure nothing changes.
+    bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
+                 short version);
+    bool readTypedBlockTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user);
+    // Reads the file with the current reader whatever the version, then validates (the report
+    // goes to the debugger); the result is the read's.
+    bool readMMSFile(const VelkSurfaceFilename& path, short version);
+    // False when the file cannot be opened, written or closed.
+    bool writeMMSFile(const VelkSurfaceFilename& path);
+    // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
+    bool CreateFromPtsTri(const wchar_t* path);
+    bool writeRawRecordFiles(const VelkSurfaceFilename& path);
+    friend class VelkTinReadTransaction;
+
+    // Renumbering and page statistics. renumberFile rebuilds the storage with only the network,
+    // points in quadtree order and each triangle after its last vertex; nothing without triangles.
+    void renumberFile();
+    // Prints the three page averages; out, when not null, receives the five coherency values.
+    void computeCoherencyData(double* out);
+    bool fileNeedsRenumbering();
 
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }
@@ -439,6 +479,10 @@ public:
                                     const KoGePoint3d& p2, const KoGePoint3d& p3);
     // Returns the record count; in use = total - freed.
     std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse, std::uint32_t* freed) const;
+
+    // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
+    // report to the debugger.
+    bool validate(VelkTinValidationCounts* counts);
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
