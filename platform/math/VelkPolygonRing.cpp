@@ -88,7 +88,7 @@ void VelkPolygonRing::buildGrid()
     m_columns = std::clamp(static_cast<std::int32_t>(std::ceil(width / m_cellSize)), 1, 1024);
     m_rows = std::clamp(static_cast<std::int32_t>(std::ceil(height / m_cellSize)), 1, 1024);
     m_cells.assign(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), {});
-    const KoGeVector2d slack(m_tol, m_tol);
+    const KoGeVector2d slack(filingSlack(), filingSlack());
     for (std::int32_t e = 0; e < vertexCount(); ++e) {
         const KoGePoint2d& a = local(e);
         const KoGePoint2d& b = localNext(e);
@@ -199,7 +199,7 @@ void VelkPolygonRing::collectEdgesNear(const KoGePoint2d& a, const KoGePoint2d& 
 {
     if (!m_valid) return;
     const std::size_t start = edges.size();
-    const KoGeVector2d slack(m_tol, m_tol);
+    const KoGeVector2d slack(filingSlack(), filingSlack());
     const std::int32_t c0 = column(std::min(a.x, b.x) - m_tol), c1 = column(std::max(a.x, b.x) + m_tol);
     const std::int32_t r0 = row(std::min(a.y, b.y) - m_tol), r1 = row(std::max(a.y, b.y) + m_tol);
     for (std::int32_t r = r0; r <= r1; ++r)

@@ -1,6 +1,7 @@
 #include "platform/math/VelkPolygonTriangulator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/math/VelkPreciseMath.h"
 
@@ -21,6 +22,7 @@ public:
             m_next[static_cast<std::size_t>(k)] = (k + 1) % n;
         }
         m_remaining = n;
+        buildGrid();
     }
 
     std::vector<std::array<std::int32_t, 3>> run()
@@ -55,9 +57,37 @@ private:
     std::int32_t prev(std::int32_t k) const { return m_prev[static_cast<std::size_t>(k)]; }
     std::int32_t next(std::int32_t k) const { return m_next[static_cast<std::size_t>(k)]; }
 
+    // Vertices filed in square cells (about two per cell), so that an ear reads only the vertices
+    // near it.
+    void buildGrid()
+    {
+        KoGePoint2d lo = m_ring[0], hi = m_ring[0];
+        for (const auto& p : m_ring) {
+            lo.set(std::min(lo.x, p.x), std::min(lo.y, p.y));
+            hi.set(std::max(hi.x, p.x), std::max(hi.y, p.y));
+        }
+        m_gridMin = lo;
+        const double side = std::max({hi.x - lo.x, hi.y - lo.y, 1e-300});
+        m_cellsPerSide = std::clamp(static_cast<std::int32_t>(std::sqrt(m_ring.size() / 2.0)), 1, 2048);
+        m_cellSize = side / m_cellsPerSide * (1.0 + 1e-9);
+        m_grid.assign(static_cast<std::size_t>(m_cellsPerSide) * static_cast<std::size_t>(m_cellsPerSide), {});
+        m_removed.assign(m_ring.size(), false);
+        for (std::int32_t k = 0; k < static_cast<std::int32_t>(m_ring.size()); ++k)
+            m_grid[cellIndex(cellOf(pt(k).x, m_gridMin.x), cellOf(pt(k).y, m_gridMin.y))].push_back(k);
+    }
+    std::int32_t cellOf(double v, double origin) const
+    {
+        return static_cast<std::int32_t>(std::clamp(std::floor((v - origin) / m_cellSize), 0.0, m_cellsPerSide - 1.0));
+    }
+    std::size_t cellIndex(std::int32_t i, std::int32_t j) const
+    {
+        return static_cast<std::size_t>(j) * static_cast<std::size_t>(m_cellsPerSide) + static_cast<std::size_t>(i);
+    }
+
     // Unlinks k and returns the corner to look at next.
     std::int32_t remove(std::int32_t k)
     {
+        m_removed[static_cast<std::size_t>(k)] = true;
         const std::int32_t before = prev(k);
         const std::int32_t after = next(k);
         m_next[static_cast<std::size_t>(before)] = after;
@@ -73,12 +103,15 @@ private:
         const KoGePoint2d &pa = pt(a), &pb = pt(b), &pc = pt(c);
         const double minX = std::min({pa.x, pb.x, pc.x}), maxX = std::max({pa.x, pb.x, pc.x});
         const double minY = std::min({pa.y, pb.y, pc.y}), maxY = std::max({pa.y, pb.y, pc.y});
-        for (std::int32_t v = next(c); v != a; v = next(v)) {
-            const KoGePoint2d& p = pt(v);
-            if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
-            if (p == pa || p == pb || p == pc) continue;
-            if (orient(pa, pb, p) >= 0.0 && orient(pb, pc, p) >= 0.0 && orient(pc, pa, p) >= 0.0) return false;
-        }
+        for (std::int32_t j = cellOf(minY, m_gridMin.y); j <= cellOf(maxY, m_gridMin.y); ++j)
+            for (std::int32_t i = cellOf(minX, m_gridMin.x); i <= cellOf(maxX, m_gridMin.x); ++i)
+                for (const std::int32_t v : m_grid[cellIndex(i, j)]) {
+                    if (m_removed[static_cast<std::size_t>(v)] || v == a || v == b || v == c) continue;
+                    const KoGePoint2d& p = pt(v);
+                    if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
+                    if (p == pa || p == pb || p == pc) continue;
+                    if (orient(pa, pb, p) >= 0.0 && orient(pb, pc, p) >= 0.0 && orient(pc, pa, p) >= 0.0) return false;
+                }
         return true;
     }
 
@@ -104,6 +137,11 @@ private:
     std::vector<std::int32_t> m_next;
     std::int32_t m_remaining = 0;
     std::vector<std::array<std::int32_t, 3>> m_triangles;
+    std::vector<bool> m_removed;
+    KoGePoint2d m_gridMin;
+    double m_cellSize = 1.0;
+    std::int32_t m_cellsPerSide = 1;
+    std::vector<std::vector<std::int32_t>> m_grid;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/math/VelkClip.h"
+#include "platform/math/VelkGeUtils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,3 +69,55 @@ void BM_VelkClip_LongSegments(benchmark::State& state)
 
 BENCHMARK(BM_VelkClip_ShortSegments)->RangeMultiplier(4)->Range(16, 4096)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelkClip_LongSegments)->RangeMultiplier(4)->Range(16, 4096)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A boundary-like simple polygon of n vertices: a wavy ring with short edges.
+void BM_VelkGeUtils_IsSimplePolygon(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    KoArray<KoGePoint3d> polygon;
+    for (int k = 0; k < n; ++k) {
+        const double angle = 2.0 * std::numbers::pi * k / n;
+        const double r = 800.0 + 100.0 * std::sin(7.0 * angle) + 20.0 * std::sin(101.0 * angle);
+        polygon.append({2e6 + r * std::cos(angle), 5e6 + r * std::sin(angle), 0.0});
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(VelkGeUtils::isSimplePolygon(polygon));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_VelkGeUtils_IsSimplePolygon)->RangeMultiplier(8)->Range(64, 1 << 18)->Unit(benchmark::kMillisecond);
+
+#include "platform/math/VelkClipTriangleToTriangles.h"
+
+namespace {
+
+bool countTriangle(KoArray<KoGePoint3d>&, void* data)
+{
+    ++*static_cast<std::int64_t*>(data);
+    return true;
+}
+
+// Preparing a triangle clipper on a boundary-like polygon of n vertices (its triangulation).
+void BM_VelkClipTriangleToTriangles_Build(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    KoArray<KoGePoint3d> polygon;
+    for (int k = 0; k < n; ++k) {
+        const double angle = 2.0 * std::numbers::pi * k / n;
+        const double r = 800.0 + 100.0 * std::sin(7.0 * angle) + 20.0 * std::sin(101.0 * angle);
+        polygon.append({2e6 + r * std::cos(angle), 5e6 + r * std::sin(angle), 0.0});
+    }
+    std::int64_t pieces = 0;
+    for (auto _ : state) {
+        VelkClipTriangleToTriangles clip(polygon, &countTriangle, &pieces, true);
+        benchmark::DoNotOptimize(clip.isValid());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+} // namespace
+
+BENCHMARK(BM_VelkClipTriangleToTriangles_Build)->RangeMultiplier(8)->Range(64, 1 << 15)->Unit(benchmark::kMillisecond);
