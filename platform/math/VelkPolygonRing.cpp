@@ -182,7 +182,8 @@ VelkPolygonRing::Side VelkPolygonRing::classifyByScan(const KoGePoint2d& p) cons
 
 VelkPolygonRing::Side VelkPolygonRing::classifyLocal(const KoGePoint2d& p) const
 {
-    if (!m_valid || p.x < m_gridMin.x || p.x > m_gridMax.x || p.y < m_gridMin.y || p.y > m_gridMax.y)
+    // Written so that a coordinate that is not a number falls outside too.
+    if (!m_valid || !(p.x >= m_gridMin.x && p.x <= m_gridMax.x && p.y >= m_gridMin.y && p.y <= m_gridMax.y))
         return Side::kOutside;
     const Cell& cell = cellAt(column(p.x), row(p.y));
     for (const std::int32_t e : cell.edges)
@@ -197,7 +198,7 @@ VelkPolygonRing::Side VelkPolygonRing::classifyLocal(const KoGePoint2d& p) const
 void VelkPolygonRing::collectEdgesNear(const KoGePoint2d& a, const KoGePoint2d& b,
                                        std::vector<std::int32_t>& edges) const
 {
-    if (!m_valid) return;
+    if (!m_valid || !std::isfinite(a.x + a.y + b.x + b.y)) return;
     const std::size_t start = edges.size();
     const KoGeVector2d slack(filingSlack(), filingSlack());
     const std::int32_t c0 = column(std::min(a.x, b.x) - m_tol), c1 = column(std::max(a.x, b.x) + m_tol);
