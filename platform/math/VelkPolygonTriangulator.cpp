@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <queue>
 
 #include "platform/math/VelkPreciseMath.h"
 
@@ -25,28 +27,44 @@ public:
         buildGrid();
     }
 
+    // Small ears first: they keep the triangles well shaped and the ear tests local. A corner is
+    // queued again when its neighbours change; when the queue runs dry every corner is queued once
+    // more (a removed corner may have unblocked another), and if that finds nothing either, the most
+    // convex corner is cut.
     std::vector<std::array<std::int32_t, 3>> run()
     {
-        std::int32_t corner = 0;
-        std::int32_t stalled = 0;
+        for (std::int32_t k = 0; k < static_cast<std::int32_t>(m_ring.size()); ++k) enqueue(k);
+        bool requeuedAll = false;
         while (m_remaining > 3) {
+            if (m_queue.empty()) {
+                if (!requeuedAll) {
+                    std::int32_t k = m_anchor;
+                    for (std::int32_t count = 0; count < m_remaining; ++count, k = next(k)) enqueue(k);
+                    requeuedAll = true;
+                } else {
+                    clipCorner(cutMostConvex(m_anchor), false);
+                    requeuedAll = false;
+                }
+                continue;
+            }
+            const QueueEntry top = m_queue.top();
+            m_queue.pop();
+            const auto corner = top.corner;
+            if (m_removed[static_cast<std::size_t>(corner)] || top.stamp != m_stamp[static_cast<std::size_t>(corner)])
+                continue;
             const std::int32_t before = prev(corner);
             const std::int32_t after = next(corner);
             const double turn = orient(pt(before), pt(corner), pt(after));
             if (turn == 0.0) {
-                corner = remove(corner); // straight or a spike: no area to cover
-                stalled = 0;
+                clipCorner(corner, false); // straight or a spike: no area to cover
             } else if (turn > 0.0 && isClearEar(before, corner, after)) {
-                m_triangles.push_back({before, corner, after});
-                corner = remove(corner);
-                stalled = 0;
-            } else if (++stalled > m_remaining) {
-                corner = cutMostConvex(corner);
-                stalled = 0;
+                clipCorner(corner, true);
             } else {
-                corner = after;
+                continue;
             }
+            requeuedAll = false;
         }
+        const std::int32_t corner = m_anchor;
         if (m_remaining == 3 && orient(pt(prev(corner)), pt(corner), pt(next(corner))) > 0.0)
             m_triangles.push_back({prev(corner), corner, next(corner)});
         return std::move(m_triangles);
@@ -72,6 +90,7 @@ private:
         m_cellSize = side / m_cellsPerSide * (1.0 + 1e-9);
         m_grid.assign(static_cast<std::size_t>(m_cellsPerSide) * static_cast<std::size_t>(m_cellsPerSide), {});
         m_removed.assign(m_ring.size(), false);
+        m_stamp.assign(m_ring.size(), 0);
         for (std::int32_t k = 0; k < static_cast<std::int32_t>(m_ring.size()); ++k)
             m_grid[cellIndex(cellOf(pt(k).x, m_gridMin.x), cellOf(pt(k).y, m_gridMin.y))].push_back(k);
     }
@@ -84,7 +103,7 @@ private:
         return static_cast<std::size_t>(j) * static_cast<std::size_t>(m_cellsPerSide) + static_cast<std::size_t>(i);
     }
 
-    // Unlinks k and returns the corner to look at next.
+    // Unlinks k.
     std::int32_t remove(std::int32_t k)
     {
         m_removed[static_cast<std::size_t>(k)] = true;
@@ -115,11 +134,11 @@ private:
         return true;
     }
 
-    // start is any vertex still in the ring.
-    std::int32_t cutMostConvex(std::int32_t start)
+    // The corner turning most to the left; start is any corner still in the ring.
+    std::int32_t cutMostConvex(std::int32_t start) const
     {
         std::int32_t best = start;
-        double bestTurn = -1.0;
+        double bestTurn = -std::numeric_limits<double>::infinity();
         std::int32_t k = start;
         for (std::int32_t count = 0; count < m_remaining; ++count, k = next(k)) {
             const double turn = orient(pt(prev(k)), pt(k), pt(next(k)));
@@ -128,8 +147,35 @@ private:
                 best = k;
             }
         }
-        if (bestTurn > 0.0) m_triangles.push_back({prev(best), best, next(best)});
-        return remove(best);
+        return best;
+    }
+
+    // Removes corner, as a triangle when it turns left and emit is set, and requeues its neighbours.
+    void clipCorner(std::int32_t corner, bool emit)
+    {
+        const std::int32_t before = prev(corner);
+        const std::int32_t after = next(corner);
+        if (emit || orient(pt(before), pt(corner), pt(after)) > 0.0) m_triangles.push_back({before, corner, after});
+        remove(corner);
+        m_anchor = before;
+        enqueue(before);
+        enqueue(after);
+    }
+
+    struct QueueEntry {
+        double size;
+        std::int32_t corner;
+        std::uint32_t stamp;
+        bool operator<(const QueueEntry& other) const { return size > other.size; } // smallest on top
+    };
+
+    void enqueue(std::int32_t corner)
+    {
+        const KoGePoint2d& a = pt(prev(corner));
+        const KoGePoint2d& b = pt(corner);
+        const KoGePoint2d& c = pt(next(corner));
+        const double size = std::max({(b - a).lengthSqrd(), (c - b).lengthSqrd(), (a - c).lengthSqrd()});
+        m_queue.push({size, corner, ++m_stamp[static_cast<std::size_t>(corner)]});
     }
 
     const std::vector<KoGePoint2d>& m_ring;
@@ -142,6 +188,9 @@ private:
     double m_cellSize = 1.0;
     std::int32_t m_cellsPerSide = 1;
     std::vector<std::vector<std::int32_t>> m_grid;
+    std::priority_queue<QueueEntry> m_queue;
+    std::vector<std::uint32_t> m_stamp;
+    std::int32_t m_anchor = 0;
 };
 
 } // namespace
