@@ -190,6 +190,19 @@ public:
     bool getDeletedFlag(std::uint32_t tri) const;
     bool triangleHasRangePoint(std::uint32_t tri) const;
     double getSlope(std::uint32_t tri) const;
+    void getPoints(std::uint32_t tri, KoGePoint3d* const corners) const;
+    bool getEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const;
+    std::uint32_t getNeighborTriangleFromEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const;
+    KoGePoint3d getCentroid(std::uint32_t tri) const;
+    // Radians from the x axis, counter-clockwise, of steepest descent (ascent when uphill).
+    double getDirection(std::uint32_t tri, bool uphill) const;
+    // Copies the 64 bytes in, appending a data record when the triangle has none; a null data
+    // zeroes the record.
+    void setTriangleData(std::uint32_t tri, const unsigned char* data);
+    // False when the triangle has no data record or out is null.
+    bool getTriangleData(std::uint32_t tri, unsigned char* out) const;
+    // The triangle's 64-byte record, null without one.
+    unsigned char* getTriangleDataRef(std::uint32_t tri) const;
 
     // Static edge and vector arithmetic: 0 -> 1 -> 2 -> 0, anything else 3.
     static VelkSurfaceTinTriangleEdge nextEdge(VelkSurfaceTinTriangleEdge edge);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTolerances.h"
@@ -379,6 +380,63 @@ bool VelkSurfaceTin::triangleHasRangePoint(std::uint32_t tri) const
 double VelkSurfaceTin::getSlope(std::uint32_t tri) const
 {
     return isTriangleIndex(tri) ? m_imp->getSlope(tri) : 0.0;
+}
+
+void VelkSurfaceTin::getPoints(std::uint32_t tri, KoGePoint3d* const corners) const
+{
+    if (isTriangleIndex(tri) && corners) m_imp->getPoints(tri, corners);
+}
+
+bool VelkSurfaceTin::getEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const
+{
+    return isTriangleIndex(tri) && edge < 3 && m_imp->getEdgeLockedFlag(tri, edge);
+}
+
+std::uint32_t VelkSurfaceTin::getNeighborTriangleFromEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const
+{
+    return isTriangleIndex(tri) && edge < 3 ? m_imp->getNeighborTriangleFromEdge(tri, edge) : kNoIndex;
+}
+
+KoGePoint3d VelkSurfaceTin::getCentroid(std::uint32_t tri) const
+{
+    return isTriangleIndex(tri) ? m_imp->getCentroid(tri) : KoGePoint3d();
+}
+
+double VelkSurfaceTin::getDirection(std::uint32_t tri, bool uphill) const
+{
+    if (!isTriangleIndex(tri)) return 0.0;
+    KoGePoint3d p[3];
+    m_imp->getPoints(tri, p);
+    return VelkGeUtils::getDirection(p[0], p[1], p[2], uphill);
+}
+
+unsigned char* VelkSurfaceTin::getTriangleDataRef(std::uint32_t tri) const
+{
+    if (!isTriangleIndex(tri)) return nullptr;
+    const std::uint32_t data = m_imp->triangleRecord(tri)->m_data;
+    if (data == kNoIndex || data >= m_imp->records().triangleDataCount()) return nullptr;
+    return m_imp->records().triangleData(data)->bytes;
+}
+
+void VelkSurfaceTin::setTriangleData(std::uint32_t tri, const unsigned char* data)
+{
+    if (!isTriangleIndex(tri)) return;
+    VelkTinTriangleData record{};
+    if (data) std::memcpy(record.bytes, data, sizeof record.bytes);
+    if (unsigned char* existing = getTriangleDataRef(tri)) {
+        std::memcpy(existing, record.bytes, sizeof record.bytes);
+        return;
+    }
+    const std::uint32_t index = m_imp->records().appendTriangleData(record);
+    if (index != kNoIndex) m_imp->triangleRecord(tri)->m_data = index;
+}
+
+bool VelkSurfaceTin::getTriangleData(std::uint32_t tri, unsigned char* out) const
+{
+    const unsigned char* record = getTriangleDataRef(tri);
+    if (!record || !out) return false;
+    std::memcpy(out, record, 64);
+    return true;
 }
 
 // Static edge and vector arithmetic.
