@@ -71,6 +71,18 @@ public:
     bool enumRawTriangleChunks(ChunkCallback callback, void* user) const;
     bool enumRawTriangleDataChunks(ChunkCallback callback, void* user) const;
 
+    // Raw record files: the arrays themselves, saved and loaded whole; syncCountsWithArrays makes
+    // the three counts the arrays' lengths after a load.
+    VelkManagedRecordArray& pointArray() { return m_points; }
+    VelkManagedRecordArray& triangleArray() { return m_triangles; }
+    VelkManagedRecordArray& triangleDataArray() { return m_triangleData; }
+    void syncCountsWithArrays()
+    {
+        m_pointCount = static_cast<std::uint32_t>(m_points.count());
+        m_triangleCount = static_cast<std::uint32_t>(m_triangles.count());
+        m_triangleDataCount = static_cast<std::uint32_t>(m_triangleData.count());
+    }
+
     // The type value (0, 1, 2, 4, 8) of a point's flag word.
     static std::uint32_t pointTypeOf(const VelkSurfaceTinPoint& point);
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
+#include "VelkSurface.h"
+#include "VelkSurfaceFilename.h"
 #include "VelkSurfacePoint.h"
 #include "VelkSurfaceStatus.h"
+#include "VelkSurfaceStreamCallbacks.h"
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinRecords.h"
 #include "foundation/VelkBitArray.h"
@@ -16,7 +21,42 @@
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 
+class VelkSurfaceTinImp;
+
+// Validation counters, zeroed and filled by VelkSurfaceTinImp::validate.
+struct VelkTinValidationCounts {
+    std::uint32_t badNeighbors = 0;
+    std::uint32_t nonSharedPoints = 0;
+    std::uint32_t visibleTriangles = 0;
+    std::uint32_t totalTriangles = 0;
+    std::uint32_t boundaryTriangles = 0;
+    std::uint32_t nonCcwTriangles = 0;
+    std::uint32_t misclassifiedRangePoints = 0;
+    std::uint32_t misclassifiedRangeTriangles = 0;
+    VelkSurfaceTinImp* tin = nullptr;
+};
+
 class VelkSurfaceTinTriangleServices;
+class VelkBlockPool;
+class VelkPointReader;
+class VelkTinEdgeTable;
+class VelkTinPointQuadTree;
+class VelkSurfaceTinTriangleLoc;
+struct VelkTinBatchInsertContext;
+struct VelkTinEdgeRecord;
+
+// Points merged into an existing vertex during one batch, each mapped to the vertex that stays.
+class PointToPointMap {
+public:
+    PointToPointMap();
+    virtual ~PointToPointMap();
+    void insert(std::uint32_t merged, std::uint32_t survivor) { m_map[merged] = survivor; }
+    // The survivor, or kNoIndex when the point was not merged.
+    std::uint32_t lookup(std::uint32_t point) const;
+
+private:
+    std::unordered_map<std::uint32_t, std::uint32_t> m_map;
+};
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
 // removed records, the option word and limits, and the bit vectors that mirror triangle
@@ -178,6 +218,29 @@ public:
     // Plan length of the outer borders; nothing for a null pointer.
     void getPerimeterLength(double* length);
 
+    // Streams and raw record files. Readers fill fresh storage and replace this TIN's state only
+    // when the whole input was read and every index in it checked; on failure nothing changes.
+    bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
+                 short version);
+    bool readTypedBlockTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user);
+    // Reads the file with the current reader whatever the version, then validates (the report
+    // goes to the debugger); the result is the read's.
+    bool readMMSFile(const VelkSurfaceFilename& path, short version);
+    // False when the file cannot be opened, written or closed.
+    bool writeMMSFile(const VelkSurfaceFilename& path);
+    // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
+    bool CreateFromPtsTri(const wchar_t* path);
+    bool writeRawRecordFiles(const VelkSurfaceFilename& path);
+    friend class VelkTinReadTransaction;
+
+    // Renumbering and page statistics. renumberFile rebuilds the storage with only the network,
+    // points in quadtree order and each triangle after its last vertex; nothing without triangles.
+    void renumberFile();
+    // Prints the three page averages; out, when not null, receives the five coherency values.
+    void computeCoherencyData(double* out);
+    bool fileNeedsRenumbering();
+
     std::uint32_t generalOptions() const { return m_generalOptions; }
     void setGeneralOptions(std::uint32_t options) { m_generalOptions = options; }
 
@@ -242,6 +305,36 @@ public:
     void emptyPoints(std::uint32_t type);
     std::uint32_t renumberingVersion() const { return m_renumberingVersion; }
     void incrRenumberingVersion() { ++m_renumberingVersion; }
+    // Point insertion and Lawson legalisation.
+    // kOk, kNoRangePoints or kCannotAddRecord.
+    VelkSurfaceStatus::Status createFirstRangeTriangles();
+    // Locates a stored point and splits, merges (survivor = the kept vertex) or leaves it.
+    VelkSurfaceStatus::Status triangulateStoredPoint(std::uint32_t point, std::uint32_t hint, bool makeVisible,
+                                                     bool legalize, std::uint32_t* survivor = nullptr);
+    // kOk or kCannotAddRecord.
+    VelkSurfaceStatus::Status splitTriangleAtPoint(std::uint32_t point, std::uint32_t tri, bool makeVisible,
+                                                   bool legalize);
+    // kOk (also when the edge has no neighbour: nothing is inserted), kNotNeighbors,
+    // kInconsistentTopology or kCannotAddRecord.
+    VelkSurfaceStatus::Status addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri, Edge edge,
+                                                              bool makeVisible, bool legalize);
+    // Always kOk.
+    VelkSurfaceStatus::Status legalizeAroundPoint(std::uint32_t point);
+    // False stops the traversal (only on interrupt); context is a VelkTinQuadTreeInsertContext.
+    static bool triangulateQuadTreePointCallback(std::uint32_t point, std::uint32_t hint, void* context);
+
+
+    // Build post-steps, maximum side length and maximum angle. Each returns kOk.
+    VelkSurfaceStatus::Status hideTrianglesOutsideFaces(VelkTinEdgeTable& faceEdges);
+    VelkSurfaceStatus::Status hideRangePointTriangles();
+    VelkSurfaceStatus::Status processTrianglesForMaximumAngleFaceToBorder();
+    VelkSurfaceStatus::Status processTrianglesForMaximumSideLength();
+    void notifyTriangulateProgress(std::uint32_t phase, std::uint32_t done, std::uint32_t total);
+    // True when every triangle was removed; allWereDeleted: all of them were marked deleted before.
+    bool removeTriangles(const std::vector<std::uint32_t>& tris, bool* allWereDeleted = nullptr);
+    // False for a record with an unset vertex (a free record).
+    bool removeTriangle(std::uint32_t tri);
+    void freeTriangle(std::uint32_t tri);
     const VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks& triangulateCallbacks() const
     {
         return m_triangulateCallbacks;
@@ -334,6 +427,63 @@ public:
                                   Position vertex2, Edge edge2, std::uint32_t* tri, Edge* edge);
     virtual bool pointIsVisible(std::uint32_t point);
 
+    // Polygon filling and hole refill. A loop holds the hole to the right of every record.
+    std::vector<std::uint32_t> edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop);
+    bool earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears);
+    bool buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& loop, const std::vector<std::uint32_t>& ears,
+                                std::uint32_t* nextTriangle, VelkTinEdgeTable* table, bool hideAll, bool legalise,
+                                std::vector<std::uint32_t>* created);
+    // 0 done, 1 ear clipping failed, 2 building failed.
+    int fillPolygonByEarClipping(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
+                                 VelkTinEdgeTable* table, bool hideAll, bool legalise,
+                                 std::vector<std::uint32_t>* created = nullptr);
+    // Needs breaklines and boundaries in a scratch TIN; until then false / 1.
+    bool triangulateLoopInScratchTin(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& triples);
+    int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
+                                VelkTinEdgeTable* table, bool hideAll);
+    void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
+
+    // Hull and exterior upkeep; extremes are left, bottom, right, top, left.
+    void updateExtremePoint(std::uint32_t extremes[5], int which, std::uint32_t point);
+    void updateExtremePoints(std::uint32_t extremes[5], std::uint32_t point);
+    // False when a corner could not be closed.
+    bool recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck);
+
+    // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
+    // the points change and rebuilt on next use.
+    void buildPointQuadTree();
+    void dropPointQuadTree();
+    std::uint32_t getLowerLeftPoint();
+
+    // Point loading.
+    VelkSurfaceStatus::Status addPointList(VelkPointReader* reader, VelkSurfacePoint::VelkSurfacePointType type,
+                                           bool makeVisible, bool legalize, std::uint32_t* firstIndex,
+                                           std::vector<std::uint32_t>* newIndices, bool hideRangeTriangles);
+    VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
+                                            VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* firstIndex,
+                                            std::vector<std::uint32_t>* newIndices);
+    // index: the stored point, the vertex it merged into, or kNoIndex when it was skipped.
+    VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
+                                          std::uint32_t* index, bool makeVisible, bool legalize,
+                                          bool hideRangeTriangles);
+    // kCannotAddRecord when no point record can be added.
+    VelkSurfaceStatus::Status insertPointAtCrossing(const VelkSurfaceTinTriangleLoc& location,
+                                                    VelkSurfacePoint::VelkSurfacePointType type,
+                                                    std::uint32_t* point, bool makeVisible, bool legalize);
+    static bool insertBatchPointCallback(std::uint32_t point, VelkTinBatchInsertContext* context,
+                                         VelkSurfaceTinImp* tin);
+
+    // Plane elevation and triangle counts.
+    double findElevationAtXYInTriangle(double x, double y, std::uint32_t tri);
+    double findElevationAtXYOnPlane(double x, double y, std::uint32_t tri, const KoGePoint3d& p1,
+                                    const KoGePoint3d& p2, const KoGePoint3d& p3);
+    // Returns the record count; in use = total - freed.
+    std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse, std::uint32_t* freed) const;
+
+    // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
+    // report to the debugger.
+    bool validate(VelkTinValidationCounts* counts);
+
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
     std::uint32_t startTriangleOfWalk(std::uint32_t hint);
@@ -375,4 +525,20 @@ private:
     std::unordered_set<std::uint32_t> m_savedEditedPoints;
     std::unordered_set<std::uint32_t> m_savedEditedTriangles;
     std::unique_ptr<VelkSurfaceTinTriangleServices> m_triangleServices;
+    // Insertion, loading and quadtree state.
+    VelkSurfaceStatus::Status addPointBatch(double minX, double maxX, double minY, double maxY,
+                                            const KoArray<KoGePoint3d>& batch, bool progressSetting,
+                                            VelkSurfacePoint::VelkSurfacePointType type, bool makeVisible,
+                                            bool legalize, bool hideRangeTriangles, std::uint32_t* firstIndex,
+                                            std::vector<std::uint32_t>* newIndices);
+    VelkSurfaceStatus::Status storePoint(const KoGePoint3d& point, VelkTinPointQuadTree* tree,
+                                         VelkSurfacePoint::VelkSurfacePointType type, bool* rangeGrew,
+                                         std::uint32_t* firstIndex, std::vector<std::uint32_t>* sink);
+    void applyVisibilityAroundPoint(std::uint32_t point, bool makeVisible, bool deleted);
+    void swapWhileNotDelaunay(std::uint32_t tri, std::uint32_t point);
+    struct LowerLeftTreeRelease {
+        VelkBlockPool* pool; // value-initialised (null) by the owning pointer
+        void operator()(VelkTinPointQuadTree* root) const;
+    };
+    std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
 };

@@ -1,0 +1,32 @@
+#include "VelkSurfaceTolerances.h"
+#include "platform/math/VelkGeUtils.h"
+#include "tin/VelkSurfaceTinImp.h"
+
+double VelkSurfaceTinImp::findElevationAtXYInTriangle(double x, double y, std::uint32_t tri)
+{
+    KoGePoint3d p[3];
+    getPoints(tri, p);
+    return findElevationAtXYOnPlane(x, y, tri, p[0], p[1], p[2]);
+}
+
+double VelkSurfaceTinImp::findElevationAtXYOnPlane(double x, double y, std::uint32_t tri, const KoGePoint3d& p1,
+                                                   const KoGePoint3d& p2, const KoGePoint3d& p3)
+{
+    const KoGeVector3d n = VelkGeUtils::getNormal(p1, p2, p3);
+    if (std::fabs(n.z) > VelkSurfaceTolerances::getTriangleFaceIsVertical())
+        return ((p1.y - y) * n.y + (p1.x - x) * n.x + n.z * p1.z) / n.z;
+    // A vertical face has no plane elevation: the mean of the stored vertices stands for it.
+    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    return (pointRecord(t.m_points[1])->m_z + pointRecord(t.m_points[0])->m_z + pointRecord(t.m_points[2])->m_z) *
+           0.3333333333333333;
+}
+
+std::uint32_t VelkSurfaceTinImp::getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse,
+                                                      std::uint32_t* freed) const
+{
+    const std::uint32_t count = m_records->triangleCount();
+    if (total) *total = count;
+    if (freed) *freed = m_freedTriangleCount;
+    if (inUse) *inUse = count - m_freedTriangleCount;
+    return count;
+}

@@ -1,0 +1,168 @@
+#include "platform/math/VelkGeUtils.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinEdgeRecord.h"
+#include "tin/VelkTinEdgeTable.h"
+
+namespace {
+
+// Entry 0 and 4 left (smallest x, ties smaller y), 1 bottom (smallest y, ties larger x),
+// 2 right (largest x, ties larger y), 3 top (largest y, ties smaller x).
+bool winsExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& holder, int which)
+{
+    switch (which) {
+    case 1:
+        return p.m_y < holder.m_y || (p.m_y == holder.m_y && p.m_x > holder.m_x);
+    case 2:
+        return p.m_x > holder.m_x || (p.m_x == holder.m_x && p.m_y > holder.m_y);
+    case 3:
+        return p.m_y > holder.m_y || (p.m_y == holder.m_y && p.m_x < holder.m_x);
+    default:
+        return p.m_x < holder.m_x || (p.m_x == holder.m_x && p.m_y < holder.m_y);
+    }
+}
+
+} // namespace
+
+void VelkSurfaceTinImp::updateExtremePoint(std::uint32_t extremes[5], int which, std::uint32_t point)
+{
+    if (which == 4) which = 0;
+    if (!winsExtreme(*pointRecord(point), *pointRecord(extremes[which]), which)) return;
+    extremes[which] = point;
+    if (which == 0) extremes[4] = point;
+}
+
+void VelkSurfaceTinImp::updateExtremePoints(std::uint32_t extremes[5], std::uint32_t point)
+{
+    for (int which = 0; which < 4; ++which) updateExtremePoint(extremes, which, point);
+}
+
+bool VelkSurfaceTinImp::recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck)
+{
+    if (getNumberOfTriangles() == 0) return true;
+    const std::uint32_t* r = m_rangePoints;
+    const std::uint32_t guardLimit = m_records->triangleCount();
+    // The triangle of each hull edge ri -> r(i+1): the last one of a clockwise turn around ri.
+    std::uint32_t hull[4];
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t t = ownerTriangle(r[i]);
+        for (std::uint32_t guard = 0; t != kNoIndex && guard <= guardLimit; ++guard) {
+            const std::uint32_t next = nextTriangleAtPoint(r[i], t, VelkSurfaceTin::kClockwise);
+            if (next == kNoIndex) break;
+            t = next;
+        }
+        if (t == kNoIndex) return false;
+        hull[i] = t;
+    }
+    // Fan i: counter-clockwise around ri from hull[i] up to, not including, hull[i - 1].
+    std::vector<std::uint32_t> fans[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t stop = hull[(i + 3) % 4];
+        std::uint32_t t = hull[i];
+        for (std::uint32_t guard = 0; t != kNoIndex && t != stop && guard <= guardLimit; ++guard) {
+            fans[i].push_back(t);
+            t = nextTriangleAtPoint(r[i], t, VelkSurfaceTin::kCounterClockwise);
+        }
+    }
+    if (!skipCheck) {
+        bool allCcw = true;
+        for (const auto& fan : fans)
+            for (const std::uint32_t t : fan) {
+                KoGePoint3d p[3];
+                getPoints(t, p);
+                allCcw = allCcw && VelkGeUtils::pointsInCcwOrder2d({p[0].x, p[0].y}, {p[1].x, p[1].y},
+                                                                   {p[2].x, p[2].y}) == VelkGeUtils::kCounterClockwise;
+            }
+        if (allCcw) return true;
+    }
+
+    VelkBitArray marked;
+    for (const auto& fan : fans)
+        for (const std::uint32_t t : fan) marked.set(t, true);
+    const auto oppositeOf = [&](std::uint32_t t, std::uint32_t corner, std::uint32_t& u, std::uint32_t& v) {
+        const VelkSurfaceTinTriangle& rec = *triangleRecord(t);
+        const std::uint32_t k = rec.findPointIndexFromPoint(corner);
+        u = rec.m_points[(k + 1) % 3];
+        v = rec.m_points[(k + 2) % 3];
+    };
+    std::uint32_t s[4];
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t u;
+        oppositeOf(hull[i], r[i], u, s[i]);
+    }
+    std::uint32_t ext[5] = {s[3], s[0], s[1], s[2], s[3]};
+    for (int i = 0; i < 4; ++i)
+        for (std::size_t k = 1; k < fans[i].size(); ++k) {
+            std::uint32_t u, v;
+            oppositeOf(fans[i][k], r[i], u, v);
+            for (const std::uint32_t p : k == 1 ? std::vector<std::uint32_t>{u, v} : std::vector<std::uint32_t>{v}) {
+                if (updateAll) {
+                    updateExtremePoints(ext, p);
+                } else {
+                    updateExtremePoint(ext, i, p);
+                    updateExtremePoint(ext, i + 1, p);
+                }
+            }
+        }
+
+    // The border of the data as seen from the fans, clockwise around the data.
+    std::vector<VelkTinEdgeRecord> border;
+    std::vector<std::uint32_t> removal;
+    std::size_t chainStart[4] = {0, 0, 0, 0};
+    for (int i = 3; i >= 0; --i)
+        for (std::size_t k = 1; k < fans[i].size(); ++k) {
+            const std::uint32_t t = fans[i][k];
+            const std::uint32_t nb = triangleRecord(t)->findOppositeNeighborFromPoint(r[i]);
+            const std::uint32_t e = nb == kNoIndex ? 3u : static_cast<std::uint32_t>(findEdgeFacingNeighbor(nb, t));
+            VelkTinEdgeRecord rec;
+            if (nb == kNoIndex || marked[nb]) {
+                std::uint32_t u, v;
+                oppositeOf(t, r[i], u, v);
+                rec = VelkTinEdgeRecord::open(v, u);
+            } else {
+                rec = VelkTinEdgeRecord(nb, e, this);
+            }
+            if (rec.end == ext[i + 1]) chainStart[i] = border.size();
+            border.push_back(rec);
+            removal.push_back(t);
+        }
+    std::deque<VelkTinEdgeRecord> chains[4];
+    for (int i = 0; i < 4 && !border.empty(); ++i) {
+        if (ext[i] == ext[i + 1]) continue;
+        for (std::size_t k = 0; k < border.size(); ++k) {
+            const VelkTinEdgeRecord& rec = border[(chainStart[i] + k) % border.size()];
+            if (rec.end == ext[i]) break;
+            chains[i].push_back(rec);
+        }
+    }
+    removeTriangles(removal);
+    for (int i = 0; i < 4; ++i) {
+        setPoints(hull[i], r[(i + 1) % 4], ext[i + 1], r[i]);
+        setAllNeighbors(hull[i], kNoIndex, kNoIndex, kNoIndex);
+        setDeletedFlag(hull[i], true);
+        marked.set(hull[i], false);
+    }
+    // Chain edges stay locked while the corners fill, so the fill's own edges along them do too.
+    std::vector<VelkTinEdgeRecord> lockedForFill;
+    for (auto& chain : chains)
+        for (VelkTinEdgeRecord& rec : chain) {
+            if (rec.triangle == kNoIndex || rec.locked) continue;
+            setEdgeLockedFlag(rec.triangle, rec.edge, true);
+            rec.locked = 1;
+            lockedForFill.push_back(rec);
+        }
+    bool closed = true;
+    VelkTinEdgeTable table(this);
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t before = hull[(i + 3) % 4];
+        if (ext[i] == ext[i + 1]) {
+            setNeighborPair(before, 0, hull[i], 1);
+            continue;
+        }
+        std::deque<VelkTinEdgeRecord> loop = chains[i];
+        loop.emplace_back(before, 0, this);
+        loop.emplace_back(hull[i], 1, this);
+        closed = fillPolygonByEarClipping(loop, nullptr, &table, hideAll, true) == 0 && closed;
+    }
+    for (const VelkTinEdgeRecord& rec : lockedForFill) setEdgeLockedFlagBothSides(rec.triangle, rec.edge, false);
+    return closed;
+}

@@ -1,0 +1,209 @@
+#include "platform/utility/VelkProgress.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinPointQuadTree.h"
+
+namespace {
+
+bool showUnlessRangeTriangleCallback(std::uint32_t tri, void* user)
+{
+    auto* tin = static_cast<VelkSurfaceTinImp*>(user);
+    tin->setDeletedFlag(tri, tin->triangleHasRangePoint(tri));
+    return true;
+}
+
+bool hideTriangleCallback(std::uint32_t tri, void* user)
+{
+    static_cast<VelkSurfaceTinImp*>(user)->setDeletedFlag(tri, true);
+    return true;
+}
+
+} // namespace
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::createFirstRangeTriangles()
+{
+    const std::uint32_t* r = m_rangePoints;
+    if (r[0] == kNoIndex) return VelkSurfaceStatus::kNoRangePoints;
+    const std::uint32_t t1 = addTriangle(1);
+    const std::uint32_t t2 = t1 == kNoIndex ? kNoIndex : addTriangle(1);
+    if (t2 == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
+    // The diagonal r2-r0 is edge 2 of both.
+    setPoints(t1, r[0], r[1], r[2]);
+    setPoints(t2, r[2], r[3], r[0]);
+    setAllNeighbors(t1, kNoIndex, kNoIndex, t2);
+    setAllNeighbors(t2, kNoIndex, kNoIndex, t1);
+    return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::triangulateStoredPoint(std::uint32_t point, std::uint32_t hint,
+                                                                    bool makeVisible, bool legalize,
+                                                                    std::uint32_t* survivor)
+{
+    std::uint32_t tri = kNoIndex;
+    Position vertex = VelkSurfaceTin::kNoTrianglePoint;
+    Edge edge = VelkSurfaceTin::kNoTriangleEdge;
+    const VelkSurfaceStatus::Status found = findTriangleAtPoint(point, &tri, &vertex, &edge, hint);
+    if (found != VelkSurfaceStatus::kOk) return found;
+    if (vertex < 3) {
+        const std::uint32_t kept = triangleRecord(tri)->m_points[vertex];
+        if (kept == point) return VelkSurfaceStatus::kOk;
+        setDuplicateFlag(point);
+        if (survivor) *survivor = kept;
+        const VelkSurface::VelkSurfaceBuildCallbacks& cb = buildCallbacks();
+        if (cb.duplicatePoint) {
+            const VelkSurfaceTinPoint p = *pointRecord(point);
+            cb.duplicatePoint(p.m_x, p.m_y, pointRecord(kept)->m_z, p.m_z, cb.duplicatePointData);
+        }
+        return VelkSurfaceStatus::kOk;
+    }
+    if (edge < 3) return addTrianglesForPointsSpotOnEdge(point, tri, edge, makeVisible, legalize);
+    return splitTriangleAtPoint(point, tri, makeVisible, legalize);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t point, std::uint32_t tri,
+                                                                  bool makeVisible, bool legalize)
+{
+    const VelkSurfaceTinTriangle old = *triangleRecord(tri);
+    const bool deleted = getDeletedFlag(tri);
+    bool locked[3];
+    for (std::uint32_t e = 0; e < 3; ++e) locked[e] = getEdgeLockedFlag(tri, e);
+    const std::uint32_t a = addTriangle(1);
+    const std::uint32_t b = a == kNoIndex ? kNoIndex : addTriangle(1);
+    if (b == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
+    setDeletedFlag(a, deleted);
+    setDeletedFlag(b, deleted);
+
+    const std::uint32_t* P = old.m_points;
+    const std::uint32_t* N = old.m_neighbors;
+    setPoints(tri, point, P[2], P[0]);
+    setAllNeighbors(tri, b, N[2], a);
+    setPoints(a, point, P[0], P[1]);
+    setAllNeighbors(a, tri, N[0], b);
+    setPoints(b, point, P[1], P[2]);
+    setAllNeighbors(b, a, N[1], tri);
+    if (N[0] != kNoIndex) replaceNeighbor(N[0], tri, a);
+    if (N[1] != kNoIndex) replaceNeighbor(N[1], tri, b);
+
+    // Each outer edge (edge 1 of its triangle) keeps the lock of the old edge it continues.
+    setEdgeLockedFlag(tri, 0, false);
+    setEdgeLockedFlag(tri, 1, locked[2]);
+    setEdgeLockedFlag(tri, 2, false);
+    setEdgeLockedFlag(a, 1, locked[0]);
+    setEdgeLockedFlag(b, 1, locked[1]);
+
+    if (legalize) legalizeAroundPoint(point);
+    applyVisibilityAroundPoint(point, makeVisible, deleted);
+    return VelkSurfaceStatus::kOk;
+}
+
+void VelkSurfaceTinImp::applyVisibilityAroundPoint(std::uint32_t point, bool makeVisible, bool deleted)
+{
+    if (makeVisible || !deleted)
+        enumTrianglesAtPoint(point, showUnlessRangeTriangleCallback, this, VelkSurfaceTin::kClockwise);
+    else
+        enumTrianglesAtPoint(point, hideTriangleCallback, this, VelkSurfaceTin::kClockwise);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri,
+                                                                             Edge edge, bool makeVisible, bool legalize)
+{
+    // An edge on the open border (a TIN without range points) takes no point.
+    if (edge >= 3) return VelkSurfaceStatus::kOk;
+    const std::uint32_t nb = getNeighborTriangleFromEdge(tri, edge);
+    if (nb == kNoIndex) return VelkSurfaceStatus::kOk;
+    const bool deletedT = getDeletedFlag(tri), deletedNb = getDeletedFlag(nb);
+    std::uint32_t a, d, b, c, nA2, nB2, nB1, nA1;
+    const VelkSurfaceStatus::Status quad = getSwapQuadrilateral(tri, nb, &a, &d, &b, &c, &nA2, &nB2, &nB1, &nA1);
+    if (quad != VelkSurfaceStatus::kOk) return quad;
+    const Edge f = findEdgeFacingNeighbor(nb, tri);
+    const bool lockSplit = getEdgeLockedFlag(tri, edge) || getEdgeLockedFlag(nb, f);
+    const bool lockB1 = getEdgeLockedFlag(tri, (edge + 1) % 3), lockA1 = getEdgeLockedFlag(tri, (edge + 2) % 3);
+    const bool lockA2 = getEdgeLockedFlag(nb, (f + 1) % 3), lockB2 = getEdgeLockedFlag(nb, (f + 2) % 3);
+
+    const std::uint32_t ta = addTriangle(1);
+    const std::uint32_t tb = ta == kNoIndex ? kNoIndex : addTriangle(1);
+    if (tb == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
+    setDeletedFlag(tb, deletedT);
+    setDeletedFlag(ta, deletedNb);
+
+    // The point splits a-b into a-p and p-b.
+    setPoints(tri, point, c, a);
+    setAllNeighbors(tri, tb, nA1, ta);
+    setPoints(ta, point, a, d);
+    setAllNeighbors(ta, tri, nA2, nb);
+    setPoints(tb, point, b, c);
+    setAllNeighbors(tb, nb, nB1, tri);
+    setPoints(nb, point, d, b);
+    setAllNeighbors(nb, ta, nB2, tb);
+    if (nA2 != kNoIndex) replaceNeighbor(nA2, nb, ta);
+    if (nB1 != kNoIndex) replaceNeighbor(nB1, tri, tb);
+
+    const bool locks[4][3] = {
+        {false, lockA1, lockSplit}, {lockSplit, lockA2, false}, {lockSplit, lockB1, false}, {false, lockB2, lockSplit}};
+    const std::uint32_t tris[4] = {tri, ta, tb, nb};
+    for (int k = 0; k < 4; ++k)
+        for (std::uint32_t e = 0; e < 3; ++e) setEdgeLockedFlag(tris[k], e, locks[k][e]);
+
+    if (legalize) legalizeAroundPoint(point);
+    if (makeVisible) {
+        enumTrianglesAtPoint(point, showUnlessRangeTriangleCallback, this, VelkSurfaceTin::kClockwise);
+        return VelkSurfaceStatus::kOk;
+    }
+    // Each side keeps the state of the triangle it was cut from: from p-b counter-clockwise up to
+    // p-a the old tri's side, from p-a on the neighbour's.
+    std::uint32_t fromB = kNoIndex, fromA = kNoIndex;
+    Edge unused;
+    findConnectingEdge(point, b, &fromB, &unused);
+    findConnectingEdge(point, a, &fromA, &unused);
+    bool side = deletedT;
+    std::uint32_t t = fromB;
+    for (std::uint32_t guard = 0; t != kNoIndex && guard <= m_records->triangleCount(); ++guard) {
+        if (t == fromA) side = deletedNb;
+        setDeletedFlag(t, triangleHasRangePoint(t) || side);
+        t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
+        if (t == fromB) break;
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+void VelkSurfaceTinImp::swapWhileNotDelaunay(std::uint32_t tri, std::uint32_t point)
+{
+    // A swap keeps point at position 0 of tri, so the test repeats on tri's new opposite edge.
+    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
+        const std::uint32_t nb = triangleRecord(tri)->findOppositeNeighborFromPoint(point);
+        if (!swapEdgeIfNotDelaunay(tri, point, nb)) return;
+    }
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::legalizeAroundPoint(std::uint32_t point)
+{
+    const std::uint32_t start = ownerTriangle(point);
+    if (start == kNoIndex) return VelkSurfaceStatus::kOk;
+    swapWhileNotDelaunay(start, point);
+    // One counter-clockwise turn; an open star (no neighbour on the way) ends it.
+    std::uint32_t t = start;
+    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
+        t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
+        if (t == kNoIndex || t == start) break;
+        swapWhileNotDelaunay(t, point);
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+bool VelkSurfaceTinImp::triangulateQuadTreePointCallback(std::uint32_t point, std::uint32_t hint, void* context)
+{
+    auto* ctx = static_cast<VelkTinQuadTreeInsertContext*>(context);
+    VelkSurfaceTinImp* tin = ctx->tin;
+    ++ctx->handled;
+    tin->notifyTriangulateProgress(9, ctx->handled, ctx->total);
+    const VelkSurface::VelkSurfaceBuildCallbacks& cb = tin->buildCallbacks();
+    if (cb.interrupt && !cb.interrupt(cb.interruptData)) {
+        *ctx->status = VelkSurfaceStatus::kInterrupted;
+        return false;
+    }
+    const VelkSurfaceStatus::Status st = tin->triangulateStoredPoint(point, hint, true, true);
+    // The first failure is what the traversal reports; later successes do not hide it.
+    if (*ctx->status == VelkSurfaceStatus::kOk) *ctx->status = st;
+    if (tin->m_progressInLoading) VelkProgress::tickTask();
+    return true;
+}
+

@@ -1,0 +1,357 @@
+#include "tin/VelkTinPointQuadTree.h"
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "VelkSurfaceTolerances.h"
+#include "foundation/VelkBlockPool.h"
+#include "tin/VelkSurfaceTinImp.h"
+
+namespace {
+
+constexpr double kNoRepresentative = std::numeric_limits<double>::max();
+constexpr std::uint64_t kStoreChunkBytes = 0x100000;
+
+// The max-plus-13/32-min estimate of a distance, in single precision: no square root per point.
+double approximateDistance(double dx, double dy)
+{
+    const float ax = static_cast<float>(std::fabs(dx)), ay = static_cast<float>(std::fabs(dy));
+    const bool yMajor = ay - ax > 0.0001f;
+    const float a = yMajor ? ay : ax, b = yMajor ? ax : ay;
+    return static_cast<double>(a + 0.40625f * b);
+}
+
+// True when p is strictly more extreme than q in the direction (ties on the main coordinate by
+// the second one).
+bool moreExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q, int direction)
+{
+    switch (direction) {
+    case 0:
+        return p.m_x > q.m_x || (p.m_x == q.m_x && p.m_y > q.m_y);
+    case 1:
+        return p.m_y > q.m_y || (p.m_y == q.m_y && p.m_x < q.m_x);
+    case 2:
+        return p.m_x < q.m_x || (p.m_x == q.m_x && p.m_y < q.m_y);
+    default:
+        return p.m_y < q.m_y || (p.m_y == q.m_y && p.m_x > q.m_x);
+    }
+}
+
+} // namespace
+
+VelkTinPointQuadTree* VelkTinPointQuadTree::newNode(VelkBlockPool* pool)
+{
+    void* memory = VelkBlockPool::allocate(*pool, sizeof(VelkTinPointQuadTree));
+    return memory ? new (memory) VelkTinPointQuadTree() : nullptr;
+}
+
+VelkTinPointQuadTree* VelkTinPointQuadTree::create(VelkSurfaceTinImp* tin, double x1, double y1, double x2, double y2,
+                                                   VelkBlockPool** pool, bool keepRepresentative)
+{
+    std::unique_ptr<VelkBlockPool> block = VelkBlockPool::acquireBlock(VelkBlockPool::kMinBlockBytes);
+    if (!block) return nullptr;
+    VelkTinPointQuadTree* root = newNode(block.get());
+    if (!root) return nullptr;
+    root->m_pool = block.release();
+    *pool = root->m_pool;
+    root->m_tin = tin;
+    root->m_centerX = (x1 + x2) / 2;
+    root->m_centerY = (y1 + y2) / 2;
+    root->m_halfWidthLeft = root->m_halfWidthRight = std::fabs(x2 - x1) / 2;
+    root->m_halfHeightUp = root->m_halfHeightDown = std::fabs(y2 - y1) / 2;
+    std::uint32_t r[4];
+    tin->getRangePoints(&r[0], &r[1], &r[2], &r[3]);
+    if (r[0] != kNoIndex) {
+        root->m_zMin = tin->getPoint3d(r[0]).z;
+        root->m_zMax = tin->getPoint3d(r[2]).z;
+    }
+    root->m_tolerance = VelkSurfaceTolerances::getPointLiesOnPoint();
+    root->m_representativeDistance = kNoRepresentative;
+    root->m_keepRepresentative = keepRepresentative;
+    root->m_store = new VelkSurfaceMemoryMappedData<unsigned int>(kStoreChunkBytes, 1, kNoIndex);
+    root->m_listStart = root->m_store->handOut(kLeafCapacity);
+    return root;
+}
+
+void VelkTinPointQuadTree::destroy(VelkTinPointQuadTree* root, VelkBlockPool* pool)
+{
+    if (!root) return;
+    clear(root);
+    root->~VelkTinPointQuadTree();
+    VelkBlockPool::free(root, *pool);
+    delete pool;
+}
+
+void VelkTinPointQuadTree::clear(VelkTinPointQuadTree* node)
+{
+    for (VelkTinPointQuadTree*& c : node->m_children) {
+        if (!c) continue;
+        c->m_store = nullptr;
+        clear(c);
+        c->~VelkTinPointQuadTree();
+        VelkBlockPool::free(c, *node->m_pool);
+        c = nullptr;
+    }
+    node->m_representative = kNoIndex;
+    node->m_count = 0;
+    if (!node->m_parent) {
+        delete node->m_store;
+        node->m_store = nullptr;
+    }
+}
+
+bool VelkTinPointQuadTree::isLive(std::uint32_t point) const
+{
+    return point != kNoIndex && !(m_tin->pointRecord(point)->m_flags & VelkSurfaceTinPoint::kRemovedMask);
+}
+
+int VelkTinPointQuadTree::quadrantOf(double x, double y) const
+{
+    if (y < m_centerY) return x >= m_centerX ? 0 : 1;
+    return x >= m_centerX ? 3 : 2;
+}
+
+void VelkTinPointQuadTree::offerRepresentative(std::uint32_t& point, bool& goesOn)
+{
+    const VelkSurfaceTinPoint& p = *m_tin->pointRecord(point);
+    const double d = approximateDistance(p.m_x - m_centerX, p.m_y - m_centerY);
+    goesOn = true;
+    if (d >= m_representativeDistance) return;
+    const std::uint32_t previous = m_representative;
+    m_representative = point;
+    m_representativeDistance = d;
+    point = previous;
+    goesOn = previous != kNoIndex;
+}
+
+void VelkTinPointQuadTree::widenTo(double x, double y, double z)
+{
+    m_halfWidthLeft = std::max(m_halfWidthLeft, m_centerX - x);
+    m_halfWidthRight = std::max(m_halfWidthRight, x - m_centerX);
+    m_halfHeightDown = std::max(m_halfHeightDown, m_centerY - y);
+    m_halfHeightUp = std::max(m_halfHeightUp, y - m_centerY);
+    m_zMin = std::min(m_zMin, z);
+    m_zMax = std::max(m_zMax, z);
+}
+
+bool VelkTinPointQuadTree::allAtOnePosition(std::uint32_t point)
+{
+    const VelkSurfaceTinPoint& p = *m_tin->pointRecord(point);
+    for (std::uint32_t k = 0; k < m_count; ++k) {
+        const VelkSurfaceTinPoint& q = *m_tin->pointRecord(pointAt(k));
+        if (q.m_x != p.m_x || q.m_y != p.m_y) return false;
+    }
+    return true;
+}
+
+void VelkTinPointQuadTree::growSlice()
+{
+    const std::uint32_t start = m_store->handOut(m_capacity * 2);
+    for (std::uint32_t k = 0; k < m_count; ++k) (*m_store)[start + k] = pointAt(k);
+    m_listStart = start;
+    m_capacity *= 2;
+}
+
+void VelkTinPointQuadTree::split()
+{
+    std::vector<std::uint32_t> points(m_count);
+    for (std::uint32_t k = 0; k < m_count; ++k) points[k] = pointAt(k);
+    const double x0 = m_centerX - m_halfWidthLeft, x1 = m_centerX + m_halfWidthRight;
+    const double y0 = m_centerY - m_halfHeightDown, y1 = m_centerY + m_halfHeightUp;
+    const double bounds[4][4] = {{m_centerX, y0, x1, m_centerY},
+                                 {x0, y0, m_centerX, m_centerY},
+                                 {x0, m_centerY, m_centerX, y1},
+                                 {m_centerX, m_centerY, x1, y1}};
+    for (int k = 0; k < 4; ++k) {
+        VelkTinPointQuadTree* c = newNode(m_pool);
+        if (!c) throw std::bad_alloc();
+        c->m_pool = m_pool;
+        c->m_store = m_store;
+        c->m_tin = m_tin;
+        c->m_capacity = c->m_childCapacity = m_childCapacity;
+        c->m_keepRepresentative = m_keepRepresentative;
+        c->m_parent = this;
+        c->m_tolerance = m_tolerance;
+        c->m_representativeDistance = kNoRepresentative;
+        c->m_zMin = m_zMin;
+        c->m_zMax = m_zMax;
+        c->m_centerX = (bounds[k][0] + bounds[k][2]) / 2;
+        c->m_centerY = (bounds[k][1] + bounds[k][3]) / 2;
+        c->m_halfWidthLeft = c->m_halfWidthRight = (bounds[k][2] - bounds[k][0]) / 2;
+        c->m_halfHeightUp = c->m_halfHeightDown = (bounds[k][3] - bounds[k][1]) / 2;
+        if (k == 0) {
+            c->m_listStart = m_listStart;
+            c->m_capacity = m_capacity;
+        } else {
+            c->m_listStart = m_store->handOut(c->m_capacity);
+        }
+        m_children[k] = c;
+    }
+    m_count = 0;
+    m_listStart = kNoIndex;
+    m_leaf = false;
+    // The first child's slice is the parent's: it is rewritten from the copy.
+    for (const std::uint32_t p : points) insertPoint(this, p, false);
+}
+
+void VelkTinPointQuadTree::insertPoint(VelkTinPointQuadTree* node, std::uint32_t point, bool detect,
+                                       DuplicateCallback callback, void* data)
+{
+    for (std::uint32_t depth = 0;; ++depth) {
+        if (node->m_keepRepresentative) {
+            bool goesOn = true;
+            node->offerRepresentative(point, goesOn);
+            if (!goesOn) return;
+        }
+        const VelkSurfaceTinPoint p = *node->m_tin->pointRecord(point);
+        node->widenTo(p.m_x, p.m_y, p.m_z);
+        // A leaf of points at one position would split for ever: it grows instead.
+        if (node->m_leaf && node->m_count == node->m_capacity) {
+            if (node->allAtOnePosition(point))
+                node->growSlice();
+            else
+                node->split();
+        }
+        if (!node->m_leaf) {
+            node = node->m_children[node->quadrantOf(p.m_x, p.m_y)];
+            continue;
+        }
+        if (detect) {
+            const double tol = node->m_tolerance;
+            for (std::uint32_t k = 0; k < node->m_count; ++k) {
+                const std::uint32_t q = node->pointAt(k);
+                const VelkSurfaceTinPoint& r = *node->m_tin->pointRecord(q);
+                if (r.getDeletedFlag() || !r.samePoint(p.m_x, p.m_y, tol)) continue;
+                node->m_tin->setDuplicateFlag(point);
+                if (callback) callback(q, data);
+                return;
+            }
+        }
+        (*node->m_store)[node->m_listStart + node->m_count++] = point;
+        return;
+    }
+}
+
+std::uint32_t VelkTinPointQuadTree::findPointAtXY(VelkTinPointQuadTree* node, double x, double y)
+{
+    const double tol = node->m_tolerance;
+    if (node->isLive(node->m_representative) && node->m_tin->pointRecord(node->m_representative)->samePoint(x, y, tol))
+        return node->m_representative;
+    if (node->m_leaf) {
+        for (std::uint32_t k = 0; k < node->m_count; ++k) {
+            const std::uint32_t q = node->pointAt(k);
+            if (node->isLive(q) && node->m_tin->pointRecord(q)->samePoint(x, y, tol)) return q;
+        }
+        return kNoIndex;
+    }
+    const bool right = x + tol >= node->m_centerX, left = x - tol < node->m_centerX;
+    const bool up = y + tol >= node->m_centerY, down = y - tol < node->m_centerY;
+    const bool touched[4] = {right && down, left && down, left && up, right && up};
+    for (const int k : {0, 1, 3, 2}) {
+        if (!touched[k]) continue;
+        const std::uint32_t found = findPointAtXY(node->m_children[k], x, y);
+        if (found != kNoIndex) return found;
+    }
+    return kNoIndex;
+}
+
+std::uint32_t VelkTinPointQuadTree::findExtremePoint(VelkTinPointQuadTree* node, int direction)
+{
+    VelkSurfaceTinImp* tin = node->m_tin;
+    const auto better = [&](std::uint32_t a, std::uint32_t b) {
+        if (a == kNoIndex) return b;
+        if (b == kNoIndex) return a;
+        return moreExtreme(*tin->pointRecord(b), *tin->pointRecord(a), direction) ? b : a;
+    };
+    std::uint32_t result = kNoIndex;
+    if (node->m_leaf) {
+        for (std::uint32_t k = 0; k < node->m_count; ++k)
+            if (node->isLive(node->pointAt(k))) result = better(result, node->pointAt(k));
+    } else {
+        static constexpr int kNear[4][2] = {{0, 3}, {2, 3}, {1, 2}, {1, 0}};
+        static constexpr int kFar[4][2] = {{1, 2}, {1, 0}, {0, 3}, {2, 3}};
+        const int d = direction & 3;
+        result = better(findExtremePoint(node->m_children[kNear[d][0]], direction),
+                        findExtremePoint(node->m_children[kNear[d][1]], direction));
+        if (result == kNoIndex)
+            result = better(findExtremePoint(node->m_children[kFar[d][0]], direction),
+                            findExtremePoint(node->m_children[kFar[d][1]], direction));
+    }
+    const std::uint32_t rep = node->m_representative;
+    if (node->isLive(rep) &&
+        (result == kNoIndex || !moreExtreme(*tin->pointRecord(result), *tin->pointRecord(rep), direction)))
+        result = rep;
+    return result;
+}
+
+bool VelkTinPointQuadTree::enumPointsInLeafOrder(VelkTinPointQuadTree* node, VelkTinQuadTreeInsertContext* context)
+{
+    VelkSurfaceTinImp* tin = node->m_tin;
+    if (node->m_representative != kNoIndex &&
+        !VelkSurfaceTinImp::triangulateQuadTreePointCallback(node->m_representative, kNoIndex, context))
+        return false;
+    if (node->m_leaf) {
+        std::uint32_t hint = kNoIndex;
+        for (std::uint32_t k = 0; k < node->m_count; ++k) {
+            const std::uint32_t p = node->pointAt(k);
+            if (!VelkSurfaceTinImp::triangulateQuadTreePointCallback(p, hint, context)) return false;
+            if (!tin->pointRecord(p)->getDuplicateFlag()) hint = tin->ownerTriangle(p);
+        }
+        return true;
+    }
+    for (VelkTinPointQuadTree* c : node->m_children)
+        if (!enumPointsInLeafOrder(c, context)) return false;
+    return true;
+}
+
+VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTinPointQuadTree* root,
+                                                                         VelkTinBatchInsertContext* context)
+{
+    // A failed point does not stop the others; the first failure is reported.
+    VelkSurfaceStatus::Status status = VelkSurfaceStatus::kOk;
+    const auto hand = [&](std::uint32_t p) {
+        if (!VelkSurfaceTinImp::insertBatchPointCallback(p, context, root->m_tin)) status = VelkSurfaceStatus::kFailed;
+    };
+    std::deque<VelkTinPointQuadTree*> queue{root};
+    while (!queue.empty()) {
+        VelkTinPointQuadTree* node = queue.front();
+        queue.pop_front();
+        if (node->m_representative != kNoIndex) hand(node->m_representative);
+        for (std::uint32_t k = node->m_count; k-- > 0;) hand(node->pointAt(k));
+        if (!node->m_leaf)
+            for (const int c : {2, 3, 1, 0}) queue.push_back(node->m_children[c]);
+    }
+    return status;
+}
+
+bool VelkTinPointQuadTree::enumNodesPostOrder(VelkTinPointQuadTree* root, NodeCallback callback, void* data)
+{
+    // Each node is pushed twice: first to push its children, then to be reported.
+    std::vector<std::pair<VelkTinPointQuadTree*, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto [node, expanded] = stack.back();
+        stack.pop_back();
+        if (expanded || node->m_leaf) {
+            if (!callback(node, data, node->m_tin)) return false;
+            continue;
+        }
+        stack.push_back({node, true});
+        for (int c = 3; c >= 0; --c) stack.push_back({node->m_children[c], false});
+    }
+    return true;
+}
+
+std::function<int(const unsigned&, const unsigned&)> VelkTinPointQuadTree::comparePointsByXY(VelkTinPointQuadTree* root)
+{
+    return [root](const unsigned& a, const unsigned& b) {
+        if (a == b || a == kNoIndex) return 0;
+        if (b == kNoIndex) return 1;
+        const VelkSurfaceTinPoint& p = *root->m_tin->pointRecord(a);
+        const VelkSurfaceTinPoint& q = *root->m_tin->pointRecord(b);
+        if (p.m_x != q.m_x) return p.m_x < q.m_x ? 1 : 0;
+        return p.m_y < q.m_y ? 1 : 0;
+    };
+}
