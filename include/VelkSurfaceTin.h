@@ -123,9 +123,19 @@ public:
     VelkSurfaceStatus::Status addFeature(KoArray<KoGePoint3d>& points, VelkSurfacePoint::VelkSurfacePointType type,
                                          bool closed);
 
+    VelkSurfaceStatus::Status addPointList(VelkPointReader* reader, VelkSurfacePoint::VelkSurfacePointType type,
+                                           bool makeVisible, bool legalize, std::uint32_t* firstIndex);
+    // newIndices (optional) maps each input point to its stored index or the vertex it merged into.
+    VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
+                                            VelkSurfacePoint::VelkSurfacePointType type,
+                                            std::vector<std::uint32_t>* newIndices);
+    VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
+                                          std::uint32_t* index, bool makeVisible, bool legalize);
+
     // Counts and measures.
     std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                     std::uint32_t* removed);
+    std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* active, std::uint32_t* deleted);
     std::uint32_t getNumberOfSurfacePoints() override;
     std::uint32_t getNumberOfSurfaceTriangles() override;
     std::uint32_t getAllActivePoints() const override;
@@ -157,6 +167,10 @@ public:
                                                                     const KoGeVector3d& direction, KoGePoint3d& hit);
     // False without the lower-left or upper-right range point.
     bool isPointWithinSurfaceRange(double x, double y);
+    // The live point with the smallest x, ties to the smallest y; kNoIndex without points.
+    std::uint32_t getLowerLeftPoint();
+    // The plane of the triangle at (x, y); 0.0 for an index without a record.
+    double findElevationAtXYInTriangle(double x, double y, std::uint32_t tri);
 
     // Enumeration of point records by coordinates: liveOnly skips points outside the network,
     // deleted and duplicate ones. False when the callback stopped the walk.

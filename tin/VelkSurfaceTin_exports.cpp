@@ -129,12 +129,38 @@ VelkSurfaceStatus::Status VelkSurfaceTin::addFeature(KoArray<KoGePoint3d>& point
     return VelkSurfaceStatus::kOk;
 }
 
+VelkSurfaceStatus::Status VelkSurfaceTin::addPointList(VelkPointReader* reader,
+                                                       VelkSurfacePoint::VelkSurfacePointType type, bool makeVisible,
+                                                       bool legalize, std::uint32_t* firstIndex)
+{
+    return m_imp->addPointList(reader, type, makeVisible, legalize, firstIndex, nullptr, true);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::addPointArray(const KoArray<KoGePoint3d>& points,
+                                                        VelkSurfacePoint::VelkSurfacePointType type,
+                                                        std::vector<std::uint32_t>* newIndices)
+{
+    return m_imp->addPointArray(points, type, nullptr, newIndices);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::insertPoint(double x, double y, double z,
+                                                      VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* index,
+                                                      bool makeVisible, bool legalize)
+{
+    return m_imp->insertPoint(x, y, z, type, index, makeVisible, legalize, true);
+}
+
 // Counts and measures.
 
 std::uint32_t VelkSurfaceTin::getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                                 std::uint32_t* removed)
 {
     return m_imp->getNumberOfPoints(typeMask, total, active, removed);
+}
+
+std::uint32_t VelkSurfaceTin::getNumberOfTriangles(std::uint32_t* total, std::uint32_t* active, std::uint32_t* deleted)
+{
+    return m_imp->getNumberOfTriangles(total, active, deleted);
 }
 
 namespace {
@@ -156,7 +182,9 @@ std::uint32_t VelkSurfaceTin::getAllActivePoints() const
 
 std::uint32_t VelkSurfaceTin::getNumberOfSurfaceTriangles()
 {
-    return m_imp->getNumberOfTriangles();
+    std::uint32_t active = 0;
+    m_imp->getNumberOfTriangles(nullptr, &active, nullptr);
+    return active;
 }
 
 void VelkSurfaceTin::getArea(double* a, double* b, double* c, double* d)
@@ -224,6 +252,16 @@ bool VelkSurfaceTin::isPointWithinSurfaceRange(double x, double y)
     if (!isPointIndex(ll) || !isPointIndex(ur)) return false;
     const KoGePoint3d lo = m_imp->getPoint3d(ll), hi = m_imp->getPoint3d(ur);
     return lo.x <= x && x <= hi.x && lo.y <= y && y <= hi.y;
+}
+
+std::uint32_t VelkSurfaceTin::getLowerLeftPoint()
+{
+    return m_imp->getLowerLeftPoint();
+}
+
+double VelkSurfaceTin::findElevationAtXYInTriangle(double x, double y, std::uint32_t tri)
+{
+    return isTriangleIndex(tri) ? m_imp->findElevationAtXYInTriangle(x, y, tri) : 0.0;
 }
 
 bool VelkSurfaceTin::enumPoints(bool (*callback)(const KoGePoint3d& point, void* data), void* data,
