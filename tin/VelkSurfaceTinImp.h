@@ -320,6 +320,11 @@ public:
                                                               bool makeVisible, bool legalize);
     // Always kOk.
     VelkSurfaceStatus::Status legalizeAroundPoint(std::uint32_t point);
+    // The triangle joins the edited set while bounding-box tracking is on.
+    void trackEditedTriangle(std::uint32_t tri)
+    {
+        if (isTrackingBoundingBox()) addEffectedTriangle(tri);
+    }
     // False stops the traversal (only on interrupt); context is a VelkTinQuadTreeInsertContext.
     static bool triangulateQuadTreePointCallback(std::uint32_t point, std::uint32_t hint, void* context);
 
@@ -437,7 +442,7 @@ public:
     int fillPolygonByEarClipping(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                  VelkTinEdgeTable* table, bool hideAll, bool legalise,
                                  std::vector<std::uint32_t>* created = nullptr);
-    // Needs breaklines and boundaries in a scratch TIN; until then false / 1.
+    // Declared only: the bodies come with breaklines and boundaries, and nothing may call them before.
     bool triangulateLoopInScratchTin(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& triples);
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);

@@ -86,6 +86,7 @@ bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& lo
             tri = addTriangle(1);
         if (created) created->push_back(tri);
         setPoints(tri, a.end, a.start, b.start);
+        trackEditedTriangle(tri);
         setDeletedFlag(tri, hideAll || triangleHasRangePoint(tri));
         link(tri, 0, a);
         link(tri, 1, b);
