@@ -17,8 +17,7 @@ VelkSurfaceTinImp& builtTin()
 {
     static const std::unique_ptr<VelkSurfaceTinImp> tin = [] {
         auto made = std::make_unique<VelkSurfaceTinImp>(true);
-        (void)made->addPointArray(uniformSurveyPoints(kTinPoints, 5), VelkSurfacePoint::kAddedPoint, nullptr,
-                                  nullptr);
+        (void)made->addPointArray(uniformSurveyPoints(kTinPoints, 5), VelkSurfacePoint::kAddedPoint, nullptr, nullptr);
         return made;
     }();
     return *tin;
@@ -53,7 +52,10 @@ void walkTo(benchmark::State& state, const std::vector<KoGePoint3d>& positions)
 }
 
 // Every walk starts from the last triangle found, far away.
-void BM_TinLocate_RandomPositions(benchmark::State& state) { walkTo(state, randomPositions()); }
+void BM_TinLocate_RandomPositions(benchmark::State& state)
+{
+    walkTo(state, randomPositions());
+}
 BENCHMARK(BM_TinLocate_RandomPositions)->Unit(benchmark::kMillisecond);
 
 // The same positions in bands of rows: consecutive walks are short, as in a row-by-row query.
