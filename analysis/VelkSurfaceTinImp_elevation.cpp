@@ -1,4 +1,3 @@
-#include "analysis/VelkTinQueryGeometry.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double y, double* z, bool acceptHidden)
@@ -11,7 +10,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double 
     // shared vertex or edge.
     if (!acceptHidden && !findVisibleTriangleAtLocation(tri, vertex, edge, nullptr, nullptr, nullptr))
         return VelkSurfaceStatus::kTriangleNotVisible;
-    if (z) *z = VelkTinQueryGeometry::planeElevation(*this, tri, x, y);
+    if (z) *z = findElevationAtXYInTriangle(x, y, tri);
     return VelkSurfaceStatus::kOk;
 }
 

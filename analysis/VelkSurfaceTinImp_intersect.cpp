@@ -3,7 +3,6 @@
 #include <limits>
 #include <unordered_set>
 
-#include "analysis/VelkTinQueryGeometry.h"
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
 
@@ -43,7 +42,7 @@ SegmentSample sampleAtEnd(VelkSurfaceTinImp& tin, const KoGePoint3d& at, double 
         s.tri = kNoIndex;
         return s;
     }
-    s.point.z = VelkTinQueryGeometry::planeElevation(tin, s.tri, at.x, at.y);
+    s.point.z = tin.findElevationAtXYInTriangle(at.x, at.y, s.tri);
     return s;
 }
 

@@ -123,9 +123,19 @@ public:
     VelkSurfaceStatus::Status addFeature(KoArray<KoGePoint3d>& points, VelkSurfacePoint::VelkSurfacePointType type,
                                          bool closed);
 
+    VelkSurfaceStatus::Status addPointList(VelkPointReader* reader, VelkSurfacePoint::VelkSurfacePointType type,
+                                           bool makeVisible, bool legalize, std::uint32_t* firstIndex);
+    // newIndices (optional) maps each input point to its stored index or the vertex it merged into.
+    VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
+                                            VelkSurfacePoint::VelkSurfacePointType type,
+                                            std::vector<std::uint32_t>* newIndices);
+    VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
+                                          std::uint32_t* index, bool makeVisible, bool legalize);
+
     // Counts and measures.
     std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                     std::uint32_t* removed);
+    std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* active, std::uint32_t* deleted);
     std::uint32_t getNumberOfSurfacePoints() override;
     std::uint32_t getNumberOfSurfaceTriangles() override;
     std::uint32_t getAllActivePoints() const override;
@@ -157,6 +167,10 @@ public:
                                                                     const KoGeVector3d& direction, KoGePoint3d& hit);
     // False without the lower-left or upper-right range point.
     bool isPointWithinSurfaceRange(double x, double y);
+    // The live point with the smallest x, ties to the smallest y; kNoIndex without points.
+    std::uint32_t getLowerLeftPoint();
+    // The plane of the triangle at (x, y); 0.0 for an index without a record.
+    double findElevationAtXYInTriangle(double x, double y, std::uint32_t tri);
 
     // Enumeration of point records by coordinates: liveOnly skips points outside the network,
     // deleted and duplicate ones. False when the callback stopped the walk.
@@ -190,6 +204,19 @@ public:
     bool getDeletedFlag(std::uint32_t tri) const;
     bool triangleHasRangePoint(std::uint32_t tri) const;
     double getSlope(std::uint32_t tri) const;
+    void getPoints(std::uint32_t tri, KoGePoint3d* const corners) const;
+    bool getEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const;
+    std::uint32_t getNeighborTriangleFromEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const;
+    KoGePoint3d getCentroid(std::uint32_t tri) const;
+    // Radians from the x axis, counter-clockwise, of steepest descent (ascent when uphill).
+    double getDirection(std::uint32_t tri, bool uphill) const;
+    // Copies the 64 bytes in, appending a data record when the triangle has none; a null data
+    // zeroes the record.
+    void setTriangleData(std::uint32_t tri, const unsigned char* data);
+    // False when the triangle has no data record or out is null.
+    bool getTriangleData(std::uint32_t tri, unsigned char* out) const;
+    // The triangle's 64-byte record, null without one.
+    unsigned char* getTriangleDataRef(std::uint32_t tri) const;
 
     // Static edge and vector arithmetic: 0 -> 1 -> 2 -> 0, anything else 3.
     static VelkSurfaceTinTriangleEdge nextEdge(VelkSurfaceTinTriangleEdge edge);

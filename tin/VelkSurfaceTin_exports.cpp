@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTolerances.h"
@@ -128,12 +129,38 @@ VelkSurfaceStatus::Status VelkSurfaceTin::addFeature(KoArray<KoGePoint3d>& point
     return VelkSurfaceStatus::kOk;
 }
 
+VelkSurfaceStatus::Status VelkSurfaceTin::addPointList(VelkPointReader* reader,
+                                                       VelkSurfacePoint::VelkSurfacePointType type, bool makeVisible,
+                                                       bool legalize, std::uint32_t* firstIndex)
+{
+    return m_imp->addPointList(reader, type, makeVisible, legalize, firstIndex, nullptr, true);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::addPointArray(const KoArray<KoGePoint3d>& points,
+                                                        VelkSurfacePoint::VelkSurfacePointType type,
+                                                        std::vector<std::uint32_t>* newIndices)
+{
+    return m_imp->addPointArray(points, type, nullptr, newIndices);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::insertPoint(double x, double y, double z,
+                                                      VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* index,
+                                                      bool makeVisible, bool legalize)
+{
+    return m_imp->insertPoint(x, y, z, type, index, makeVisible, legalize, true);
+}
+
 // Counts and measures.
 
 std::uint32_t VelkSurfaceTin::getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                                 std::uint32_t* removed)
 {
     return m_imp->getNumberOfPoints(typeMask, total, active, removed);
+}
+
+std::uint32_t VelkSurfaceTin::getNumberOfTriangles(std::uint32_t* total, std::uint32_t* active, std::uint32_t* deleted)
+{
+    return m_imp->getNumberOfTriangles(total, active, deleted);
 }
 
 namespace {
@@ -155,7 +182,9 @@ std::uint32_t VelkSurfaceTin::getAllActivePoints() const
 
 std::uint32_t VelkSurfaceTin::getNumberOfSurfaceTriangles()
 {
-    return m_imp->getNumberOfTriangles();
+    std::uint32_t active = 0;
+    m_imp->getNumberOfTriangles(nullptr, &active, nullptr);
+    return active;
 }
 
 void VelkSurfaceTin::getArea(double* a, double* b, double* c, double* d)
@@ -223,6 +252,16 @@ bool VelkSurfaceTin::isPointWithinSurfaceRange(double x, double y)
     if (!isPointIndex(ll) || !isPointIndex(ur)) return false;
     const KoGePoint3d lo = m_imp->getPoint3d(ll), hi = m_imp->getPoint3d(ur);
     return lo.x <= x && x <= hi.x && lo.y <= y && y <= hi.y;
+}
+
+std::uint32_t VelkSurfaceTin::getLowerLeftPoint()
+{
+    return m_imp->getLowerLeftPoint();
+}
+
+double VelkSurfaceTin::findElevationAtXYInTriangle(double x, double y, std::uint32_t tri)
+{
+    return isTriangleIndex(tri) ? m_imp->findElevationAtXYInTriangle(x, y, tri) : 0.0;
 }
 
 bool VelkSurfaceTin::enumPoints(bool (*callback)(const KoGePoint3d& point, void* data), void* data,
@@ -379,6 +418,63 @@ bool VelkSurfaceTin::triangleHasRangePoint(std::uint32_t tri) const
 double VelkSurfaceTin::getSlope(std::uint32_t tri) const
 {
     return isTriangleIndex(tri) ? m_imp->getSlope(tri) : 0.0;
+}
+
+void VelkSurfaceTin::getPoints(std::uint32_t tri, KoGePoint3d* const corners) const
+{
+    if (isTriangleIndex(tri) && corners) m_imp->getPoints(tri, corners);
+}
+
+bool VelkSurfaceTin::getEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const
+{
+    return isTriangleIndex(tri) && edge < 3 && m_imp->getEdgeLockedFlag(tri, edge);
+}
+
+std::uint32_t VelkSurfaceTin::getNeighborTriangleFromEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge) const
+{
+    return isTriangleIndex(tri) && edge < 3 ? m_imp->getNeighborTriangleFromEdge(tri, edge) : kNoIndex;
+}
+
+KoGePoint3d VelkSurfaceTin::getCentroid(std::uint32_t tri) const
+{
+    return isTriangleIndex(tri) ? m_imp->getCentroid(tri) : KoGePoint3d();
+}
+
+double VelkSurfaceTin::getDirection(std::uint32_t tri, bool uphill) const
+{
+    if (!isTriangleIndex(tri)) return 0.0;
+    KoGePoint3d p[3];
+    m_imp->getPoints(tri, p);
+    return VelkGeUtils::getDirection(p[0], p[1], p[2], uphill);
+}
+
+unsigned char* VelkSurfaceTin::getTriangleDataRef(std::uint32_t tri) const
+{
+    if (!isTriangleIndex(tri)) return nullptr;
+    const std::uint32_t data = m_imp->triangleRecord(tri)->m_data;
+    if (data == kNoIndex || data >= m_imp->records().triangleDataCount()) return nullptr;
+    return m_imp->records().triangleData(data)->bytes;
+}
+
+void VelkSurfaceTin::setTriangleData(std::uint32_t tri, const unsigned char* data)
+{
+    if (!isTriangleIndex(tri)) return;
+    VelkTinTriangleData record{};
+    if (data) std::memcpy(record.bytes, data, sizeof record.bytes);
+    if (unsigned char* existing = getTriangleDataRef(tri)) {
+        std::memcpy(existing, record.bytes, sizeof record.bytes);
+        return;
+    }
+    const std::uint32_t index = m_imp->records().appendTriangleData(record);
+    if (index != kNoIndex) m_imp->triangleRecord(tri)->m_data = index;
+}
+
+bool VelkSurfaceTin::getTriangleData(std::uint32_t tri, unsigned char* out) const
+{
+    const unsigned char* record = getTriangleDataRef(tri);
+    if (!record || !out) return false;
+    std::memcpy(out, record, 64);
+    return true;
 }
 
 // Static edge and vector arithmetic.

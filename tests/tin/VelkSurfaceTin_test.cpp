@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 
 #include "VelkSurfaceTin.h"
@@ -212,6 +213,41 @@ TEST(TinHandle, SettingsAndFeatures)
     EXPECT_FALSE(tin.getCoordinates(6, x, y, z));
     EXPECT_FALSE(tin.getDeletedFlag(12345));
     EXPECT_EQ(tin.getOwnerTriangle(12345), kNoIndex);
+}
+
+TEST(TinHandle, TriangleDataAndIndicesWithoutRecords)
+{
+    VelkSurfaceTin tin(nullptr, nullptr, true);
+    const std::uint32_t tri = tin.addTriangle(2);
+    ASSERT_NE(tri, kNoIndex);
+    unsigned char in[64], out[64];
+    for (int k = 0; k < 64; ++k) in[k] = static_cast<unsigned char>(k * 3);
+    EXPECT_FALSE(tin.getTriangleData(tri, out));
+    tin.setTriangleData(tri, in);
+    ASSERT_TRUE(tin.getTriangleData(tri, out));
+    EXPECT_EQ(std::memcmp(in, out, 64), 0);
+    in[0] = 200;
+    tin.setTriangleData(tri, in); // replaces the record in place
+    ASSERT_TRUE(tin.getTriangleData(tri, out));
+    EXPECT_EQ(out[0], 200);
+    EXPECT_EQ(tin.getTriangleDataRef(tri + 1), nullptr);
+    EXPECT_FALSE(tin.getTriangleData(tri, nullptr));
+
+    // Host indices past the records give the neutral answers and grow nothing.
+    const std::uint32_t far = 1u << 30;
+    tin.setTriangleData(far, in);
+    EXPECT_EQ(tin.getTriangleDataRef(far), nullptr);
+    EXPECT_EQ(tin.getNeighborTriangleFromEdge(far, VelkSurfaceTin::kTriangleEdge0), kNoIndex);
+    EXPECT_FALSE(tin.getEdgeLockedFlag(far, VelkSurfaceTin::kTriangleEdge0));
+    EXPECT_FALSE(tin.pointIsVisible(far));
+    std::vector<std::uint32_t> around;
+    EXPECT_EQ(tin.findTrianglesAtPoint(far, around), VelkSurfaceStatus::kInvalidPoint);
+    std::uint32_t t = far;
+    EXPECT_EQ(tin.nextTriangleAtPoint(0, t, VelkSurfaceTin::kCounterClockwise), kNoIndex);
+    tin.setCoordinates(far, 1, 2, 3);
+    std::uint32_t total = 0;
+    tin.getNumberOfPoints(0xFFFFFFFF, &total, nullptr, nullptr);
+    EXPECT_EQ(total, 4u);
 }
 
 TEST(TinHandle, EdgeAndVertexArithmetic)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/KoArray.h"
+#include "platform/geometry/KoGePoint3d.h"
+
+// Survey-like point sets around x = 500,000, y = 4,000,000 (projected metres), with a smooth
+// ground elevation; each set is the same for the same arguments.
+
+// Uniform random positions over a square whose side gives about one point per 4 square metres.
+KoArray<KoGePoint3d> uniformSurveyPoints(std::uint32_t count, std::uint64_t seed);
+
+// A square lattice of 2 m spacing, each position moved by up to a tenth of the spacing.
+KoArray<KoGePoint3d> jitteredLatticePoints(std::uint32_t count, std::uint64_t seed);
