@@ -89,7 +89,8 @@ public:
     VelkSurfaceStatus::Status removeSnapshot() override;
     // Without a snapshot nothing happens.
     void startEditSnapshot() override;
-    // Without an edit in progress nothing happens.
+    // The edited copy is renumbered and becomes the snapshot; without an edit in progress nothing
+    // happens.
     void endEditSnapshot() override;
     bool hasSnapshot() const { return m_snapshot != nullptr; }
 
@@ -146,6 +147,10 @@ public:
     void getSlopeRange(double* minimum, double* maximum);
     // Plan length of the outer borders; nothing for a null pointer.
     void getPerimeterLength(double* length);
+    // True when the topology is sound; each count optional.
+    bool validate(int* nonCcw, int* boundary, int* badNeighbors, int* nonSharedPoints);
+    // The snapshot's validation; true without a snapshot.
+    bool validateSnapshot();
 
     // Location and elevation.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri,

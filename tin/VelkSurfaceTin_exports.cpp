@@ -202,6 +202,22 @@ void VelkSurfaceTin::getPerimeterLength(double* length)
     m_imp->getPerimeterLength(length);
 }
 
+bool VelkSurfaceTin::validate(int* nonCcw, int* boundary, int* badNeighbors, int* nonSharedPoints)
+{
+    VelkTinValidationCounts counts;
+    const bool valid = m_imp->validate(&counts);
+    if (nonCcw) *nonCcw = static_cast<int>(counts.nonCcwTriangles);
+    if (boundary) *boundary = static_cast<int>(counts.boundaryTriangles);
+    if (badNeighbors) *badNeighbors = static_cast<int>(counts.badNeighbors);
+    if (nonSharedPoints) *nonSharedPoints = static_cast<int>(counts.nonSharedPoints);
+    return valid;
+}
+
+bool VelkSurfaceTin::validateSnapshot()
+{
+    return !m_snapshot || m_snapshot->validate(nullptr);
+}
+
 // Location and elevation.
 
 VelkSurfaceStatus::Status VelkSurfaceTin::findTriangleAtXY(double x, double y, std::uint32_t* tri,
