@@ -182,6 +182,14 @@ public:
     bool enumPoints(bool (*callback)(const KoGePoint3d& point, void* data), void* data, std::uint32_t typeMask,
                     bool liveOnly);
     using VelkSurface::enumPoints;
+    using IndexCallback = bool (*)(std::uint32_t index, void* data);
+    // Point indices whose type has a bit in common with the mask; liveOnly as above.
+    bool enumPoints(IndexCallback callback, void* data, std::uint32_t typeMask, bool liveOnly);
+    // Triangles in the network in index order, range triangles only with includeRange.
+    bool enumTriangles(IndexCallback callback, void* data, bool includeRange);
+    using VelkSurface::enumTriangles;
+    bool enumTrianglesAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
+    bool enumPointsAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
 
     // Neighbourhood: turns around a vertex; an index without a record gives kInvalidPoint or kNoIndex.
     VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);

@@ -294,6 +294,26 @@ bool VelkSurfaceTin::enumPoints(bool (*callback)(const KoGePoint3d& point, void*
     return true;
 }
 
+bool VelkSurfaceTin::enumPoints(IndexCallback callback, void* data, std::uint32_t typeMask, bool liveOnly)
+{
+    return m_imp->enumPoints(callback, data, typeMask, liveOnly);
+}
+
+bool VelkSurfaceTin::enumTriangles(IndexCallback callback, void* data, bool includeRange)
+{
+    return m_imp->enumTriangles(callback, data, includeRange);
+}
+
+bool VelkSurfaceTin::enumTrianglesAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn)
+{
+    return !isPointIndex(point) || m_imp->enumTrianglesAtPoint(point, callback, data, turn);
+}
+
+bool VelkSurfaceTin::enumPointsAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn)
+{
+    return !isPointIndex(point) || m_imp->enumPointsAtPoint(point, callback, data, turn);
+}
+
 // Neighbourhood.
 
 VelkSurfaceStatus::Status VelkSurfaceTin::findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out)

@@ -268,6 +268,20 @@ TEST(TinHandle, LoadedTinAndAnEditedSnapshot)
     double z = 0.0;
     ASSERT_EQ(tin.findElevationAtXY(points[3].x, points[3].y, &z, false), VelkSurfaceStatus::kOk);
     EXPECT_NEAR(z, points[3].z, 1e-12);
+    std::uint32_t visibleTriangles = 0, allTriangles = 0, ring = 0;
+    tin.enumTriangles([](std::uint32_t, void* n) { return ++*static_cast<std::uint32_t*>(n), true; }, &allTriangles,
+                      true);
+    tin.enumTriangles([](std::uint32_t, void* n) { return ++*static_cast<std::uint32_t*>(n), true; }, &visibleTriangles,
+                      false);
+    EXPECT_EQ(allTriangles, 2002u);
+    EXPECT_LT(visibleTriangles, allTriangles);
+    std::vector<std::uint32_t> around;
+    ASSERT_EQ(tin.findPointsConnectedToPoint(newIndices[3], around), VelkSurfaceStatus::kOk);
+    tin.enumTrianglesAtPoint(
+        newIndices[3], [](std::uint32_t, void* n) { return ++*static_cast<std::uint32_t*>(n), true; }, &ring,
+        VelkSurfaceTin::kCounterClockwise);
+    EXPECT_EQ(around.size(), ring);
+    EXPECT_GE(ring, 3u);
     const std::uint32_t ll = tin.getLowerLeftPoint();
     for (const KoGePoint3d& p : points) EXPECT_LE(tin.getPoint3d(ll).x, p.x);
 
