@@ -134,15 +134,26 @@ void putRecord(Bytes& b, const Record& r)
     b.insert(b.end(), p, p + sizeof r);
 }
 
-TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
+using Corners = std::multiset<std::pair<double, double>>;
+
+struct TypedBlockStream {
+    Bytes bytes;
+    std::set<Corners> triangles; // as sets of point coordinates
+};
+
+// The range square split at p and q (points 0-3 range, 4 = p, 5 = q) in the typed-block form;
+// damage may alter the point records before they are written.
+template <typename Damage>
+TypedBlockStream typedBlockStream(Damage damage)
 {
-    // The range square split at p and q: points 0-3 range, 4 = p, 5 = q.
     auto tin = makeRangeSquareTin();
     splitTriangle(*tin, 0, 3, -3, 1);
     splitTriangle(*tin, 1, -3, 3, 2);
+    damage(*tin);
     // Typed-block order: type-2 points (p, q) first, then the range points.
     const std::uint32_t typedIndex[6] = {2, 3, 4, 5, 0, 1};
-    Bytes b;
+    TypedBlockStream s;
+    Bytes& b = s.bytes;
     putU32(b, 4);
     putU32(b, 1); // range points
     putU32(b, 4);
@@ -155,32 +166,70 @@ TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
     putU32(b, 8);
     putU32(b, 0);
     putU32(b, tin->records().triangleCount());
-    std::set<std::multiset<std::pair<double, double>>> expected;
     for (std::uint32_t t = 0; t < tin->records().triangleCount(); ++t) {
         VelkSurfaceTinTriangle r = *tin->triangleRecord(t);
-        std::multiset<std::pair<double, double>> corners;
+        Corners corners;
         for (std::uint32_t& v : r.m_points) {
             corners.insert({tin->pointRecord(v)->m_x, tin->pointRecord(v)->m_y});
             v = typedIndex[v];
         }
-        expected.insert(corners);
+        s.triangles.insert(corners);
         putRecord(b, r);
     }
+    return s;
+}
 
+bool readTypedBlock(VelkSurfaceTinImp& tin, const Bytes& bytes)
+{
+    VelkTinMemoryStream in{bytes};
+    return tin.readTypedBlockTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in);
+}
+
+TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
+{
+    const TypedBlockStream s = typedBlockStream([](VelkSurfaceTinImp&) {});
+    const Bytes& b = s.bytes;
+    const std::set<Corners>& expected = s.triangles;
     VelkSurfaceTinImp back(true);
-    VelkTinMemoryStream in{b};
-    ASSERT_TRUE(back.readTypedBlockTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in));
+    ASSERT_TRUE(readTypedBlock(back, b));
     EXPECT_EQ(back.records().pointCount(), 6u);
     EXPECT_TRUE(back.validate(nullptr));
     EXPECT_EQ(back.renumberingVersion(), 1u);
-    std::set<std::multiset<std::pair<double, double>>> got;
+    std::set<Corners> got;
     for (std::uint32_t t = 0; t < back.records().triangleCount(); ++t) {
-        std::multiset<std::pair<double, double>> corners;
+        Corners corners;
         for (const std::uint32_t v : back.triangleRecord(t)->m_points)
             corners.insert({back.pointRecord(v)->m_x, back.pointRecord(v)->m_y});
         got.insert(corners);
     }
     EXPECT_EQ(got, expected);
+}
+
+// A damaged stream whose triangles name a removed point that carries a stale processed mark:
+// renumbering once placed such triangles with an unmapped vertex, and the next lookup ran past
+// the point array.
+TEST(TinStream, DamagedTypedBlockStreamRenumbersWithoutUnmappedVertices)
+{
+    for (const std::uint32_t flags : {VelkSurfaceTinPoint::kDeleted | VelkSurfaceTinPoint::kProcessed,
+                                      VelkSurfaceTinPoint::kDuplicate | VelkSurfaceTinPoint::kProcessed}) {
+        SCOPED_TRACE(flags);
+        const TypedBlockStream s = typedBlockStream([flags](VelkSurfaceTinImp& tin) {
+            tin.pointRecord(4)->m_flags |= flags;
+            tin.pointRecord(2)->m_flags |= VelkSurfaceTinPoint::kProcessed;
+        });
+        VelkSurfaceTinImp back(true);
+        ASSERT_TRUE(readTypedBlock(back, s.bytes)); // structurally in bounds; validation reports the damage
+        VelkSurfaceTinFile& r = back.records();
+        for (std::uint32_t t = 0; t < r.triangleCount(); ++t) {
+            if (r.triangle(t)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork) continue;
+            for (const std::uint32_t v : r.triangle(t)->m_points) ASSERT_LT(v, r.pointCount()) << t;
+        }
+        const std::uint32_t points = r.pointCount();
+        for (const auto& [x, y] : {std::pair{0.5, 0.5}, std::pair{-40.0, 20.0}, std::pair{1e6, -1e6}})
+            back.findTriangleAtXY(x, y, nullptr, nullptr, nullptr);
+        back.validate(nullptr);
+        EXPECT_EQ(back.records().pointCount(), points);
+    }
 }
 
 TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
