@@ -205,31 +205,20 @@ TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
     EXPECT_EQ(got, expected);
 }
 
-// A damaged stream whose triangles name a removed point that carries a stale processed mark:
-// renumbering once placed such triangles with an unmapped vertex, and the next lookup ran past
-// the point array.
-TEST(TinStream, DamagedTypedBlockStreamRenumbersWithoutUnmappedVertices)
+// A typed-block stream whose triangles name a removed point (one with a stale processed mark
+// once reached renumbering and sent the next lookup past the point array) is refused.
+TEST(TinStream, TypedBlockStreamWithATriangleAtARemovedPointIsRefused)
 {
-    for (const std::uint32_t flags : {VelkSurfaceTinPoint::kDeleted | VelkSurfaceTinPoint::kProcessed,
-                                      VelkSurfaceTinPoint::kDuplicate | VelkSurfaceTinPoint::kProcessed}) {
+    auto target = makeEditedTin(30, 5);
+    const Bytes before = streamOf(*target);
+    for (const std::uint32_t flags :
+         {VelkSurfaceTinPoint::kDeleted | VelkSurfaceTinPoint::kProcessed, VelkSurfaceTinPoint::kDuplicate}) {
         SCOPED_TRACE(flags);
-        const TypedBlockStream s = typedBlockStream([flags](VelkSurfaceTinImp& tin) {
-            tin.pointRecord(4)->m_flags |= flags;
-            tin.pointRecord(2)->m_flags |= VelkSurfaceTinPoint::kProcessed;
-        });
-        VelkSurfaceTinImp back(true);
-        ASSERT_TRUE(readTypedBlock(back, s.bytes)); // structurally in bounds; validation reports the damage
-        VelkSurfaceTinFile& r = back.records();
-        for (std::uint32_t t = 0; t < r.triangleCount(); ++t) {
-            if (r.triangle(t)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork) continue;
-            for (const std::uint32_t v : r.triangle(t)->m_points) ASSERT_LT(v, r.pointCount()) << t;
-        }
-        const std::uint32_t points = r.pointCount();
-        for (const auto& [x, y] : {std::pair{0.5, 0.5}, std::pair{-40.0, 20.0}, std::pair{1e6, -1e6}})
-            back.findTriangleAtXY(x, y, nullptr, nullptr, nullptr);
-        back.validate(nullptr);
-        EXPECT_EQ(back.records().pointCount(), points);
+        const TypedBlockStream s =
+            typedBlockStream([flags](VelkSurfaceTinImp& tin) { tin.pointRecord(4)->m_flags |= flags; });
+        EXPECT_FALSE(readTypedBlock(*target, s.bytes));
     }
+    EXPECT_EQ(streamOf(*target), before);
 }
 
 TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
@@ -237,7 +226,10 @@ TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
     auto small = makeRangeSquareTin();
     splitTriangle(*small, 0, 3, -3, 1);
     splitTriangle(*small, 1, -3, 3, 2);
-    small->setPointDeletedFlag(small->addPoint(VelkSurfacePoint::kAddedPoint, 1), true);
+    const std::uint32_t removedPoint = small->addPoint(VelkSurfacePoint::kAddedPoint, 1);
+    small->setPointDeletedFlag(removedPoint, true);
+    const std::uint32_t freedTriangle = small->addTriangle(1);
+    small->freeTriangle(freedTriangle);
     const Bytes valid = streamOf(*small);
     const std::size_t n = small->records().pointCount(), t = small->records().triangleCount();
 
@@ -269,6 +261,10 @@ TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
     corrupt.emplace_back("one range point unset", withU32(13, 0xFFFFFFFFu));
     corrupt.emplace_back("vertex past the points", withU32(29 + 32 * n, static_cast<std::uint32_t>(n)));
     corrupt.emplace_back("neighbour past the triangles", withU32(29 + 32 * n + 12, static_cast<std::uint32_t>(t)));
+    // In bounds, but naming records outside the network, whose fields mean something else.
+    corrupt.emplace_back("vertex at a removed point", withU32(29 + 32 * n, removedPoint));
+    corrupt.emplace_back("neighbour is a freed triangle", withU32(29 + 32 * n + 12, freedTriangle));
+    corrupt.emplace_back("live point owned by a freed triangle", withU32(25 + 32 * 4 + 4, freedTriangle));
 
     auto target = makeEditedTin(30, 11);
     const Bytes before = streamOf(*target);
