@@ -134,15 +134,26 @@ void putRecord(Bytes& b, const Record& r)
     b.insert(b.end(), p, p + sizeof r);
 }
 
-TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
+using Corners = std::multiset<std::pair<double, double>>;
+
+struct TypedBlockStream {
+    Bytes bytes;
+    std::set<Corners> triangles; // as sets of point coordinates
+};
+
+// The range square split at p and q (points 0-3 range, 4 = p, 5 = q) in the typed-block form;
+// damage may alter the point records before they are written.
+template <typename Damage>
+TypedBlockStream typedBlockStream(Damage damage)
 {
-    // The range square split at p and q: points 0-3 range, 4 = p, 5 = q.
     auto tin = makeRangeSquareTin();
     splitTriangle(*tin, 0, 3, -3, 1);
     splitTriangle(*tin, 1, -3, 3, 2);
+    damage(*tin);
     // Typed-block order: type-2 points (p, q) first, then the range points.
     const std::uint32_t typedIndex[6] = {2, 3, 4, 5, 0, 1};
-    Bytes b;
+    TypedBlockStream s;
+    Bytes& b = s.bytes;
     putU32(b, 4);
     putU32(b, 1); // range points
     putU32(b, 4);
@@ -155,27 +166,38 @@ TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
     putU32(b, 8);
     putU32(b, 0);
     putU32(b, tin->records().triangleCount());
-    std::set<std::multiset<std::pair<double, double>>> expected;
     for (std::uint32_t t = 0; t < tin->records().triangleCount(); ++t) {
         VelkSurfaceTinTriangle r = *tin->triangleRecord(t);
-        std::multiset<std::pair<double, double>> corners;
+        Corners corners;
         for (std::uint32_t& v : r.m_points) {
             corners.insert({tin->pointRecord(v)->m_x, tin->pointRecord(v)->m_y});
             v = typedIndex[v];
         }
-        expected.insert(corners);
+        s.triangles.insert(corners);
         putRecord(b, r);
     }
+    return s;
+}
 
+bool readTypedBlock(VelkSurfaceTinImp& tin, const Bytes& bytes)
+{
+    VelkTinMemoryStream in{bytes};
+    return tin.readTypedBlockTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in);
+}
+
+TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
+{
+    const TypedBlockStream s = typedBlockStream([](VelkSurfaceTinImp&) {});
+    const Bytes& b = s.bytes;
+    const std::set<Corners>& expected = s.triangles;
     VelkSurfaceTinImp back(true);
-    VelkTinMemoryStream in{b};
-    ASSERT_TRUE(back.readTypedBlockTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in));
+    ASSERT_TRUE(readTypedBlock(back, b));
     EXPECT_EQ(back.records().pointCount(), 6u);
     EXPECT_TRUE(back.validate(nullptr));
     EXPECT_EQ(back.renumberingVersion(), 1u);
-    std::set<std::multiset<std::pair<double, double>>> got;
+    std::set<Corners> got;
     for (std::uint32_t t = 0; t < back.records().triangleCount(); ++t) {
-        std::multiset<std::pair<double, double>> corners;
+        Corners corners;
         for (const std::uint32_t v : back.triangleRecord(t)->m_points)
             corners.insert({back.pointRecord(v)->m_x, back.pointRecord(v)->m_y});
         got.insert(corners);
@@ -183,12 +205,31 @@ TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
     EXPECT_EQ(got, expected);
 }
 
+// A typed-block stream whose triangles name a removed point (one with a stale processed mark
+// once reached renumbering and sent the next lookup past the point array) is refused.
+TEST(TinStream, TypedBlockStreamWithATriangleAtARemovedPointIsRefused)
+{
+    auto target = makeEditedTin(30, 5);
+    const Bytes before = streamOf(*target);
+    for (const std::uint32_t flags :
+         {VelkSurfaceTinPoint::kDeleted | VelkSurfaceTinPoint::kProcessed, VelkSurfaceTinPoint::kDuplicate}) {
+        SCOPED_TRACE(flags);
+        const TypedBlockStream s =
+            typedBlockStream([flags](VelkSurfaceTinImp& tin) { tin.pointRecord(4)->m_flags |= flags; });
+        EXPECT_FALSE(readTypedBlock(*target, s.bytes));
+    }
+    EXPECT_EQ(streamOf(*target), before);
+}
+
 TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
 {
     auto small = makeRangeSquareTin();
     splitTriangle(*small, 0, 3, -3, 1);
     splitTriangle(*small, 1, -3, 3, 2);
-    small->setPointDeletedFlag(small->addPoint(VelkSurfacePoint::kAddedPoint, 1), true);
+    const std::uint32_t removedPoint = small->addPoint(VelkSurfacePoint::kAddedPoint, 1);
+    small->setPointDeletedFlag(removedPoint, true);
+    const std::uint32_t freedTriangle = small->addTriangle(1);
+    small->freeTriangle(freedTriangle);
     const Bytes valid = streamOf(*small);
     const std::size_t n = small->records().pointCount(), t = small->records().triangleCount();
 
@@ -220,6 +261,10 @@ TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
     corrupt.emplace_back("one range point unset", withU32(13, 0xFFFFFFFFu));
     corrupt.emplace_back("vertex past the points", withU32(29 + 32 * n, static_cast<std::uint32_t>(n)));
     corrupt.emplace_back("neighbour past the triangles", withU32(29 + 32 * n + 12, static_cast<std::uint32_t>(t)));
+    // In bounds, but naming records outside the network, whose fields mean something else.
+    corrupt.emplace_back("vertex at a removed point", withU32(29 + 32 * n, removedPoint));
+    corrupt.emplace_back("neighbour is a freed triangle", withU32(29 + 32 * n + 12, freedTriangle));
+    corrupt.emplace_back("live point owned by a freed triangle", withU32(25 + 32 * 4 + 4, freedTriangle));
 
     auto target = makeEditedTin(30, 11);
     const Bytes before = streamOf(*target);
