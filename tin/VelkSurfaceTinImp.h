@@ -15,6 +15,7 @@
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinRecords.h"
 #include "foundation/VelkBitArray.h"
+#include "foundation/VelkIndexSet.h"
 #include "foundation/VelkSurfaceImp.h"
 #include "platform/geometry/KoGePoint3d.h"
 #include "platform/geometry/KoGeVector2d.h"
@@ -529,10 +530,10 @@ private:
     VelkBitArray m_rangeTriangles;
     VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks m_triangulateCallbacks;
     std::vector<KoArray<KoGePoint3d>> m_retainedBorders;
-    std::unordered_set<std::uint32_t> m_editedPoints;
-    std::unordered_set<std::uint32_t> m_editedTriangles;
-    std::unordered_set<std::uint32_t> m_savedEditedPoints;
-    std::unordered_set<std::uint32_t> m_savedEditedTriangles;
+    VelkIndexSet m_editedPoints;
+    VelkIndexSet m_editedTriangles;
+    VelkIndexSet m_savedEditedPoints;
+    VelkIndexSet m_savedEditedTriangles;
     std::unique_ptr<VelkSurfaceTinTriangleServices> m_triangleServices;
     // Insertion, loading and quadtree state.
     VelkSurfaceStatus::Status addPointBatch(double minX, double maxX, double minY, double maxY,

@@ -86,12 +86,14 @@ bool VelkSurfaceTinImp::restoreBoundingBoxTrackingStatus()
 
 void VelkSurfaceTinImp::getEffectedPointsInEdit(std::unordered_set<std::uint32_t>& out) const
 {
-    if (&out != &m_editedPoints) out = m_editedPoints;
+    out.clear();
+    out.insert(m_editedPoints.begin(), m_editedPoints.end());
 }
 
 void VelkSurfaceTinImp::getEffectedTrianglesInEdit(std::unordered_set<std::uint32_t>& out) const
 {
-    if (&out != &m_editedTriangles) out = m_editedTriangles;
+    out.clear();
+    out.insert(m_editedTriangles.begin(), m_editedTriangles.end());
 }
 
 bool VelkSurfaceTinImp::hasSignificantEditChange()
