@@ -1,5 +1,6 @@
 #include "tin/VelkTinPointQuadTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -38,6 +39,33 @@ bool moreExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q, int
     default:
         return p.m_y < q.m_y || (p.m_y == q.m_y && p.m_x > q.m_x);
     }
+}
+
+// The position of cell (x, y) of a 2^16 by 2^16 grid along the Hilbert curve that fills it.
+std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
+{
+    std::uint32_t d = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += s * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - (x & (s - 1));
+                y = s - 1 - (y & (s - 1));
+            }
+            std::swap(x, y);
+        }
+        x &= s - 1;
+        y &= s - 1;
+    }
+    return d;
+}
+
+// The grid cell of v in [lo, hi], clamped to the grid.
+std::uint32_t gridCell(double v, double lo, double hi)
+{
+    const double t = hi > lo ? (v - lo) / (hi - lo) * 65536.0 : 0.0;
+    return t <= 0.0 ? 0 : t >= 65535.0 ? 65535 : static_cast<std::uint32_t>(t);
 }
 
 } // namespace
@@ -315,12 +343,25 @@ VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTin
     const auto hand = [&](std::uint32_t p) {
         if (!VelkSurfaceTinImp::insertBatchPointCallback(p, context, root->m_tin)) status = VelkSurfaceStatus::kFailed;
     };
+    // A leaf's points go in along a Hilbert curve over its box, so that each is located a few
+    // steps from the one before; the sort is stable, so points at one position keep their
+    // last-to-first order (the same one survives as a duplicate).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
     std::deque<VelkTinPointQuadTree*> queue{root};
     while (!queue.empty()) {
         VelkTinPointQuadTree* node = queue.front();
         queue.pop_front();
         if (node->m_representative != kNoIndex) hand(node->m_representative);
-        for (std::uint32_t k = node->m_count; k-- > 0;) hand(node->pointAt(k));
+        const double x0 = node->m_centerX - node->m_halfWidthLeft, x1 = node->m_centerX + node->m_halfWidthRight;
+        const double y0 = node->m_centerY - node->m_halfHeightDown, y1 = node->m_centerY + node->m_halfHeightUp;
+        keyed.clear();
+        for (std::uint32_t k = node->m_count; k-- > 0;) {
+            const std::uint32_t p = node->pointAt(k);
+            const VelkSurfaceTinPoint& r = *root->m_tin->pointRecord(p);
+            keyed.emplace_back(hilbertIndex(gridCell(r.m_x, x0, x1), gridCell(r.m_y, y0, y1)), p);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : keyed) hand(entry.second);
         if (!node->m_leaf)
             for (const int c : {2, 3, 1, 0}) queue.push_back(node->m_children[c]);
     }
