@@ -230,6 +230,31 @@ public:
     bool getTriangleData(std::uint32_t tri, unsigned char* out) const;
     // The triangle's 64-byte record, null without one.
     unsigned char* getTriangleDataRef(std::uint32_t tri) const;
+    void setPointType(std::uint32_t point, VelkSurfacePoint::VelkSurfacePointType type);
+    void setElevation(std::uint32_t point, double z);
+    bool getPointDeletedFlag(std::uint32_t point) const;
+    bool getPointProcessedFlag(std::uint32_t point) const;
+    void setPointProcessedFlag(std::uint32_t point, bool on);
+    void setOwnerTriangle(std::uint32_t point, std::uint32_t tri);
+    void getPointsAndNeighbors(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
+                               std::uint32_t* n0, std::uint32_t* n1, std::uint32_t* n2) const;
+    void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    void setNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2);
+    void setDeletedFlag(std::uint32_t tri, bool on);
+    bool getProcessedFlag(std::uint32_t tri) const;
+    void setProcessedFlag(std::uint32_t tri, bool on);
+    bool getNotInNetwork(std::uint32_t tri) const;
+    void setEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, bool on);
+    // Tolerance 0.0 asks for exactly equal z.
+    bool isHorizontal(std::uint32_t tri, double tolerance) const;
+    VelkSurfaceTinTriangleEdge findEdgeFacingNeighbor(std::uint32_t tri, std::uint32_t nb) const;
+    std::uint32_t findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb) const;
+    VelkSurfaceTinTrianglePoint findPointIndexFromPoint(std::uint32_t tri, std::uint32_t point) const;
+    std::uint32_t findPointFromPointIndex(std::uint32_t tri, VelkSurfaceTinTrianglePoint position) const;
+    void endPointsOfEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, std::uint32_t& a, std::uint32_t& b) const;
+    void endPointsOfEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, KoGePoint3d& a, KoGePoint3d& b) const;
+    void clearProcessedFlagTriangles();
+    void clearProcessedFlagPoints();
 
     // Static edge and vector arithmetic: 0 -> 1 -> 2 -> 0, anything else 3.
     static VelkSurfaceTinTriangleEdge nextEdge(VelkSurfaceTinTriangleEdge edge);
