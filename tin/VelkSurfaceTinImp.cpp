@@ -57,6 +57,7 @@ void VelkSurfaceTinImp::releaseStorage()
 void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
 {
     *m_records = *other.m_records;
+    dropPointQuadTree();
     std::copy(std::begin(other.m_rangePoints), std::end(other.m_rangePoints), m_rangePoints);
     m_freedTriangleHead = other.m_freedTriangleHead;
     m_removedPointHead = other.m_removedPointHead;
@@ -107,6 +108,7 @@ void VelkSurfaceTinImp::emptyPoints(std::uint32_t type)
 {
     emptyTriangles(false);
     if (type != 0xFFFFFFFFu) return;
+    dropPointQuadTree();
     m_removedPointHead = kNoIndex;
     m_removedPointCount = 0;
     m_records->emptyPoints();

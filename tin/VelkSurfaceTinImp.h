@@ -320,6 +320,11 @@ public:
                                                               bool makeVisible, bool legalize);
     // Always kOk.
     VelkSurfaceStatus::Status legalizeAroundPoint(std::uint32_t point);
+    // The triangle joins the edited set while bounding-box tracking is on.
+    void trackEditedTriangle(std::uint32_t tri)
+    {
+        if (isTrackingBoundingBox()) addEffectedTriangle(tri);
+    }
     // False stops the traversal (only on interrupt); context is a VelkTinQuadTreeInsertContext.
     static bool triangulateQuadTreePointCallback(std::uint32_t point, std::uint32_t hint, void* context);
 
@@ -437,11 +442,15 @@ public:
     int fillPolygonByEarClipping(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                  VelkTinEdgeTable* table, bool hideAll, bool legalise,
                                  std::vector<std::uint32_t>* created = nullptr);
-    // Needs breaklines and boundaries in a scratch TIN; until then false / 1.
+    // Declared only: the bodies come with breaklines and boundaries, and nothing may call them before.
     bool triangulateLoopInScratchTin(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& triples);
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);
     void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
+    // The Delaunay refill of a point's star, the same for the same loop: false for fewer than three
+    // records, a repeated point or no record left.
+    bool retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
+                                     std::vector<std::uint32_t>* created);
 
     // Hull and exterior upkeep; extremes are left, bottom, right, top, left.
     void updateExtremePoint(std::uint32_t extremes[5], int which, std::uint32_t point);

@@ -8,12 +8,15 @@ bool showUnlessRangeTriangleCallback(std::uint32_t tri, void* user)
 {
     auto* tin = static_cast<VelkSurfaceTinImp*>(user);
     tin->setDeletedFlag(tri, tin->triangleHasRangePoint(tri));
+    tin->trackEditedTriangle(tri);
     return true;
 }
 
 bool hideTriangleCallback(std::uint32_t tri, void* user)
 {
-    static_cast<VelkSurfaceTinImp*>(user)->setDeletedFlag(tri, true);
+    auto* tin = static_cast<VelkSurfaceTinImp*>(user);
+    tin->setDeletedFlag(tri, true);
+    tin->trackEditedTriangle(tri);
     return true;
 }
 
@@ -31,6 +34,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::createFirstRangeTriangles()
     setPoints(t2, r[2], r[3], r[0]);
     setAllNeighbors(t1, kNoIndex, kNoIndex, t2);
     setAllNeighbors(t2, kNoIndex, kNoIndex, t1);
+    trackEditedTriangle(t1);
+    trackEditedTriangle(t2);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -66,9 +71,12 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t 
     const bool deleted = getDeletedFlag(tri);
     bool locked[3];
     for (std::uint32_t e = 0; e < 3; ++e) locked[e] = getEdgeLockedFlag(tri, e);
+    trackEditedTriangle(tri);
     const std::uint32_t a = addTriangle(1);
     const std::uint32_t b = a == kNoIndex ? kNoIndex : addTriangle(1);
     if (b == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
+    trackEditedTriangle(a);
+    trackEditedTriangle(b);
     setDeletedFlag(a, deleted);
     setDeletedFlag(b, deleted);
 
@@ -122,6 +130,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addTrianglesForPointsSpotOnEdge(std
     const std::uint32_t ta = addTriangle(1);
     const std::uint32_t tb = ta == kNoIndex ? kNoIndex : addTriangle(1);
     if (tb == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
+    for (const std::uint32_t t : {tri, nb, ta, tb}) trackEditedTriangle(t);
     setDeletedFlag(tb, deletedT);
     setDeletedFlag(ta, deletedNb);
 
@@ -159,6 +168,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addTrianglesForPointsSpotOnEdge(std
     for (std::uint32_t guard = 0; t != kNoIndex && guard <= m_records->triangleCount(); ++guard) {
         if (t == fromA) side = deletedNb;
         setDeletedFlag(t, triangleHasRangePoint(t) || side);
+        trackEditedTriangle(t);
         t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
         if (t == fromB) break;
     }
@@ -206,4 +216,3 @@ bool VelkSurfaceTinImp::triangulateQuadTreePointCallback(std::uint32_t point, st
     if (tin->m_progressInLoading) VelkProgress::tickTask();
     return true;
 }
-

@@ -5,6 +5,7 @@
 
 #include "VelkSurfaceReaders.h"
 #include "VelkSurfaceRes.h"
+#include "platform/math/VelkClippedPointReader.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -62,6 +63,12 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointList(VelkPointReader* reade
     if (firstIndex) *firstIndex = kNoIndex;
     if (!reader) return VelkSurfaceStatus::kOk;
     VelkSurfaceRes resourceScope;
+    // With an active data clip only the points inside it are read.
+    std::unique_ptr<VelkClippedPointReader> clipped;
+    if (const VelkClip* clip = getDataClip()) {
+        clipped = std::make_unique<VelkClippedPointReader>(*reader, *clip);
+        reader = clipped.get();
+    }
     reader->startOver();
     const std::int32_t counted = reader->numPoints();
     const std::uint32_t n = counted > 0 ? static_cast<std::uint32_t>(counted) : 0;
@@ -132,6 +139,14 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointBatch(double minX, double m
         if (status == VelkSurfaceStatus::kOk) status = stored;
     }
     if (!treeOrder && newIndices) newIndices->insert(newIndices->end(), local.begin(), local.end());
+    if (isTrackingBoundingBox() && n > 0) {
+        KoGePoint3d lo = effectedMin(), hi = effectedMax();
+        lo.x = std::min(lo.x, minX);
+        lo.y = std::min(lo.y, minY);
+        hi.x = std::max(hi.x, maxX);
+        hi.y = std::max(hi.y, maxY);
+        setEffectedBox(lo, hi);
+    }
 
     if (getNumberOfTriangles() < 2) {
         (void)createFirstRangeTriangles();
@@ -216,6 +231,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
     const std::uint32_t index = addPoint(type, 1);
     if (index == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
     dropPointQuadTree();
+    if (isTrackingBoundingBox()) addEffectedPoint(index);
     setCoordinates(index, x, y, z);
     if (tree) VelkTinPointQuadTree::insertPoint(tree, index, false);
     if (firstIndex && *firstIndex == kNoIndex) *firstIndex = index;

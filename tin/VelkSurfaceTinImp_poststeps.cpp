@@ -114,51 +114,40 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::processTrianglesForMaximumSideLengt
 VelkSurfaceStatus::Status VelkSurfaceTinImp::processTrianglesForMaximumAngleFaceToBorder()
 {
     if (!(m_generalOptions & VelkSurfaceTin::kApplyMaximumAngleFaceToBorder)) return VelkSurfaceStatus::kOk;
-    const std::uint32_t start = ownerTriangle(m_rangePoints[0]);
-    if (m_rangePoints[0] == kNoIndex || start == kNoIndex) return VelkSurfaceStatus::kOk;
-    VelkBitArray collected, visited;
-    std::vector<std::uint32_t> peeled;
-    const double tol = KoGeContext::gTol.equalPoint();
-    // Peels the visible triangles behind one border edge, layer by layer, by their angle opposite
-    // the edge that has just become border.
-    const auto peel = [&](std::uint32_t hidden, std::uint32_t edge) {
+    struct Pass {
+        VelkSurfaceTinImp* tin;
+        VelkBitArray collected;
+        std::vector<std::uint32_t> peeled;
+        double tolerance;
+    } pass{this, VelkBitArray(m_records->triangleCount()), {}, KoGeContext::gTol.equalPoint()};
+    // Peels the visible triangles behind one border edge of a hidden triangle, layer by layer, each
+    // judged by its angle opposite the edge that has just become border.
+    const auto borderStep = [](std::uint32_t hidden, Edge edge, void* user) {
+        Pass& p = *static_cast<Pass*>(user);
+        VelkSurfaceTinImp& tin = *p.tin;
         HalfEdgeQueue queue{{hidden, edge}};
         while (!queue.empty()) {
             const auto [x, f] = queue.front();
             queue.pop_front();
-            const std::uint32_t n = getNeighborTriangleFromEdge(x, f);
-            if (n == kNoIndex || getDeletedFlag(n) || collected[n]) continue;
-            const std::uint32_t e = findEdgeFacingNeighbor(n, x);
-            const VelkSurfaceTinTriangle t = *triangleRecord(n);
-            const VelkSurfaceTinPoint& o = *pointRecord(t.m_points[(e + 2) % 3]);
-            const VelkSurfaceTinPoint& a = *pointRecord(t.m_points[e]);
-            const VelkSurfaceTinPoint& b = *pointRecord(t.m_points[(e + 1) % 3]);
+            const std::uint32_t n = tin.getNeighborTriangleFromEdge(x, f);
+            if (n == kNoIndex || tin.getDeletedFlag(n) || p.collected[n]) continue;
+            const std::uint32_t e = tin.findEdgeFacingNeighbor(n, x);
+            const VelkSurfaceTinTriangle t = *tin.triangleRecord(n);
+            const VelkSurfaceTinPoint& o = *tin.pointRecord(t.m_points[(e + 2) % 3]);
+            const VelkSurfaceTinPoint& a = *tin.pointRecord(t.m_points[e]);
+            const VelkSurfaceTinPoint& b = *tin.pointRecord(t.m_points[(e + 1) % 3]);
             const double angle = std::fabs(
                 KoGeVector2d(a.m_x - o.m_x, a.m_y - o.m_y).angleTo(KoGeVector2d(b.m_x - o.m_x, b.m_y - o.m_y)));
-            if (angle - m_maxAdjacentLinesAngle <= tol) continue;
-            peeled.push_back(n);
-            collected.set(n, true);
+            if (angle - tin.m_maxAdjacentLinesAngle <= p.tolerance) continue;
+            p.peeled.push_back(n);
+            p.collected.set(n, true);
             queue.emplace_back(n, (e + 2) % 3);
             queue.emplace_back(n, (e + 1) % 3);
         }
+        return true;
     };
-    // The outer border: edges between the hidden region around range point 0 and visible triangles.
-    std::vector<std::uint32_t> flood{start};
-    visited.set(start, true);
-    for (std::size_t k = 0; k < flood.size(); ++k) {
-        const std::uint32_t h = flood[k];
-        for (std::uint32_t e = 0; e < 3; ++e) {
-            const std::uint32_t nb = getNeighborTriangleFromEdge(h, e);
-            if (nb == kNoIndex) continue;
-            if (!getDeletedFlag(nb)) {
-                peel(h, e);
-            } else if (!visited[nb]) {
-                visited.set(nb, true);
-                flood.push_back(nb);
-            }
-        }
-    }
-    for (const std::uint32_t tri : peeled) setDeletedFlag(tri, true);
+    enumOuterBorderEdges(borderStep, &pass);
+    for (const std::uint32_t tri : pass.peeled) setDeletedFlag(tri, true);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -173,6 +162,7 @@ bool VelkSurfaceTinImp::removeTriangle(std::uint32_t tri)
         VelkSurfaceTinPoint* p = pointRecord(t.m_points[k]);
         if (p->m_owner == tri && !(p->m_flags & VelkSurfaceTinPoint::kRemovedMask)) p->m_owner = kNoIndex;
     }
+    trackEditedTriangle(tri);
     freeTriangle(tri);
     return true;
 }

@@ -47,10 +47,13 @@ void VelkSurfaceTinImp::renumberFile()
 
     // The box is that of the network points themselves: it equals the range when the range points
     // are set and sound, and stays finite and covering when they are not.
+    // Triangles are placed once all their vertices carry the processed mark, so stale marks go
+    // first, on removed points too: a removed point is never placed, and a triangle that names one
+    // (only a damaged TIN has such) must not be placed with an unmapped vertex.
+    for (std::uint32_t i = 0; i < oldPoints; ++i) m_records->point(i)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
     double xmin = std::numeric_limits<double>::max(), ymin = xmin, xmax = -xmin, ymax = -xmin;
     forEachNetworkPoint(*m_records, [&](std::uint32_t point) {
-        VelkSurfaceTinPoint& p = *pointRecord(point);
-        p.m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+        const VelkSurfaceTinPoint& p = *pointRecord(point);
         xmin = std::min(xmin, p.m_x), xmax = std::max(xmax, p.m_x);
         ymin = std::min(ymin, p.m_y), ymax = std::max(ymax, p.m_y);
     });

@@ -187,6 +187,10 @@ public:
     }
 
 private:
+    // Beyond the array bounds, the network may name only network records: a network triangle's
+    // vertices are live points, its neighbours and a live point's owner are network triangles.
+    // Navigation reads those links without further checks (a removed point's owner links the
+    // removed-point list, a freed triangle's vertices are unset).
     bool indicesInBounds()
     {
         VelkSurfaceTinFile& r = *m_records;
@@ -195,20 +199,21 @@ private:
         const bool noRange = std::all_of(range, range + 4, [](std::uint32_t p) { return p == kNoIndex; });
         if (!noRange && !std::all_of(range, range + 4, [n](std::uint32_t p) { return p < n; })) return false;
         const auto pointOrNone = [n](std::uint32_t p) { return p == kNoIndex || p < n; };
-        const auto triangleOrNone = [t](std::uint32_t k) { return k == kNoIndex || k < t; };
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const VelkSurfaceTinPoint& p = *r.point(i);
-            // A removed point's owner field links the removed-point list.
-            const bool linked = (p.m_flags & VelkSurfaceTinPoint::kRemovedMask) != 0;
-            if (!(linked ? pointOrNone(p.m_owner) : triangleOrNone(p.m_owner))) return false;
-        }
+        const auto removed = [&r](std::uint32_t p) {
+            return (r.point(p)->m_flags & VelkSurfaceTinPoint::kRemovedMask) != 0;
+        };
+        const auto networkOrNone = [&r, t](std::uint32_t k) {
+            return k == kNoIndex || (k < t && (r.triangle(k)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork) == 0);
+        };
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (!(removed(i) ? pointOrNone(r.point(i)->m_owner) : networkOrNone(r.point(i)->m_owner))) return false;
         for (std::uint32_t i = 0; i < t; ++i) {
             const VelkSurfaceTinTriangle& tri = *r.triangle(i);
             const bool inNetwork = (tri.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) == 0;
             for (const std::uint32_t v : tri.m_points)
-                if (inNetwork ? v >= n : !pointOrNone(v)) return false;
+                if (inNetwork ? v >= n || removed(v) : !pointOrNone(v)) return false;
             for (const std::uint32_t k : tri.m_neighbors)
-                if (!triangleOrNone(k)) return false;
+                if (inNetwork ? !networkOrNone(k) : !(k == kNoIndex || k < t)) return false;
         }
         return true;
     }

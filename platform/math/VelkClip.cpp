@@ -114,6 +114,9 @@ bool VelkClip::go(const KoGePoint3d& start, const KoGePoint3d& end, PieceCallbac
     const KoGePoint2d a = m_ring->toLocal(start.x, start.y);
     const KoGePoint2d b = m_ring->toLocal(end.x, end.y);
     if (!m_ring->isValid()) return deliver(false, start, end);
+    // Coordinates whose squares overflow (or are not numbers) cannot be split: outside, whole.
+    if (!std::isfinite((b - a).lengthSqrd()) || !std::isfinite(a.asVector().lengthSqrd()))
+        return deliver(false, start, end);
     if (a == b) return deliver(pointInPolygon(start), start, end);
 
     std::vector<double> breaks;

@@ -38,7 +38,8 @@ public:
     // Hands the pieces of start-end, in order from start to end and each running that way, to the
     // callback of their side; neighbouring pieces of one side are joined, the outer ends are start and
     // end themselves and z is interpolated. A segment of zero length is one piece on the side of its
-    // point. Returns false as soon as a callback returns false, else true. A side without callback
+    // point; a segment with a coordinate that is not finite (or too large to square) goes whole to
+    // the outside. Returns false as soon as a callback returns false, else true. A side without callback
     // is skipped. Callbacks may use other clips, and this one, freely.
     bool go(const KoGePoint3d& start, const KoGePoint3d& end) const;
     // The same with callbacks given for this call only (a null one skips its side); the clip's own

@@ -116,7 +116,7 @@ void VelkClipToPolygonBase::buildRegion()
     const double cellW = (m_frameMax.x - m_frameMin.x) / m_gridSize;
     const double cellH = (m_frameMax.y - m_frameMin.y) / m_gridSize;
     const auto cell = [&](double v, double origin, double size) {
-        return std::clamp(static_cast<std::int32_t>((v - origin) / size), 0, m_gridSize - 1);
+        return static_cast<std::int32_t>(std::clamp(std::floor((v - origin) / size), 0.0, m_gridSize - 1.0));
     };
     for (std::int32_t t = 0; t < static_cast<std::int32_t>(m_region.size()); ++t) {
         const Triangle& tri = m_region[static_cast<std::size_t>(t)];
@@ -205,7 +205,7 @@ bool VelkClipToPolygonBase::clipAgainstRegion(const Triangle& tri, const Plane& 
     const double cellW = (m_frameMax.x - m_frameMin.x) / m_gridSize;
     const double cellH = (m_frameMax.y - m_frameMin.y) / m_gridSize;
     const auto cell = [&](double v, double origin, double size) {
-        return std::clamp(static_cast<std::int32_t>((v - origin) / size), 0, m_gridSize - 1);
+        return static_cast<std::int32_t>(std::clamp(std::floor((v - origin) / size), 0.0, m_gridSize - 1.0));
     };
     std::vector<std::int32_t> candidates;
     for (std::int32_t i = cell(minX, m_frameMin.x, cellW); i <= cell(maxX, m_frameMin.x, cellW); ++i)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/math/VelkGeLine2d.h"
+#include "platform/math/VelkPolygonRing.h"
 #include "platform/math/VelkPreciseMath.h"
 
 namespace {
@@ -97,26 +98,33 @@ void VelkGeUtils::setPolygonDirection(KoArray<KoGePoint3d>& polygon, bool clockw
 
 bool VelkGeUtils::isSimplePolygon(const KoArray<KoGePoint3d>& polygon, KoGePoint3d* firstProblem)
 {
-    // Consecutive repeats are zero-length edges, not crossings: drop them first.
-    std::vector<KoGePoint3d> ring;
-    for (std::int32_t k = 0; k < ringLength(polygon); ++k)
-        if (ring.empty() || ring.back().x != polygon[k].x || ring.back().y != polygon[k].y) ring.push_back(polygon[k]);
-    while (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
-    const std::size_t n = ring.size();
-    if (n < 3) return false;
-    const auto report = [&](const KoGePoint3d& p) {
-        if (firstProblem) *firstProblem = p;
+    // The ring drops consecutive repeats (zero-length edges are not crossings) and files the edges
+    // in cells, so that each edge is tested only against the edges near it. Without area a ring
+    // cannot be simple.
+    const VelkPolygonRing ring(polygon, 0.0);
+    if (!ring.isValid()) return false;
+    const std::int32_t n = ring.vertexCount();
+    const auto report = [&](const KoGePoint2d& p) {
+        if (firstProblem) firstProblem->set(p.x + ring.origin().x, p.y + ring.origin().y, 0.0);
         return false;
     };
-    for (std::size_t i = 0; i < n; ++i) {
-        const KoGePoint3d& a = ring[i];
-        const KoGePoint3d& b = ring[(i + 1) % n];
-        const KoGePoint3d& c = ring[(i + 2) % n];
+    const auto orient2 = [](const KoGePoint2d& a, const KoGePoint2d& b, const KoGePoint2d& c) {
+        return orient(a.x, a.y, b.x, b.y, c.x, c.y);
+    };
+    std::vector<std::int32_t> near;
+    for (std::int32_t e = 0; e < n; ++e) {
+        const KoGePoint2d& a = ring.local(e);
+        const KoGePoint2d& b = ring.localNext(e);
         // Adjacent edges share b; they only overlap when the ring folds back on itself at b.
-        if (orient(a, b, c) == 0.0 && (b - a).dotProduct(c - b) < 0.0) return report(b);
-        for (std::size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1) continue; // the closing edge is adjacent to the first
-            if (segmentsMeet(a, b, ring[j], ring[(j + 1) % n])) return report(ring[j]);
+        const KoGePoint2d& c = ring.localNext((e + 1) % n);
+        if (orient2(a, b, c) == 0.0 && (b - a).dotProduct(c - b) < 0.0) return report(b);
+        near.clear();
+        ring.collectEdgesNear(a, b, near);
+        for (const std::int32_t f : near) {
+            if (f <= e + 1 || (e == 0 && f == n - 1)) continue; // itself, adjacent, or tested before
+            const KoGePoint2d& p = ring.local(f);
+            const KoGePoint2d& q = ring.localNext(f);
+            if (segmentsMeet({a.x, a.y, 0.0}, {b.x, b.y, 0.0}, {p.x, p.y, 0.0}, {q.x, q.y, 0.0})) return report(p);
         }
     }
     return true;

@@ -25,9 +25,11 @@ public:
     // Reverses the polygon in place when needed so that it runs clockwise (true) or counter-clockwise
     // (false); a polygon without area is left as it is.
     static void setPolygonDirection(KoArray<KoGePoint3d>& polygon, bool clockwise);
-    // True when no two non-adjacent edges meet and no vertex repeats (the closing repeat excepted):
-    // a brute-force check of every edge pair. Fewer than three distinct vertices is not simple. When
-    // given, firstProblem receives a point where the polygon touches or crosses itself.
+    // True when no two non-adjacent edges meet (touching counts) and adjacent edges share only their
+    // common vertex; consecutive repeats and the closing repeat are ignored. Fewer than three distinct
+    // vertices, or no area, is not simple. Exact for integer coordinates; each edge is tested against
+    // the edges near it only. When given, firstProblem receives a point where the polygon touches or
+    // crosses itself.
     static bool isSimplePolygon(const KoArray<KoGePoint3d>& polygon, KoGePoint3d* firstProblem = nullptr);
     // True when the last vertex lies within tol of the first in x and y (and there are at least two).
     static bool isPolygonClosed(const KoArray<KoGePoint3d>& polygon, double tol = 1e-4);

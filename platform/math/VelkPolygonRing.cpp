@@ -88,7 +88,7 @@ void VelkPolygonRing::buildGrid()
     m_columns = std::clamp(static_cast<std::int32_t>(std::ceil(width / m_cellSize)), 1, 1024);
     m_rows = std::clamp(static_cast<std::int32_t>(std::ceil(height / m_cellSize)), 1, 1024);
     m_cells.assign(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), {});
-    const KoGeVector2d slack(m_tol, m_tol);
+    const KoGeVector2d slack(filingSlack(), filingSlack());
     for (std::int32_t e = 0; e < vertexCount(); ++e) {
         const KoGePoint2d& a = local(e);
         const KoGePoint2d& b = localNext(e);
@@ -182,7 +182,8 @@ VelkPolygonRing::Side VelkPolygonRing::classifyByScan(const KoGePoint2d& p) cons
 
 VelkPolygonRing::Side VelkPolygonRing::classifyLocal(const KoGePoint2d& p) const
 {
-    if (!m_valid || p.x < m_gridMin.x || p.x > m_gridMax.x || p.y < m_gridMin.y || p.y > m_gridMax.y)
+    // Written so that a coordinate that is not a number falls outside too.
+    if (!m_valid || !(p.x >= m_gridMin.x && p.x <= m_gridMax.x && p.y >= m_gridMin.y && p.y <= m_gridMax.y))
         return Side::kOutside;
     const Cell& cell = cellAt(column(p.x), row(p.y));
     for (const std::int32_t e : cell.edges)
@@ -197,9 +198,9 @@ VelkPolygonRing::Side VelkPolygonRing::classifyLocal(const KoGePoint2d& p) const
 void VelkPolygonRing::collectEdgesNear(const KoGePoint2d& a, const KoGePoint2d& b,
                                        std::vector<std::int32_t>& edges) const
 {
-    if (!m_valid) return;
+    if (!m_valid || !std::isfinite(a.x + a.y + b.x + b.y)) return;
     const std::size_t start = edges.size();
-    const KoGeVector2d slack(m_tol, m_tol);
+    const KoGeVector2d slack(filingSlack(), filingSlack());
     const std::int32_t c0 = column(std::min(a.x, b.x) - m_tol), c1 = column(std::max(a.x, b.x) + m_tol);
     const std::int32_t r0 = row(std::min(a.y, b.y) - m_tol), r1 = row(std::max(a.y, b.y) + m_tol);
     for (std::int32_t r = r0; r <= r1; ++r)

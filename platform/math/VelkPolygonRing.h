@@ -48,6 +48,9 @@ private:
         bool referenceInside = false;
     };
 
+    // Edges are filed in every cell they come within this of, so that rounding at a cell's side
+    // never hides an edge from a query on the other side.
+    double filingSlack() const { return m_tol + 1e-9 * m_cellSize; }
     void buildGrid();
     void findReferences();
     Side classifyByScan(const KoGePoint2d& p) const;

@@ -7,22 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/platform/math/VelkBenchPolygons.h"
+
 namespace {
 
 constexpr int kSegments = 100000;
-
-// A star-shaped polygon of n vertices, radius 500 to 1000, far from the origin like survey data.
-KoArray<KoGePoint3d> makeStar(int n, std::mt19937& rng)
-{
-    std::uniform_real_distribution<double> radius(500.0, 1000.0);
-    KoArray<KoGePoint3d> polygon;
-    for (int k = 0; k < n; ++k) {
-        const double angle = 2.0 * std::numbers::pi * k / n;
-        const double r = radius(rng);
-        polygon.append({2e6 + r * std::cos(angle), 5e6 + r * std::sin(angle), 0.0});
-    }
-    return polygon;
-}
 
 bool countPiece(const KoGePoint3d&, const KoGePoint3d&, void* data)
 {
@@ -33,7 +22,7 @@ bool countPiece(const KoGePoint3d&, const KoGePoint3d&, void* data)
 void clipSegments(benchmark::State& state, double length)
 {
     std::mt19937 rng(1234);
-    const auto polygon = makeStar(static_cast<int>(state.range(0)), rng);
+    const auto polygon = velkbench::makeStar(static_cast<int>(state.range(0)), rng);
     std::uniform_real_distribution<double> coord(-1100.0, 1100.0);
     std::uniform_real_distribution<double> turn(0.0, 2.0 * std::numbers::pi);
     std::vector<std::pair<KoGePoint3d, KoGePoint3d>> segments;

@@ -50,7 +50,7 @@ TEST(VelkClipTriangle, PieceAreasAddUpToTheIntersectionWithThePolygon)
     std::uniform_real_distribution<double> coord(-1300.0, 1300.0);
     std::uniform_real_distribution<double> height(-50.0, 50.0);
     for (int round = 0; round < 12; ++round) {
-        const auto polygon = velktest::makeStarPolygon(rng, 5 + round * 9, kOffset, 1000);
+        const auto polygon = velktest::makeStarPolygon(rng, round == 11 ? 2000 : 5 + round * 9, kOffset, 1000);
         const double polygonArea = VelkGeUtils::polygonArea(polygon, false);
         for (const bool keepInside : {true, false}) {
             Pieces triPieces, polyPieces;

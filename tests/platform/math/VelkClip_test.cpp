@@ -163,6 +163,12 @@ TEST(VelkClip, StopsWhenACallbackSaysSoAndHandlesDegenerateInput)
     ASSERT_EQ(rec.pieces.size(), 1u);
     EXPECT_TRUE(rec.pieces[0].inside);
     EXPECT_TRUE(clip.pointInPolygon(at(4, 2)));
+    for (const auto& far : {KoGePoint3d(NAN, 0, 0), KoGePoint3d(1e300, 1e300, 0), KoGePoint3d(INFINITY, 0, 0)}) {
+        rec.pieces.clear();
+        EXPECT_TRUE(clip.go(at(2, 2), far));
+        ASSERT_EQ(rec.pieces.size(), 1u);
+        EXPECT_FALSE(rec.pieces[0].inside);
+    }
     EXPECT_FALSE(VelkClip(square, false).pointInPolygon(at(4, 2)));
 
     // Repeated vertices and a spike along an edge do not change the inside.
@@ -220,4 +226,6 @@ TEST(VelkPointInPolygonCheck, AgreesWithWindingNumberAndHonoursItsTolerance)
     EXPECT_TRUE(check.inPolygon(mid.x, mid.y, true));
     EXPECT_FALSE(check.inPolygon(mid.x, mid.y, false));
     EXPECT_FALSE(VelkPointInPolygonCheck(makePolygon({at(0, 0)}), 1e-4).inPolygon(kOffset.x, kOffset.y, true));
+    EXPECT_FALSE(check.inPolygon(NAN, kOffset.y, true));
+    EXPECT_FALSE(check.inPolygon(kOffset.x, INFINITY, true));
 }
