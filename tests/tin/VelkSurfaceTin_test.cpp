@@ -269,6 +269,7 @@ TEST(TinHandle, LoadedTinAndAnEditedSnapshot)
     ASSERT_EQ(newIndices.size(), 1001u);
     EXPECT_EQ(newIndices[1000], newIndices[10]);
     EXPECT_EQ(tin.getNumberOfSurfaceTriangles(), 2u * 1000u + 2u);
+    EXPECT_EQ(tin.getNumberOfSurfacePoints(), 1000u) << "the merged duplicate is no surface point";
     EXPECT_TRUE(tin.validate(nullptr, nullptr, nullptr, nullptr));
     tin.setPointProcessedFlag(5, true);
     tin.setProcessedFlag(7, true);
