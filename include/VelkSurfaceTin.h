@@ -74,6 +74,15 @@ public:
         void* breaklineCrossesPointData = nullptr;
     };
 
+    // Renumbering and page statistics: the five values computeCoherencyData fills, in this order.
+    struct CoherencyData {
+        double pointsVisitedPerPointRecord;
+        double trianglesVisitedPerTriangleRecord;
+        double pointPagesPerTriangle;
+        double neighborPagesPerTriangle;
+        double trianglePagesPerPoint;
+    };
+
     // Handle: construction, copies and snapshots.
     VelkSurfaceTin(const wchar_t* name, const wchar_t* description, bool createRangePoints);
     // Takes copies of the other's live implementation and snapshot; no level-of-detail managers.
