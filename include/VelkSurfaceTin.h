@@ -98,7 +98,8 @@ public:
     VelkSurfaceStatus::Status removeSnapshot() override;
     // Without a snapshot nothing happens.
     void startEditSnapshot() override;
-    // Without an edit in progress nothing happens.
+    // The edited copy is renumbered and becomes the snapshot; without an edit in progress nothing
+    // happens.
     void endEditSnapshot() override;
     bool hasSnapshot() const { return m_snapshot != nullptr; }
 
@@ -155,6 +156,10 @@ public:
     void getSlopeRange(double* minimum, double* maximum);
     // Plan length of the outer borders; nothing for a null pointer.
     void getPerimeterLength(double* length);
+    // True when the topology is sound; each count optional.
+    bool validate(int* nonCcw, int* boundary, int* badNeighbors, int* nonSharedPoints);
+    // The snapshot's validation; true without a snapshot.
+    bool validateSnapshot();
 
     // Location and elevation.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri,
@@ -186,6 +191,14 @@ public:
     bool enumPoints(bool (*callback)(const KoGePoint3d& point, void* data), void* data, std::uint32_t typeMask,
                     bool liveOnly);
     using VelkSurface::enumPoints;
+    using IndexCallback = bool (*)(std::uint32_t index, void* data);
+    // Point indices whose type has a bit in common with the mask; liveOnly as above.
+    bool enumPoints(IndexCallback callback, void* data, std::uint32_t typeMask, bool liveOnly);
+    // Triangles in the network in index order, range triangles only with includeRange.
+    bool enumTriangles(IndexCallback callback, void* data, bool includeRange);
+    using VelkSurface::enumTriangles;
+    bool enumTrianglesAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
+    bool enumPointsAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
 
     // Neighbourhood: turns around a vertex; an index without a record gives kInvalidPoint or kNoIndex.
     VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);

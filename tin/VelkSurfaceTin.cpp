@@ -125,6 +125,7 @@ void VelkSurfaceTin::startEditSnapshot()
 void VelkSurfaceTin::endEditSnapshot()
 {
     if (!m_savedLive) return;
+    m_imp->renumberFile();
     m_snapshot = std::move(m_imp);
     m_imp = std::move(m_savedLive);
 }

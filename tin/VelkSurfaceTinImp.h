@@ -451,6 +451,10 @@ public:
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);
     void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
+    // The Delaunay refill of a point's star, the same for the same loop: false for fewer than three
+    // records, a repeated point or no record left.
+    bool retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
+                                     std::vector<std::uint32_t>* created);
 
     // Hull and exterior upkeep; extremes are left, bottom, right, top, left.
     void updateExtremePoint(std::uint32_t extremes[5], int which, std::uint32_t point);

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinEdgeRecord.h"
 #include "tin/VelkTinEdgeTable.h"
+#include "tin/VelkTinPredicates.h"
 
 VelkTinEdgeRecord::VelkTinEdgeRecord(std::uint32_t tri, std::uint32_t e, VelkSurfaceTinImp* tin)
     : triangle(tri), edge(e)
@@ -148,4 +151,124 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
         }
     }
     for (const std::uint32_t p : points) pointRecord(p)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+}
+
+namespace {
+
+// One refill of a star: builds triangles against the loop, repairing each by in-circle flips.
+struct HoleRefill {
+    VelkSurfaceTinImp& tin;
+    const std::deque<VelkTinEdgeRecord>& loop;
+    const std::unordered_map<std::uint32_t, std::size_t>& position;
+    bool hideAll;
+    std::vector<std::uint32_t>* created;
+    VelkTinEdgeTable matches;
+    VelkTinEdgeTable built;
+
+    bool isLoopPoint(std::uint32_t p) const { return position.count(p) != 0; }
+
+    void remove(std::uint32_t tri)
+    {
+        const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            const std::uint32_t a = t.m_points[e], b = t.m_points[(e + 1) % 3];
+            built.take(a, b, nullptr, nullptr);
+            matches.take(a, b, nullptr, nullptr);
+        }
+        tin.removeTriangle(tri);
+        // The new triangles that faced it wait for their twins again.
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            std::uint32_t nb, nbEdge;
+            if (built.find(t.m_points[(e + 1) % 3], t.m_points[e], &nb, &nbEdge)) matches.insert(nb, nbEdge);
+        }
+        if (created) created->erase(std::find(created->begin(), created->end(), tri));
+    }
+
+    bool build(std::uint32_t v, std::uint32_t nx, std::uint32_t pv)
+    {
+        const std::uint32_t tri = tin.addTriangle(1);
+        if (tri == kNoIndex) return false;
+        tin.setPoints(tri, v, nx, pv);
+        tin.trackEditedTriangle(tri);
+        const std::uint32_t corners[3] = {v, nx, pv};
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            const std::uint32_t from = corners[e], to = corners[(e + 1) % 3];
+            // Loop record k ends at point k; it is this edge's outer side when it starts at `to`.
+            const VelkTinEdgeRecord& rec = loop[position.at(from)];
+            if (rec.start == to && rec.triangle != kNoIndex) {
+                tin.setNeighborPair(tri, e, rec.triangle, rec.edge);
+                if (rec.locked) tin.setEdgeLockedFlag(tri, e, true);
+            } else {
+                matches.linkOrInsert(tri, e);
+            }
+            built.insert(tri, e);
+        }
+        tin.setDeletedFlag(tri, hideAll || tin.triangleHasRangePoint(tri));
+        if (created) created->push_back(tri);
+        return true;
+    }
+
+    bool insert(std::uint32_t v, std::uint32_t nx, std::uint32_t pv)
+    {
+        std::uint32_t across, acrossEdge;
+        if (built.find(pv, nx, &across, &acrossEdge)) {
+            const std::uint32_t q = tin.triangleRecord(across)->m_points[(acrossEdge + 2) % 3];
+            const KoGePoint3d a = tin.getPoint3d(pv), b = tin.getPoint3d(nx), c = tin.getPoint3d(q),
+                              d = tin.getPoint3d(v);
+            const double pa[2] = {a.x, a.y}, pb[2] = {b.x, b.y}, pc[2] = {c.x, c.y}, pd[2] = {d.x, d.y};
+            if (isLoopPoint(q) && VelkTinPredicates::incircle(pa, pb, pc, pd) > 0.0) {
+                remove(across);
+                return insert(v, nx, q) && insert(v, q, pv);
+            }
+        }
+        return build(v, nx, pv);
+    }
+};
+
+} // namespace
+
+bool VelkSurfaceTinImp::retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
+                                                    std::vector<std::uint32_t>* created)
+{
+    const std::size_t n = loop.size();
+    if (n < 3) return false;
+    if (created) created->clear();
+    std::vector<std::size_t> prev(n), next(n), order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        prev[k] = (k + n - 1) % n;
+        next[k] = (k + 1) % n;
+        order[k] = k;
+    }
+    // A fixed permutation, so that one loop is always refilled the same way.
+    static constexpr std::size_t kPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47};
+    std::size_t s = 47;
+    for (std::size_t k = 0; k < std::size(kPrimes); ++k)
+        if (kPrimes[k] >= n) {
+            s = kPrimes[k == 0 ? 0 : k - 1];
+            break;
+        }
+    for (std::size_t i = 0; i < n; ++i) std::swap(order[i], order[(s + i) % (n - i)]);
+    // Take the points out in reverse order, remembering their neighbours at that moment.
+    std::vector<std::size_t> keptPrev(n), keptNext(n);
+    for (std::size_t k = n - 1; k >= 3; --k) {
+        const std::size_t v = order[k];
+        keptPrev[k] = prev[v];
+        keptNext[k] = next[v];
+        next[prev[v]] = next[v];
+        prev[next[v]] = prev[v];
+    }
+    const std::vector<std::uint32_t> points = edgeLoopToPointLoop(loop);
+    if (points.size() != n) return false;
+    std::unordered_map<std::uint32_t, std::size_t> position;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!position.emplace(points[k], k).second) return false;
+
+    HoleRefill refill{*this, loop, position, hideAll, created, VelkTinEdgeTable(this), VelkTinEdgeTable(this)};
+    const std::size_t first = order[0];
+    if (!refill.build(points[first], points[next[first]], points[prev[first]])) return false;
+    for (std::size_t k = 3; k < n; ++k) {
+        const std::size_t v = order[k];
+        if (!refill.insert(points[v], points[keptNext[k]], points[keptPrev[k]])) return false;
+    }
+    return true;
 }

@@ -202,6 +202,22 @@ void VelkSurfaceTin::getPerimeterLength(double* length)
     m_imp->getPerimeterLength(length);
 }
 
+bool VelkSurfaceTin::validate(int* nonCcw, int* boundary, int* badNeighbors, int* nonSharedPoints)
+{
+    VelkTinValidationCounts counts;
+    const bool valid = m_imp->validate(&counts);
+    if (nonCcw) *nonCcw = static_cast<int>(counts.nonCcwTriangles);
+    if (boundary) *boundary = static_cast<int>(counts.boundaryTriangles);
+    if (badNeighbors) *badNeighbors = static_cast<int>(counts.badNeighbors);
+    if (nonSharedPoints) *nonSharedPoints = static_cast<int>(counts.nonSharedPoints);
+    return valid;
+}
+
+bool VelkSurfaceTin::validateSnapshot()
+{
+    return !m_snapshot || m_snapshot->validate(nullptr);
+}
+
 // Location and elevation.
 
 VelkSurfaceStatus::Status VelkSurfaceTin::findTriangleAtXY(double x, double y, std::uint32_t* tri,
@@ -276,6 +292,26 @@ bool VelkSurfaceTin::enumPoints(bool (*callback)(const KoGePoint3d& point, void*
         if (!callback(KoGePoint3d(p.m_x, p.m_y, p.m_z), data)) return false;
     }
     return true;
+}
+
+bool VelkSurfaceTin::enumPoints(IndexCallback callback, void* data, std::uint32_t typeMask, bool liveOnly)
+{
+    return m_imp->enumPoints(callback, data, typeMask, liveOnly);
+}
+
+bool VelkSurfaceTin::enumTriangles(IndexCallback callback, void* data, bool includeRange)
+{
+    return m_imp->enumTriangles(callback, data, includeRange);
+}
+
+bool VelkSurfaceTin::enumTrianglesAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn)
+{
+    return !isPointIndex(point) || m_imp->enumTrianglesAtPoint(point, callback, data, turn);
+}
+
+bool VelkSurfaceTin::enumPointsAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn)
+{
+    return !isPointIndex(point) || m_imp->enumPointsAtPoint(point, callback, data, turn);
 }
 
 // Neighbourhood.

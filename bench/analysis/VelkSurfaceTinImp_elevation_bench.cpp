@@ -61,8 +61,9 @@ void BM_TinElevationRandomOrder(benchmark::State& state)
 {
     std::vector<KoGePoint3d> positions = rowOrderPositions();
     std::shuffle(positions.begin(), positions.end(), std::mt19937_64(3));
+    positions.resize(static_cast<std::size_t>(state.range(0)));
     queryElevations(state, positions);
 }
-BENCHMARK(BM_TinElevationRandomOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinElevationRandomOrder)->Arg(10000)->Arg(kQueries)->Unit(benchmark::kMillisecond);
 
 } // namespace

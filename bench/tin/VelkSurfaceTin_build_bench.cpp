@@ -14,7 +14,7 @@ void buildTin(benchmark::State& state, const KoArray<KoGePoint3d>& points)
         benchmark::DoNotOptimize(tin.getNumberOfSurfaceTriangles());
     }
     state.SetItemsProcessed(state.iterations() * points.length());
-    state.counters["ns_per_point"] = benchmark::Counter(
+    state.counters["time_per_point"] = benchmark::Counter(
         static_cast<double>(points.length()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }

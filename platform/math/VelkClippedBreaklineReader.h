@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/math/VelkBreaklinesReader.h"
+#include "VelkSurfaceReaders.h"
 
 class VelkClip;
 

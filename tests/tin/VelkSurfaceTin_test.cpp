@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <random>
 
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinCallbackSetter.h"
@@ -248,6 +249,55 @@ TEST(TinHandle, TriangleDataAndIndicesWithoutRecords)
     std::uint32_t total = 0;
     tin.getNumberOfPoints(0xFFFFFFFF, &total, nullptr, nullptr);
     EXPECT_EQ(total, 4u);
+}
+
+TEST(TinHandle, LoadedTinAndAnEditedSnapshot)
+{
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> u(0.0, 500.0);
+    KoArray<KoGePoint3d> points;
+    for (int k = 0; k < 1000; ++k) points.append(KoGePoint3d(u(gen), u(gen), u(gen) / 10.0));
+    points.append(points[10]); // a repeated survey point merges into the first
+    VelkSurfaceTin tin(L"loaded", nullptr, true);
+    std::vector<std::uint32_t> newIndices;
+    ASSERT_EQ(tin.addPointArray(points, VelkSurfacePoint::kAddedPoint, &newIndices), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(newIndices.size(), 1001u);
+    EXPECT_EQ(newIndices[1000], newIndices[10]);
+    EXPECT_EQ(tin.getNumberOfSurfaceTriangles(), 2u * 1000u + 2u);
+    EXPECT_TRUE(tin.validate(nullptr, nullptr, nullptr, nullptr));
+    double z = 0.0;
+    ASSERT_EQ(tin.findElevationAtXY(points[3].x, points[3].y, &z, false), VelkSurfaceStatus::kOk);
+    EXPECT_NEAR(z, points[3].z, 1e-12);
+    std::uint32_t visibleTriangles = 0, allTriangles = 0, ring = 0;
+    tin.enumTriangles([](std::uint32_t, void* n) { return ++*static_cast<std::uint32_t*>(n), true; }, &allTriangles,
+                      true);
+    tin.enumTriangles([](std::uint32_t, void* n) { return ++*static_cast<std::uint32_t*>(n), true; }, &visibleTriangles,
+                      false);
+    EXPECT_EQ(allTriangles, 2002u);
+    EXPECT_LT(visibleTriangles, allTriangles);
+    std::vector<std::uint32_t> around;
+    ASSERT_EQ(tin.findPointsConnectedToPoint(newIndices[3], around), VelkSurfaceStatus::kOk);
+    tin.enumTrianglesAtPoint(
+        newIndices[3], [](std::uint32_t, void* n) { return ++*static_cast<std::uint32_t*>(n), true; }, &ring,
+        VelkSurfaceTin::kCounterClockwise);
+    EXPECT_EQ(around.size(), ring);
+    EXPECT_GE(ring, 3u);
+    const std::uint32_t ll = tin.getLowerLeftPoint();
+    for (const KoGePoint3d& p : points) EXPECT_LE(tin.getPoint3d(ll).x, p.x);
+
+    tin.createSnapshot();
+    tin.startEditSnapshot();
+    std::uint32_t added = kNoIndex;
+    ASSERT_EQ(tin.insertPoint(250.5, 250.5, 7.0, VelkSurfacePoint::kAddedPoint, &added, true, true),
+              VelkSurfaceStatus::kOk);
+    tin.endEditSnapshot();
+    EXPECT_EQ(tin.getNumberOfSurfaceTriangles(), 2002u);
+    EXPECT_TRUE(tin.validateSnapshot());
+    ASSERT_EQ(tin.restoreSnapshot(), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(tin.getNumberOfSurfaceTriangles(), 2004u);
+    ASSERT_EQ(tin.findElevationAtXY(250.5, 250.5, &z, false), VelkSurfaceStatus::kOk);
+    EXPECT_NEAR(z, 7.0, 1e-12);
+    EXPECT_TRUE(tin.validate(nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(TinHandle, EdgeAndVertexArithmetic)

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "foundation/KoArray.h"
+#include "support/VelkTinExactInteger.h"
+#include "support/VelkTinFixtures.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinEdgeRecord.h"
+
+namespace {
+
+double signedArea(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c)
+{
+    return 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+}
+
+bool insidePolygon(const std::vector<KoGePoint3d>& poly, double x, double y)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].y > y) != (poly[j].y > y) &&
+            x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    return in;
+}
+
+// Every unlocked interior edge against the exact in-circle sign; coordinates are integers.
+std::string nonDelaunayEdges(VelkSurfaceTinImp& tin)
+{
+    std::string faults;
+    const auto grid = [&](std::uint32_t p, std::int64_t out[2]) {
+        const KoGePoint3d q = tin.getPoint3d(p);
+        out[0] = static_cast<std::int64_t>(q.x);
+        out[1] = static_cast<std::int64_t>(q.y);
+    };
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        if (!tin.isInNetwork(tri)) continue;
+        const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            if (t.m_neighbors[e] == kNoIndex) continue;
+            std::int64_t p[4][2];
+            for (int k = 0; k < 3; ++k) grid(t.m_points[k], p[k]);
+            grid(tin.findOppositePointFromNeighbor(t.m_neighbors[e], tri), p[3]);
+            if (velkTinExactInCircleSign(p[0], p[1], p[2], p[3]) > 0)
+                faults += "triangle " + std::to_string(tri) + " edge " + std::to_string(e) + "\n";
+        }
+    }
+    return faults;
+}
+
+// The rim of a point's star, chained so that each record's start is the next one's end.
+std::deque<VelkTinEdgeRecord> starLoop(VelkSurfaceTinImp& tin, std::uint32_t point, std::vector<std::uint32_t>& star)
+{
+    tin.findTrianglesAtPoint(point, star);
+    std::vector<VelkTinEdgeRecord> rim;
+    for (const std::uint32_t t : star) {
+        const std::uint32_t i = tin.findPointIndexFromPoint(t, point);
+        const std::uint32_t nb = tin.getNeighborTriangleFromEdge(t, (i + 1) % 3);
+        rim.emplace_back(nb, tin.findEdgeFacingNeighbor(nb, t), &tin);
+    }
+    std::deque<VelkTinEdgeRecord> loop{rim[0]};
+    while (loop.size() < rim.size())
+        for (const VelkTinEdgeRecord& r : rim)
+            if (r.end == loop.back().start) {
+                loop.push_back(r);
+                break;
+            }
+    return loop;
+}
+
+std::uint32_t nearestPoint(VelkSurfaceTinImp& tin, std::uint32_t first, std::uint32_t count, double x, double y)
+{
+    std::uint32_t best = first;
+    double bestD = INFINITY;
+    for (std::uint32_t p = first; p < first + count; ++p) {
+        const KoGePoint3d q = tin.getPoint3d(p);
+        const double d = std::hypot(q.x - x, q.y - y);
+        if (d < bestD) bestD = d, best = p;
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(VelkSurfaceTinImpFill, EarClippingCoversAConcavePolygonExactlyOnce)
+{
+    // A comb: two notches make most corners reflex candidates.
+    const std::vector<KoGePoint3d> poly = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {7, 10, 0}, {7, 3, 0},
+                                           {5, 3, 0}, {5, 8, 0},  {3, 8, 0},   {3, 3, 0},  {0, 10, 0}};
+    VelkSurfaceTinImp tin;
+    const std::uint32_t first = tin.addPoint(VelkSurfacePoint::kAddedPoint, static_cast<std::uint32_t>(poly.size()));
+    std::vector<std::uint32_t> points;
+    for (std::uint32_t k = 0; k < poly.size(); ++k) {
+        tin.setCoordinates(first + k, poly[k].x, poly[k].y, poly[k].z);
+        points.push_back(first + k);
+    }
+    std::vector<std::uint32_t> ears;
+    ASSERT_TRUE(tin.earClipPolygon(points, ears));
+    ASSERT_EQ(ears.size(), 3 * (poly.size() - 2));
+    double polygonArea = 0.0, earArea = 0.0;
+    for (std::size_t i = 0; i < poly.size(); ++i)
+        polygonArea += signedArea({0, 0, 0}, poly[i], poly[(i + 1) % poly.size()]);
+    for (std::size_t m = 0; m < ears.size(); m += 3) {
+        const KoGePoint3d &a = poly[ears[m]], &b = poly[ears[m + 1]], &c = poly[ears[m + 2]];
+        const double area = signedArea(a, b, c);
+        EXPECT_GT(area, 0.0) << "ear " << m / 3;
+        earArea += area;
+        EXPECT_TRUE(insidePolygon(poly, (a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3)) << "ear " << m / 3;
+    }
+    EXPECT_DOUBLE_EQ(earArea, polygonArea);
+
+    std::deque<VelkTinEdgeRecord> open{VelkTinEdgeRecord::open(1, 0), VelkTinEdgeRecord::open(2, 1)};
+    std::uint32_t next = kNoIndex;
+    EXPECT_EQ(tin.fillPolygonByEarClipping(open, &next, nullptr, false, false), 1);
+}
+
+TEST(VelkSurfaceTinImpFill, RandomizedRefillOfAStarRestoresADelaunayNetwork)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(0, 100000);
+    KoArray<KoGePoint3d> input;
+    for (int k = 0; k < 400; ++k) input.append(KoGePoint3d(coord(rng), coord(rng), coord(rng) * 0.01));
+    // A star of 60 points round one centre: the permutation takes its largest prime.
+    for (int k = 0; k < 60; ++k) {
+        const double a = 2.0 * M_PI * k / 60.0;
+        input.append(
+            KoGePoint3d(std::round(200000 + 50000 * std::cos(a)), std::round(50000 + 50000 * std::sin(a)), 1.0));
+    }
+    input.append(KoGePoint3d(200000, 50000, 2.0));
+    VelkSurfaceTinImp tin(true);
+    std::uint32_t first = kNoIndex;
+    ASSERT_EQ(tin.addPointArray(input, VelkSurfacePoint::kAddedPoint, &first, nullptr), VelkSurfaceStatus::kOk);
+    const std::uint32_t count = static_cast<std::uint32_t>(input.length());
+
+    const double probes[][2] = {{50000, 50000}, {20000, 80000}, {70000, 30000}, {200000, 50000}};
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << "near " << probe[0] << ", " << probe[1]);
+        const std::uint32_t p = nearestPoint(tin, first, count, probe[0], probe[1]);
+        std::vector<std::uint32_t> star, created;
+        const std::deque<VelkTinEdgeRecord> loop = starLoop(tin, p, star);
+        ASSERT_EQ(loop.size(), star.size());
+        if (p == first + count - 1) {
+            EXPECT_GE(loop.size(), 48u);
+        }
+        ASSERT_TRUE(tin.removeTriangles(star));
+        tin.setPointDeletedFlag(p, true);
+        ASSERT_TRUE(tin.retriangulateHoleRandomized(loop, false, &created));
+        EXPECT_EQ(created.size(), loop.size() - 2);
+        for (const std::uint32_t t : created) EXPECT_FALSE(tin.getDeletedFlag(t));
+        EXPECT_EQ(checkTinTopology(tin), "");
+        EXPECT_EQ(nonDelaunayEdges(tin), "");
+    }
+}
+
+TEST(VelkSurfaceTinImpFill, RandomizedRefillRefusesShortLoopsAndRepeatedPoints)
+{
+    VelkSurfaceTinImp tin;
+    const std::uint32_t first = tin.addPoint(VelkSurfacePoint::kAddedPoint, 3);
+    std::vector<std::uint32_t> created{99};
+    const std::deque<VelkTinEdgeRecord> pair{VelkTinEdgeRecord::open(first + 1, first),
+                                             VelkTinEdgeRecord::open(first, first + 1)};
+    EXPECT_FALSE(tin.retriangulateHoleRandomized(pair, false, &created));
+    // Points first, first + 1, first, first + 2: the chain closes but visits one point twice.
+    const std::deque<VelkTinEdgeRecord> repeated{
+        VelkTinEdgeRecord::open(first + 1, first), VelkTinEdgeRecord::open(first, first + 1),
+        VelkTinEdgeRecord::open(first + 2, first), VelkTinEdgeRecord::open(first, first + 2)};
+    EXPECT_FALSE(tin.retriangulateHoleRandomized(repeated, false, &created));
+    EXPECT_TRUE(created.empty());
+    EXPECT_EQ(tin.records().triangleCount(), 0u);
+}
