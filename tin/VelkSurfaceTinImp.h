@@ -231,8 +231,9 @@ public:
     // Reads the file with the current reader whatever the version, then validates (the report
     // goes to the debugger); the result is the read's.
     bool readMMSFile(const VelkSurfaceFilename& path, short version);
-    // False when the file cannot be opened, written or closed.
-    bool writeMMSFile(const VelkSurfaceFilename& path);
+    // The path written (a new temporary file for an empty path); the empty path when the file
+    // cannot be opened, written or closed.
+    VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path);
     // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
     bool CreateFromPtsTri(const wchar_t* path);
     bool writeRawRecordFiles(const VelkSurfaceFilename& path);

@@ -273,13 +273,13 @@ TEST(TinStream, FilesRoundTripAndReportFailures)
     auto tin = makeEditedRandomTin(200, 5);
     const Bytes bytes = streamOf(*tin);
     const VelkSurfaceFilename mms((dir.path() / "surface.mms").wstring().c_str());
-    ASSERT_TRUE(tin->writeMMSFile(mms));
+    ASSERT_EQ(tin->writeMMSFile(mms), mms);
     VelkSurfaceTinImp back;
     ASSERT_TRUE(back.readMMSFile(mms, 701));
     EXPECT_EQ(streamOf(back), bytes);
     EXPECT_FALSE(back.readMMSFile((dir.path() / "missing.mms").wstring().c_str(), 701));
     EXPECT_EQ(streamOf(back), bytes);
-    EXPECT_FALSE(tin->writeMMSFile((dir.path() / "no" / "such" / "dir.mms").wstring().c_str()));
+    EXPECT_TRUE(tin->writeMMSFile((dir.path() / "no" / "such" / "dir.mms").wstring().c_str()).empty());
 
     // Raw record files, with triangle data and (a TIN without any) without ".tda".
     const VelkSurfaceFilename raw((dir.path() / "raw").wstring().c_str());
