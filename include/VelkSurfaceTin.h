@@ -6,7 +6,9 @@
 
 #include "VelkSurface.h"
 #include "VelkSurfaceExport.h"
+#include "VelkSurfaceFilename.h"
 #include "VelkSurfacePoint.h"
+#include "VelkSurfaceStreamCallbacks.h"
 
 class KoGeVector2d;
 class VelkPointReader;
@@ -72,6 +74,15 @@ public:
         void* breaklineCrossesBreaklineData = nullptr;
         bool (*breaklineCrossesPoint)(unsigned firstEnd, unsigned secondEnd, unsigned point, void* data) = nullptr;
         void* breaklineCrossesPointData = nullptr;
+    };
+
+    // Renumbering and page statistics: the five values computeCoherencyData fills, in this order.
+    struct CoherencyData {
+        double pointsVisitedPerPointRecord;
+        double trianglesVisitedPerTriangleRecord;
+        double pointPagesPerTriangle;
+        double neighborPagesPerTriangle;
+        double trianglePagesPerPoint;
     };
 
     // Handle: construction, copies and snapshots.
@@ -151,6 +162,28 @@ public:
     bool validate(int* nonCcw, int* boundary, int* badNeighbors, int* nonSharedPoints);
     // The snapshot's validation; true without a snapshot.
     bool validateSnapshot();
+
+    // Streams, files, renumbering and page statistics. The factories give an empty pointer when
+    // the read fails; from version 197 the stream carries the snapshot after a flag word.
+    static std::unique_ptr<VelkSurfaceTin> CreateFromMMS(const VelkSurfaceFilename& path, const wchar_t* name,
+                                                         const wchar_t* description);
+    static std::unique_ptr<VelkSurfaceTin> CreateFromPtsTri(const VelkSurfaceFilename& path, const wchar_t* name,
+                                                            const wchar_t* description);
+    bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user,
+                  short version);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
+                 short version);
+    // The path written (a new temporary file for an empty path); the empty path when writing failed.
+    VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path, short version);
+    bool readMMSFile(const VelkSurfaceFilename& path, short version);
+    // The raw record files path + ".tda" (only with triangle data), ".pnt" and ".tri"; false on failure.
+    bool writeTo(const VelkSurfaceFilename& path);
+    void renumberFile();
+    bool fileNeedsRenumbering();
+    // Validation, then (data not null) the page statistics; the result is the validation's.
+    bool checkTin(CoherencyData* data);
+    // (Points + triangles) x 32 bytes of the live storage and of the snapshot.
+    std::uint64_t getSurfaceSize() const;
 
     // Location and elevation.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri,
