@@ -322,6 +322,9 @@ protected:
     VelkSurfaceTinImp* tinImp() const { return m_imp.get(); }
 
 private:
+    // The resolver repairs the live implementation in place.
+    friend class VelkSurfaceTinTopologyResolver;
+
     bool isPointIndex(std::uint32_t point) const;
     bool isTriangleIndex(std::uint32_t tri) const;
 
