@@ -63,8 +63,12 @@ struct PieceCollector {
     {
         auto& self = *static_cast<PieceCollector*>(data);
         ++self.pieces;
+        if (piece.length() != 3) {
+            ++self.failures;
+            return true;
+        }
         const double a = velktest::shoelaceArea({piece[0], piece[1], piece[2]});
-        if (piece.length() != 3 || a < -kSliverArea) ++self.failures; // three points, counter-clockwise
+        if (a < -kSliverArea) ++self.failures; // counter-clockwise
         const KoGePoint3d c = centroid(piece);
         const TriangleKey key = triangleAt(*self.lattice, c.x, c.y);
         // A rounding sliver on a mesh edge cannot be told from its neighbour's.
