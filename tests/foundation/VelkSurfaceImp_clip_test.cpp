@@ -68,7 +68,7 @@ struct PieceCollector {
             return true;
         }
         const double a = velktest::shoelaceArea({piece[0], piece[1], piece[2]});
-        if (a < -kSliverArea) ++self.failures; // counter-clockwise
+        if (!(a > 0.0)) ++self.failures; // counter-clockwise, never a piece without area
         const KoGePoint3d c = centroid(piece);
         const TriangleKey key = triangleAt(*self.lattice, c.x, c.y);
         // A rounding sliver on a mesh edge cannot be told from its neighbour's.
