@@ -91,5 +91,20 @@ int main(int argc, char** argv)
     std::printf("queries:\n");
     for (const double fx : {0.25, 0.5, 0.75}) reportPosition(tin, lo.x + fx * (hi.x - lo.x), lo.y + fx * (hi.y - lo.y));
     reportPosition(tin, hi.x + 1.0, hi.y + 1.0);
+
+    // Save the TIN to a ".mms" file in the temporary directory and load it back.
+    const VelkSurfaceFilename saved = tin.writeMMSFile(VelkSurfaceFilename(), 701);
+    if (saved.empty()) {
+        std::fprintf(stderr, "saving the TIN failed\n");
+        return 1;
+    }
+    const auto loaded = VelkSurfaceTin::CreateFromMMS(saved, L"example", L"loaded back");
+    std::remove(VelkSurfaceFilename::ToUtf8(saved).c_str());
+    if (!loaded) {
+        std::fprintf(stderr, "loading the saved TIN failed\n");
+        return 1;
+    }
+    std::printf("saved and loaded: %u triangles, %s\n", loaded->getNumberOfSurfaceTriangles(),
+                loaded->checkTin(nullptr) ? "valid" : "INVALID");
     return 0;
 }

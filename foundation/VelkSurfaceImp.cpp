@@ -4,10 +4,13 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
+#include <vector>
 
 #include "VelkSurfaceFilename.h"
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "platform/math/VelkClip.h"
+#include "platform/math/VelkClipTriangleToTriangles.h"
 
 namespace {
 
@@ -40,6 +43,33 @@ bool enumCache(const std::vector<KoArray<KoGePoint3d>>& cache, VelkSurface::Bord
 {
     for (const KoArray<KoGePoint3d>& polygon : cache) callback(polygon, data);
     return true;
+}
+
+// One link of the chain that cuts every triangle by each polygon in turn: a piece at depth d has
+// passed the first d clippers and goes on to the next, or to the caller after the last one.
+struct ClipChain {
+    std::vector<std::unique_ptr<VelkClipTriangleToTriangles>> clippers;
+    std::size_t depth = 0;
+    VelkSurface::TriangleCallback callback = nullptr;
+    void* data = nullptr;
+};
+
+bool passThroughChain(KoArray<KoGePoint3d>& piece, void* state)
+{
+    auto& chain = *static_cast<ClipChain*>(state);
+    if (chain.depth == chain.clippers.size()) return !chain.callback || chain.callback(piece, chain.data);
+    // The clipper's pieces re-enter here and the caller may change them, so cut a copy.
+    const KoGePoint3d a = piece[0], b = piece[1], c = piece[2];
+    const VelkClipTriangleToTriangles& clipper = *chain.clippers[chain.depth];
+    ++chain.depth;
+    const bool result = clipper.clipTriangle(a, b, c);
+    --chain.depth;
+    return result;
+}
+
+bool clipOneTriangle(KoArray<KoGePoint3d>& corners, void* clipper)
+{
+    return static_cast<const VelkClipTriangleToTriangles*>(clipper)->clipTriangle(corners[0], corners[1], corners[2]);
 }
 
 } // namespace
@@ -239,14 +269,28 @@ bool VelkSurfaceImp::setEnableDataClip(bool on)
     return previous;
 }
 
-// The triangle clipper these two enumerations cut with is not part of the math layer yet; until it
-// is, no polygon can be made a clipper and both report it as their failure.
-bool VelkSurfaceImp::enumClippedTrianglesOutsidePolygons(const KoArray<void*>&, VelkSurface::TriangleCallback, void*)
+bool VelkSurfaceImp::enumClippedTrianglesOutsidePolygons(const KoArray<void*>& polygons,
+                                                         VelkSurface::TriangleCallback callback, void* data)
 {
-    return false;
+    ClipChain chain;
+    chain.callback = callback;
+    chain.data = data;
+    chain.clippers.reserve(static_cast<std::size_t>(polygons.length()));
+    for (void* element : polygons) {
+        // A missing polygon cannot be a clipper any more than a degenerate one can.
+        if (!element) return false;
+        auto clipper = std::make_unique<VelkClipTriangleToTriangles>(*static_cast<const KoArray<KoGePoint3d>*>(element),
+                                                                     passThroughChain, &chain, false);
+        if (!clipper->isValid()) return false;
+        chain.clippers.push_back(std::move(clipper));
+    }
+    return enumTriangles(passThroughChain, &chain);
 }
 
-bool VelkSurfaceImp::enumTrianglesPolygonClip(const KoArray<KoGePoint3d>&, VelkSurface::TriangleCallback, void*, bool)
+bool VelkSurfaceImp::enumTrianglesPolygonClip(const KoArray<KoGePoint3d>& polygon,
+                                              VelkSurface::TriangleCallback callback, void* data, bool inside)
 {
-    return false;
+    VelkClipTriangleToTriangles clipper(polygon, callback, data, inside);
+    if (!clipper.isValid()) return false;
+    return enumTriangles(clipOneTriangle, &clipper);
 }

@@ -88,7 +88,7 @@ public:
     // Calls the request's callback once per triangle not marked deleted, until it returns false.
     virtual bool enumTriangles(VelkSurfaceImpEnumTrianglesData* request) = 0;
     // Only what lies outside every polygon (each a KoArray<KoGePoint3d>*) reaches the callback;
-    // false when a polygon cannot be made a clipper.
+    // false when a polygon is null or cannot be made a clipper.
     virtual bool enumClippedTrianglesOutsidePolygons(const KoArray<void*>& polygons,
                                                      VelkSurface::TriangleCallback callback, void* data);
     // The triangles cut to the polygon (inside or outside part); false when it cannot be a clipper.

@@ -6,7 +6,9 @@
 
 #include "VelkSurface.h"
 #include "VelkSurfaceExport.h"
+#include "VelkSurfaceFilename.h"
 #include "VelkSurfacePoint.h"
+#include "VelkSurfaceStreamCallbacks.h"
 
 class KoGeVector2d;
 class VelkPointReader;
@@ -72,6 +74,15 @@ public:
         void* breaklineCrossesBreaklineData = nullptr;
         bool (*breaklineCrossesPoint)(unsigned firstEnd, unsigned secondEnd, unsigned point, void* data) = nullptr;
         void* breaklineCrossesPointData = nullptr;
+    };
+
+    // Renumbering and page statistics: the five values computeCoherencyData fills, in this order.
+    struct CoherencyData {
+        double pointsVisitedPerPointRecord;
+        double trianglesVisitedPerTriangleRecord;
+        double pointPagesPerTriangle;
+        double neighborPagesPerTriangle;
+        double trianglePagesPerPoint;
     };
 
     // Handle: construction, copies and snapshots.
@@ -152,6 +163,28 @@ public:
     // The snapshot's validation; true without a snapshot.
     bool validateSnapshot();
 
+    // Streams, files, renumbering and page statistics. The factories give an empty pointer when
+    // the read fails; from version 197 the stream carries the snapshot after a flag word.
+    static std::unique_ptr<VelkSurfaceTin> CreateFromMMS(const VelkSurfaceFilename& path, const wchar_t* name,
+                                                         const wchar_t* description);
+    static std::unique_ptr<VelkSurfaceTin> CreateFromPtsTri(const VelkSurfaceFilename& path, const wchar_t* name,
+                                                            const wchar_t* description);
+    bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user,
+                  short version);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
+                 short version);
+    // The path written (a new temporary file for an empty path); the empty path when writing failed.
+    VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path, short version);
+    bool readMMSFile(const VelkSurfaceFilename& path, short version);
+    // The raw record files path + ".tda" (only with triangle data), ".pnt" and ".tri"; false on failure.
+    bool writeTo(const VelkSurfaceFilename& path);
+    void renumberFile();
+    bool fileNeedsRenumbering();
+    // Validation, then (data not null) the page statistics; the result is the validation's.
+    bool checkTin(CoherencyData* data);
+    // (Points + triangles) x 32 bytes of the live storage and of the snapshot.
+    std::uint64_t getSurfaceSize() const;
+
     // Location and elevation.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri,
                                                VelkSurfaceTinTrianglePoint* vertex, VelkSurfaceTinTriangleEdge* edge,
@@ -230,6 +263,31 @@ public:
     bool getTriangleData(std::uint32_t tri, unsigned char* out) const;
     // The triangle's 64-byte record, null without one.
     unsigned char* getTriangleDataRef(std::uint32_t tri) const;
+    void setPointType(std::uint32_t point, VelkSurfacePoint::VelkSurfacePointType type);
+    void setElevation(std::uint32_t point, double z);
+    bool getPointDeletedFlag(std::uint32_t point) const;
+    bool getPointProcessedFlag(std::uint32_t point) const;
+    void setPointProcessedFlag(std::uint32_t point, bool on);
+    void setOwnerTriangle(std::uint32_t point, std::uint32_t tri);
+    void getPointsAndNeighbors(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
+                               std::uint32_t* n0, std::uint32_t* n1, std::uint32_t* n2) const;
+    void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    void setNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2);
+    void setDeletedFlag(std::uint32_t tri, bool on);
+    bool getProcessedFlag(std::uint32_t tri) const;
+    void setProcessedFlag(std::uint32_t tri, bool on);
+    bool getNotInNetwork(std::uint32_t tri) const;
+    void setEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, bool on);
+    // Tolerance 0.0 asks for exactly equal z.
+    bool isHorizontal(std::uint32_t tri, double tolerance) const;
+    VelkSurfaceTinTriangleEdge findEdgeFacingNeighbor(std::uint32_t tri, std::uint32_t nb) const;
+    std::uint32_t findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb) const;
+    VelkSurfaceTinTrianglePoint findPointIndexFromPoint(std::uint32_t tri, std::uint32_t point) const;
+    std::uint32_t findPointFromPointIndex(std::uint32_t tri, VelkSurfaceTinTrianglePoint position) const;
+    void endPointsOfEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, std::uint32_t& a, std::uint32_t& b) const;
+    void endPointsOfEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, KoGePoint3d& a, KoGePoint3d& b) const;
+    void clearProcessedFlagTriangles();
+    void clearProcessedFlagPoints();
 
     // Static edge and vector arithmetic: 0 -> 1 -> 2 -> 0, anything else 3.
     static VelkSurfaceTinTriangleEdge nextEdge(VelkSurfaceTinTriangleEdge edge);
@@ -264,6 +322,9 @@ protected:
     VelkSurfaceTinImp* tinImp() const { return m_imp.get(); }
 
 private:
+    // The resolver repairs the live implementation in place.
+    friend class VelkSurfaceTinTopologyResolver;
+
     bool isPointIndex(std::uint32_t point) const;
     bool isTriangleIndex(std::uint32_t tri) const;
 

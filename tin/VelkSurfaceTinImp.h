@@ -150,7 +150,11 @@ public:
     void updateRange(double x, double y, double z, bool* grew);
     virtual void getRangePoints(std::uint32_t* ll, std::uint32_t* lr, std::uint32_t* ur, std::uint32_t* ul) const;
     void setRangePoints(std::uint32_t ll, std::uint32_t lr, std::uint32_t ur, std::uint32_t ul, bool rebuild);
-    virtual bool triangleHasRangePoint(std::uint32_t tri) const { return m_rangeTriangles[tri]; }
+    // False past the bit array's end, like getDeletedFlag: a bit never set is clear.
+    virtual bool triangleHasRangePoint(std::uint32_t tri) const
+    {
+        return tri < m_rangeTriangles.size() && m_rangeTriangles[tri];
+    }
     void getRange(KoGePoint3d* min, KoGePoint3d* max) override;
     bool isRangePoint(std::uint32_t point) const;
 
@@ -228,8 +232,9 @@ public:
     // Reads the file with the current reader whatever the version, then validates (the report
     // goes to the debugger); the result is the read's.
     bool readMMSFile(const VelkSurfaceFilename& path, short version);
-    // False when the file cannot be opened, written or closed.
-    bool writeMMSFile(const VelkSurfaceFilename& path);
+    // The path written (a new temporary file for an empty path); the empty path when the file
+    // cannot be opened, written or closed.
+    VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path);
     // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
     bool CreateFromPtsTri(const wchar_t* path);
     bool writeRawRecordFiles(const VelkSurfaceFilename& path);
@@ -239,7 +244,7 @@ public:
     // points in quadtree order and each triangle after its last vertex; nothing without triangles.
     void renumberFile();
     // Prints the three page averages; out, when not null, receives the five coherency values.
-    void computeCoherencyData(double* out);
+    void computeCoherencyData(VelkSurfaceTin::CoherencyData* out);
     bool fileNeedsRenumbering();
 
     std::uint32_t generalOptions() const { return m_generalOptions; }

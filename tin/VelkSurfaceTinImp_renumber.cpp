@@ -11,6 +11,9 @@
 #include "tin/VelkSurfaceTinOldNewIndexMapImp.h"
 #include "tin/VelkTinRenumberQuadTree.h"
 
+// The host passes the statistics as five doubles.
+static_assert(sizeof(VelkSurfaceTin::CoherencyData) == 5 * sizeof(double));
+
 namespace {
 
 constexpr std::uint32_t kBucketCapacity = 1024;
@@ -92,6 +95,7 @@ void VelkSurfaceTinImp::renumberFile()
     }
 
     m_records = std::move(records);
+    dropPointQuadTree(); // it holds the old indices
     m_lastFoundTriangle = kNoIndex;
     m_removedPointCount = 0;
     m_freedTriangleCount = 0;
@@ -100,7 +104,7 @@ void VelkSurfaceTinImp::renumberFile()
     ++m_renumberingVersion;
 }
 
-void VelkSurfaceTinImp::computeCoherencyData(double* out)
+void VelkSurfaceTinImp::computeCoherencyData(VelkSurfaceTin::CoherencyData* out)
 {
     if (getNumberOfTriangles() <= 2) return;
     // Records are one contiguous array, so every triangle's points and neighbours lie on one page.
@@ -132,16 +136,17 @@ void VelkSurfaceTinImp::computeCoherencyData(double* out)
     VelkDebuggerPrintf(L"Average Neighbor Pages Per Triangle    = %lf\n", neighborPages);
     VelkDebuggerPrintf(L"Average Triangle Pages Per Point    = %lf\n", trianglePages);
     if (!out) return;
-    out[0] = double(pointsVisited) / m_records->pointCount();
-    out[1] = double(trianglesVisited) / m_records->triangleCount();
-    out[2] = pointPages;
-    out[3] = neighborPages;
-    out[4] = trianglePages;
+    out->pointsVisitedPerPointRecord = double(pointsVisited) / m_records->pointCount();
+    out->trianglesVisitedPerTriangleRecord = double(trianglesVisited) / m_records->triangleCount();
+    out->pointPagesPerTriangle = pointPages;
+    out->neighborPagesPerTriangle = neighborPages;
+    out->trianglePagesPerPoint = trianglePages;
 }
 
 bool VelkSurfaceTinImp::fileNeedsRenumbering()
 {
-    double data[5] = {1.0, 1.0, 1.0, 0.0, 1.0};
-    computeCoherencyData(data);
-    return !(data[0] >= 0.9) || !(data[1] >= 0.9) || data[2] > 1.8 || data[3] > 1.0 || data[4] > 1.5;
+    VelkSurfaceTin::CoherencyData data{1.0, 1.0, 1.0, 0.0, 1.0};
+    computeCoherencyData(&data);
+    return !(data.pointsVisitedPerPointRecord >= 0.9) || !(data.trianglesVisitedPerTriangleRecord >= 0.9) ||
+           data.pointPagesPerTriangle > 1.8 || data.neighborPagesPerTriangle > 1.0 || data.trianglePagesPerPoint > 1.5;
 }

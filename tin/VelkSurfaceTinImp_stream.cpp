@@ -362,14 +362,15 @@ bool VelkSurfaceTinImp::readMMSFile(const VelkSurfaceFilename& path, short versi
     return result;
 }
 
-bool VelkSurfaceTinImp::writeMMSFile(const VelkSurfaceFilename& path)
+VelkSurfaceFilename VelkSurfaceTinImp::writeMMSFile(const VelkSurfaceFilename& path)
 {
     auto manager = std::make_unique<VelkSurfaceFileManager>(path, false);
-    if (!manager->openForWrite()) return false;
+    if (!manager->openForWrite()) return VelkSurfaceFilename();
     manager->setPosition(0);
+    const VelkSurfaceFilename written = manager->path();
     VelkSurfaceFileManager* user = manager.get();
-    const bool written = writeTin(fileWriteUIntCallback, fileWriteBytesCallback, &user);
-    return manager->close() && written;
+    const bool ok = writeTin(fileWriteUIntCallback, fileWriteBytesCallback, &user);
+    return manager->close() && ok ? written : VelkSurfaceFilename();
 }
 
 bool VelkSurfaceTinImp::CreateFromPtsTri(const wchar_t* path)

@@ -513,6 +513,142 @@ bool VelkSurfaceTin::getTriangleData(std::uint32_t tri, unsigned char* out) cons
     return true;
 }
 
+namespace {
+
+void setFlag(std::uint32_t& flags, std::uint32_t bit, bool on)
+{
+    flags = on ? (flags | bit) : (flags & ~bit);
+}
+
+} // namespace
+
+void VelkSurfaceTin::setPointType(std::uint32_t point, VelkSurfacePoint::VelkSurfacePointType type)
+{
+    if (!isPointIndex(point)) return;
+    VelkSurfaceTinPoint& p = *m_imp->pointRecord(point);
+    VelkSurfacePoint word;
+    word.setFlagWord(p.m_flags);
+    word.setPointType(type);
+    p.m_flags = word.flagWord();
+}
+
+void VelkSurfaceTin::setElevation(std::uint32_t point, double z)
+{
+    if (isPointIndex(point)) m_imp->pointRecord(point)->m_z = z;
+}
+
+bool VelkSurfaceTin::getPointDeletedFlag(std::uint32_t point) const
+{
+    return isPointIndex(point) && m_imp->getPointDeletedFlag(point);
+}
+
+bool VelkSurfaceTin::getPointProcessedFlag(std::uint32_t point) const
+{
+    return isPointIndex(point) && (m_imp->pointRecord(point)->m_flags & VelkSurfaceTinPoint::kProcessed) != 0;
+}
+
+void VelkSurfaceTin::setPointProcessedFlag(std::uint32_t point, bool on)
+{
+    if (isPointIndex(point)) setFlag(m_imp->pointRecord(point)->m_flags, VelkSurfaceTinPoint::kProcessed, on);
+}
+
+void VelkSurfaceTin::setOwnerTriangle(std::uint32_t point, std::uint32_t tri)
+{
+    if (isPointIndex(point)) m_imp->pointRecord(point)->m_owner = tri;
+}
+
+void VelkSurfaceTin::getPointsAndNeighbors(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
+                                           std::uint32_t* n0, std::uint32_t* n1, std::uint32_t* n2) const
+{
+    if (isTriangleIndex(tri)) m_imp->getPointsAndNeighbors(tri, a, b, c, n0, n1, n2);
+}
+
+void VelkSurfaceTin::setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    if (isTriangleIndex(tri)) m_imp->setPoints(tri, a, b, c);
+}
+
+void VelkSurfaceTin::setNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2)
+{
+    if (isTriangleIndex(tri)) m_imp->setAllNeighbors(tri, n0, n1, n2);
+}
+
+void VelkSurfaceTin::setDeletedFlag(std::uint32_t tri, bool on)
+{
+    if (isTriangleIndex(tri)) m_imp->setDeletedFlag(tri, on);
+}
+
+bool VelkSurfaceTin::getProcessedFlag(std::uint32_t tri) const
+{
+    return isTriangleIndex(tri) && (m_imp->triangleRecord(tri)->m_flags & VelkSurfaceTinTriangle::kProcessed) != 0;
+}
+
+void VelkSurfaceTin::setProcessedFlag(std::uint32_t tri, bool on)
+{
+    if (isTriangleIndex(tri)) setFlag(m_imp->triangleRecord(tri)->m_flags, VelkSurfaceTinTriangle::kProcessed, on);
+}
+
+bool VelkSurfaceTin::getNotInNetwork(std::uint32_t tri) const
+{
+    return !isTriangleIndex(tri) || !m_imp->isInNetwork(tri);
+}
+
+void VelkSurfaceTin::setEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, bool on)
+{
+    if (isTriangleIndex(tri) && edge < 3) m_imp->setEdgeLockedFlag(tri, edge, on);
+}
+
+bool VelkSurfaceTin::isHorizontal(std::uint32_t tri, double tolerance) const
+{
+    return isTriangleIndex(tri) && m_imp->isHorizontal(tri, tolerance);
+}
+
+VelkSurfaceTin::VelkSurfaceTinTriangleEdge VelkSurfaceTin::findEdgeFacingNeighbor(std::uint32_t tri,
+                                                                                  std::uint32_t nb) const
+{
+    return isTriangleIndex(tri) ? m_imp->findEdgeFacingNeighbor(tri, nb) : kNoTriangleEdge;
+}
+
+std::uint32_t VelkSurfaceTin::findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb) const
+{
+    return isTriangleIndex(tri) ? m_imp->findOppositePointFromNeighbor(tri, nb) : kNoIndex;
+}
+
+VelkSurfaceTin::VelkSurfaceTinTrianglePoint VelkSurfaceTin::findPointIndexFromPoint(std::uint32_t tri,
+                                                                                    std::uint32_t point) const
+{
+    return isTriangleIndex(tri) ? m_imp->findPointIndexFromPoint(tri, point) : kNoTrianglePoint;
+}
+
+std::uint32_t VelkSurfaceTin::findPointFromPointIndex(std::uint32_t tri, VelkSurfaceTinTrianglePoint position) const
+{
+    return isTriangleIndex(tri) && position < 3 ? m_imp->findPointFromPointIndex(tri, position) : kNoIndex;
+}
+
+void VelkSurfaceTin::endPointsOfEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, std::uint32_t& a,
+                                     std::uint32_t& b) const
+{
+    if (isTriangleIndex(tri) && edge < 3) m_imp->endPointsOfEdge(tri, edge, a, b);
+}
+
+void VelkSurfaceTin::endPointsOfEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, KoGePoint3d& a,
+                                     KoGePoint3d& b) const
+{
+    if (isTriangleIndex(tri) && edge < 3) m_imp->endPointsOfEdge(tri, edge, a, b);
+}
+
+void VelkSurfaceTin::clearProcessedFlagTriangles()
+{
+    m_imp->clearProcessedFlagTriangles();
+}
+
+void VelkSurfaceTin::clearProcessedFlagPoints()
+{
+    VelkSurfaceTinFile& records = m_imp->records();
+    for (std::uint32_t point = 0; point < records.pointCount(); ++point)
+        records.point(point)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+}
+
 // Static edge and vector arithmetic.
 
 namespace {

@@ -54,6 +54,8 @@ struct VelkClipToPolygonBase::Plane {
     double gx;
     double gy;
     KoGePoint2d world;
+    // Pieces at or below this twice-area are rounding residue along the polygon's border.
+    double minTwiceArea;
     double zAt(const KoGePoint2d& p) const { return z0 + gx * (p.x - origin.x) + gy * (p.y - origin.y); }
 };
 
@@ -143,8 +145,12 @@ bool VelkClipToPolygonBase::clipTriangle(const KoGePoint3d& a, const KoGePoint3d
     // The plane from the corners: solve the gradient by Cramer's rule.
     const KoGeVector2d u = tri[1] - tri[0], v = tri[2] - tri[0];
     const double det = std::fabs(turn);
-    const Plane plane{tri[0], z[0], ((z[1] - z[0]) * v.y - (z[2] - z[0]) * u.y) / det,
-                      ((z[2] - z[0]) * u.x - (z[1] - z[0]) * v.x) / det, m_ring->origin()};
+    const Plane plane{tri[0],
+                      z[0],
+                      ((z[1] - z[0]) * v.y - (z[2] - z[0]) * u.y) / det,
+                      ((z[2] - z[0]) * u.x - (z[1] - z[0]) * v.x) / det,
+                      m_ring->origin(),
+                      kResidueFraction * det};
 
     bool inside = false;
     if (isWhollyOnOneSide(tri, inside)) {
@@ -232,7 +238,7 @@ bool VelkClipToPolygonBase::emit(const std::vector<KoGePoint2d>& piece, const Pl
     for (const auto& p : piece)
         if (corners.empty() || !(corners.back() == p)) corners.push_back(p);
     while (corners.size() > 1 && corners.front() == corners.back()) corners.pop_back();
-    if (corners.size() < 3 || !(twiceArea(corners) > 0.0)) return true;
+    if (corners.size() < 3 || !(twiceArea(corners) > plane.minTwiceArea)) return true;
     KoArray<KoGePoint3d> out(static_cast<std::int32_t>(corners.size()));
     for (const auto& p : corners) out.append({p.x + plane.world.x, p.y + plane.world.y, plane.zAt(p)});
     return deliverConvexPiece(out);

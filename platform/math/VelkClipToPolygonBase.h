@@ -38,6 +38,10 @@ public:
 protected:
     VelkClipToPolygonBase(const KoArray<KoGePoint3d>& polygon, PieceCallback callback, void* data, bool keepInside);
 
+    // A piece smaller than this share of its triangle is what rounding leaves where a polygon
+    // vertex touches a cut; dropping it changes the total area by far less than the data's precision.
+    static constexpr double kResidueFraction = 1e-12;
+
     // Delivers one convex, counter-clockwise piece of at least three points.
     virtual bool deliverConvexPiece(KoArray<KoGePoint3d>& piece) const = 0;
     bool callBack(KoArray<KoGePoint3d>& piece) const { return m_callback == nullptr || m_callback(piece, m_data); }

@@ -10,22 +10,12 @@
 
 namespace {
 
-VelkSurfaceFilename wide(const std::filesystem::path& path)
-{
-    const std::wstring text = VelkSurfaceFilename::FromUtf8(path.c_str());
-    return VelkSurfaceFilename(text.c_str());
-}
-
-std::filesystem::path narrow(const VelkSurfaceFilename& path)
-{
-    return VelkSurfaceFilename::ToUtf8(path);
-}
-
 // Extraction copies the "compressed" file as it is.
 bool copyingExtract(const wchar_t* source, const wchar_t* file)
 {
     std::error_code error;
-    std::filesystem::copy_file(narrow(source), narrow(file), std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(fileSystemPath(source), fileSystemPath(file),
+                               std::filesystem::copy_options::overwrite_existing, error);
     return !error;
 }
 
@@ -97,10 +87,10 @@ TEST(ExternalFilesManager, CompressedFilesGoThroughWorkingCopiesThatAreRemoved)
     const auto before = std::set<std::string>{"archive.zip"};
     {
         VelkSurfaceExternalFilesManager files;
-        const VelkSurfaceFilename working = files.newCompressedFile(wide(archive));
+        const VelkSurfaceFilename working = files.newCompressedFile(surfaceFilename(archive));
         ASSERT_TRUE(files.writeBytes("packed", 6));
         EXPECT_TRUE(files.closeFile()); // written back by copying without a zip callback
-        EXPECT_FALSE(working == wide(archive));
+        EXPECT_FALSE(working == surfaceFilename(archive));
     }
     EXPECT_EQ(dir.listing(), before);
     EXPECT_EQ(readFileBytes(archive), "packed");
@@ -114,7 +104,7 @@ TEST(ExternalFilesManager, CompressedFilesGoThroughWorkingCopiesThatAreRemoved)
         VelkSurfaceFileCallbacks::setExtractOneFile(c.extract);
         {
             VelkSurfaceExternalFilesManager files;
-            ASSERT_TRUE(files.openAsCompressedFile(wide(archive)));
+            ASSERT_TRUE(files.openAsCompressedFile(surfaceFilename(archive)));
             char bytes[6];
             ASSERT_TRUE(files.readBytes(bytes, 6));
             EXPECT_EQ(std::string(bytes, 6), "packed");
@@ -134,9 +124,9 @@ TEST(ExternalFilesManager, RemoveAllFilesModeRemovesEveryRegisteredFile)
         SCOPED_TRACE(removeAll);
         {
             VelkSurfaceExternalFilesManager files(removeAll);
-            ASSERT_TRUE(files.openFile(wide(named)));
+            ASSERT_TRUE(files.openFile(surfaceFilename(named)));
             // Registering the same name again makes the existing entry current.
-            EXPECT_TRUE(files.newFile(wide(named)) == wide(named));
+            EXPECT_TRUE(files.newFile(surfaceFilename(named)) == surfaceFilename(named));
             files.newFile(VelkSurfaceFilename());
             ASSERT_TRUE(files.writeBytes("t", 1));
         }

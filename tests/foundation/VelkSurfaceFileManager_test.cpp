@@ -9,25 +9,10 @@
 #include "foundation/VelkSurfaceFileManagerCompressed.h"
 #include "support/VelkScopedTempDir.h"
 
-namespace {
-
-VelkSurfaceFilename wide(const std::filesystem::path& path)
-{
-    const std::wstring text = VelkSurfaceFilename::FromUtf8(path.c_str());
-    return VelkSurfaceFilename(text.c_str());
-}
-
-std::filesystem::path narrow(const VelkSurfaceFilename& path)
-{
-    return VelkSurfaceFilename::ToUtf8(path);
-}
-
-} // namespace
-
 TEST(FileManager, LengthPrefixedRecordsAreAppendedAndFoundByOffset)
 {
     VelkScopedTempDir dir;
-    VelkSurfaceFileManager manager(wide(dir.path() / "records.bin"), false);
+    VelkSurfaceFileManager manager(surfaceFilename(dir.path() / "records.bin"), false);
     manager.setLengthPrefixed(true);
     const char first[10] = "abcdefghi";
     const char second[20] = "0123456789ABCDEFGHI";
@@ -56,7 +41,7 @@ TEST(FileManager, SequentialWritesFromPositionZeroReplaceTheFile)
     VelkScopedTempDir dir;
     const auto path = dir.path() / "seq.bin";
     writeFileBytes(path, std::string(100, 'x'));
-    VelkSurfaceFileManager manager(wide(path), false);
+    VelkSurfaceFileManager manager(surfaceFilename(path), false);
     ASSERT_TRUE(manager.openForWrite());
     ASSERT_TRUE(manager.writeBytes("12345678", 8));
     ASSERT_TRUE(manager.writeBytes("abcd", 4));
@@ -78,7 +63,7 @@ TEST(FileManager, ReadsAdvanceThePositionAndReportShortReads)
     VelkScopedTempDir dir;
     const auto path = dir.path() / "in.bin";
     writeFileBytes(path, "abcdef");
-    VelkSurfaceFileManager manager(wide(path), false);
+    VelkSurfaceFileManager manager(surfaceFilename(path), false);
     ASSERT_TRUE(manager.openForRead());
     char buffer[4] = {};
     EXPECT_TRUE(manager.readBytes(buffer, 4));
@@ -92,7 +77,7 @@ TEST(FileManager, WritesOnAReadOnlyManagerFailAndLeaveTheFile)
     VelkScopedTempDir dir;
     const auto path = dir.path() / "ro.bin";
     writeFileBytes(path, "keep me");
-    VelkSurfaceFileManager manager(wide(path), false);
+    VelkSurfaceFileManager manager(surfaceFilename(path), false);
     ASSERT_TRUE(manager.openForRead());
     EXPECT_FALSE(manager.writeBytes("new", 3)); // position 0: the truncation fails
     EXPECT_FALSE(manager.writeBytes("new", 3)); // later position: the append fails
@@ -105,9 +90,9 @@ TEST(FileManager, WritesOnAReadOnlyManagerFailAndLeaveTheFile)
 TEST(FileManager, FailuresToOpenAreReported)
 {
     VelkScopedTempDir dir;
-    VelkSurfaceFileManager missing(wide(dir.path() / "missing.bin"), false);
+    VelkSurfaceFileManager missing(surfaceFilename(dir.path() / "missing.bin"), false);
     EXPECT_FALSE(missing.openForRead());
-    VelkSurfaceFileManager noDirectory(wide(dir.path() / "no" / "such" / "dir.bin"), false);
+    VelkSurfaceFileManager noDirectory(surfaceFilename(dir.path() / "no" / "such" / "dir.bin"), false);
     EXPECT_FALSE(noDirectory.openForWrite());
     std::uint64_t offset;
     EXPECT_FALSE(noDirectory.writeRecord(offset, "x", 1));
@@ -121,14 +106,14 @@ TEST(FileManager, NamesTemporaryFilesAsAskedAndRemovesThemOnClose)
     VelkScopedTempDir dir;
     VelkSurfaceFileManager unnamed(VelkSurfaceFilename(), true);
     ASSERT_FALSE(unnamed.path().empty());
-    EXPECT_EQ(narrow(unnamed.path()).parent_path(), dir.path());
-    EXPECT_EQ(narrow(unnamed.path()).filename().string().rfind("tmp", 0), 0u);
+    EXPECT_EQ(fileSystemPath(unnamed.path()).parent_path(), dir.path());
+    EXPECT_EQ(fileSystemPath(unnamed.path()).filename().string().rfind("tmp", 0), 0u);
 
     VelkSurfaceFileManager bare(L"data.bin", true);
     EXPECT_TRUE(bare.path().empty());
     EXPECT_TRUE(bare.prefix() == L"data");
     ASSERT_TRUE(bare.openForWrite());
-    EXPECT_EQ(narrow(bare.path()).filename().string().rfind("data", 0), 0u);
+    EXPECT_EQ(fileSystemPath(bare.path()).filename().string().rfind("data", 0), 0u);
     ASSERT_TRUE(bare.writeBytes("x", 1));
     EXPECT_EQ(dir.listing().size(), 2u);
 
@@ -157,8 +142,8 @@ TEST(CompressedFileManager, WritesBackOnCloseAndReportsAFailedWriteBack)
     const auto target = dir.path() / "target.zip";
     writeFileBytes(target, "old contents");
     {
-        VelkSurfaceFileManagerCompressed manager(VelkSurfaceFilename::TempFileName(kTempFilePrefix), wide(target),
-                                                 true);
+        VelkSurfaceFileManagerCompressed manager(VelkSurfaceFilename::TempFileName(kTempFilePrefix),
+                                                 surfaceFilename(target), true);
         ASSERT_TRUE(manager.writeBytes("fresh", 5));
         EXPECT_TRUE(manager.close());
         EXPECT_TRUE(manager.close()); // nothing left to write back
@@ -170,8 +155,8 @@ TEST(CompressedFileManager, WritesBackOnCloseAndReportsAFailedWriteBack)
     for (bool zipSucceeds : {true, false}) {
         gZipCalls = 0;
         gZipResult = zipSucceeds;
-        VelkSurfaceFileManagerCompressed manager(VelkSurfaceFilename::TempFileName(kTempFilePrefix), wide(target),
-                                                 false);
+        VelkSurfaceFileManagerCompressed manager(VelkSurfaceFilename::TempFileName(kTempFilePrefix),
+                                                 surfaceFilename(target), false);
         ASSERT_TRUE(manager.writeBytes("zipped", 6));
         EXPECT_EQ(manager.close(), zipSucceeds);
         EXPECT_EQ(gZipCalls, 1);

@@ -44,3 +44,14 @@ std::string readFileBytes(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+VelkSurfaceFilename surfaceFilename(const std::filesystem::path& path)
+{
+    const std::wstring text = VelkSurfaceFilename::FromUtf8(path.c_str());
+    return VelkSurfaceFilename(text.c_str());
+}
+
+std::filesystem::path fileSystemPath(const VelkSurfaceFilename& name)
+{
+    return VelkSurfaceFilename::ToUtf8(name);
+}

@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "VelkSurfaceFilename.h"
+
 // A fresh directory that serves as the temporary directory ($TMPDIR) for one test and is removed
 // with everything in it afterwards.
 class VelkScopedTempDir {
@@ -26,3 +28,7 @@ private:
 // Writes bytes to a file, replacing it; reads a whole file.
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string readFileBytes(const std::filesystem::path& path);
+
+// A file system path as the engine's wide file name, and back.
+VelkSurfaceFilename surfaceFilename(const std::filesystem::path& path);
+std::filesystem::path fileSystemPath(const VelkSurfaceFilename& name);

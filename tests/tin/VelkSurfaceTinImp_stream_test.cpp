@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -7,6 +8,7 @@
 #include "foundation/VelkSurfaceFileManager.h"
 #include "support/VelkScopedTempDir.h"
 #include "support/VelkTinBuiltFixtures.h"
+#include "support/VelkTinEditedFixture.h"
 #include "support/VelkTinFixtures.h"
 #include "support/VelkTinMemoryStream.h"
 #include "tin/VelkSurfaceFileStreamCallbacks.h"
@@ -31,25 +33,6 @@ bool readInto(VelkSurfaceTinImp& tin, const Bytes& bytes, short version, VelkTin
     return ok;
 }
 
-// A random Delaunay TIN with a removed point, two freed triangles and triangle-data indices.
-std::unique_ptr<VelkSurfaceTinImp> makeEditedTin(int count, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0, 100);
-    std::vector<KoGePoint3d> points;
-    for (int i = 0; i < count; ++i) points.emplace_back(u(rng), u(rng), u(rng));
-    auto tin = buildDelaunayTin(points);
-    const std::uint32_t removed = tin->addPoint(VelkSurfacePoint::kAddedPoint, 2);
-    tin->setPointDeletedFlag(removed, true);
-    tin->setDuplicateFlag(removed + 1);
-    // Freed records as the free list keeps them: null state, linked through neighbour 0.
-    const std::uint32_t freed = tin->addTriangle(2);
-    tin->triangleRecord(freed)->m_neighbors[0] = freed + 1;
-    tin->triangleRecord(3)->m_data = 0;
-    tin->triangleRecord(5)->m_data = 1;
-    return tin;
-}
-
 TEST(TinStream, EmptyTinWritesThirtyThreeBytes)
 {
     VelkSurfaceTinImp tin;
@@ -64,13 +47,14 @@ TEST(TinStream, EmptyTinWritesThirtyThreeBytes)
 
 TEST(TinStream, EditedTinRoundTripsByteForByteIntoATinThatHeldData)
 {
-    auto tin = makeEditedTin(300, 7);
+    auto tin = makeEditedRandomTin(300, 7);
     const Bytes bytes = streamOf(*tin);
-    auto target = makeEditedTin(50, 8);
+    auto target = makeEditedRandomTin(50, 8);
     target->findTriangleAtXY(50, 50, nullptr, nullptr, nullptr);
     ASSERT_TRUE(readInto(*target, bytes, 701));
     EXPECT_EQ(streamOf(*target), bytes);
-    EXPECT_EQ(target->removedPointCount(), 2u);
+    EXPECT_EQ(target->removedPointCount(), tin->removedPointCount());
+    EXPECT_GT(target->removedPointCount(), 2u);
     EXPECT_EQ(target->freedTriangleCount(), 2u);
     EXPECT_EQ(target->getNumberOfTriangles(), tin->records().triangleCount() - 2);
     EXPECT_EQ(target->lastFoundTriangle(), kNoIndex);
@@ -84,7 +68,7 @@ TEST(TinStream, EditedTinRoundTripsByteForByteIntoATinThatHeldData)
 
 TEST(TinStream, EachVersionReadsWhatItWrote)
 {
-    auto tin = makeEditedTin(40, 3);
+    auto tin = makeEditedRandomTin(40, 3);
     const Bytes current = streamOf(*tin);
     const std::uint32_t n = tin->records().pointCount(), t = tin->records().triangleCount();
     // Before 701: no trailing block; before 661: no magic either.
@@ -104,7 +88,7 @@ TEST(TinStream, EachVersionReadsWhatItWrote)
         ASSERT_TRUE(readInto(back, c.stream, c.version, &used));
         EXPECT_EQ(back.records().pointCount(), n);
         EXPECT_EQ(back.records().triangleCount(), t);
-        EXPECT_EQ(back.triangleRecord(3)->m_data, c.dataKept ? 0u : kNoIndex);
+        EXPECT_EQ(back.triangleRecord(0)->m_data, c.dataKept ? tin->triangleRecord(0)->m_data : kNoIndex);
         // 661 to 700 leave the trailing word for whatever reads next.
         EXPECT_EQ(c.stream.size() - used.position, c.version == 700 ? 4u : 0u);
     }
@@ -209,7 +193,7 @@ TEST(TinStream, TypedBlockFormReadsIntoEmptyStorageAndRenumbers)
 // once reached renumbering and sent the next lookup past the point array) is refused.
 TEST(TinStream, TypedBlockStreamWithATriangleAtARemovedPointIsRefused)
 {
-    auto target = makeEditedTin(30, 5);
+    auto target = makeEditedRandomTin(30, 5);
     const Bytes before = streamOf(*target);
     for (const std::uint32_t flags :
          {VelkSurfaceTinPoint::kDeleted | VelkSurfaceTinPoint::kProcessed, VelkSurfaceTinPoint::kDuplicate}) {
@@ -266,7 +250,7 @@ TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
     corrupt.emplace_back("neighbour is a freed triangle", withU32(29 + 32 * n + 12, freedTriangle));
     corrupt.emplace_back("live point owned by a freed triangle", withU32(25 + 32 * 4 + 4, freedTriangle));
 
-    auto target = makeEditedTin(30, 11);
+    auto target = makeEditedRandomTin(30, 11);
     const Bytes before = streamOf(*target);
     const std::uint32_t removedBefore = target->removedPointCount(), freedBefore = target->freedTriangleCount();
     for (const auto& [name, bytes] : corrupt) {
@@ -286,41 +270,45 @@ TEST(TinStream, CorruptStreamsFailAndLeaveTheTargetUnchanged)
 TEST(TinStream, FilesRoundTripAndReportFailures)
 {
     VelkScopedTempDir dir;
-    auto tin = makeEditedTin(200, 5);
+    auto tin = makeEditedRandomTin(200, 5);
     const Bytes bytes = streamOf(*tin);
     const VelkSurfaceFilename mms((dir.path() / "surface.mms").wstring().c_str());
-    ASSERT_TRUE(tin->writeMMSFile(mms));
+    ASSERT_EQ(tin->writeMMSFile(mms), mms);
     VelkSurfaceTinImp back;
     ASSERT_TRUE(back.readMMSFile(mms, 701));
     EXPECT_EQ(streamOf(back), bytes);
     EXPECT_FALSE(back.readMMSFile((dir.path() / "missing.mms").wstring().c_str(), 701));
     EXPECT_EQ(streamOf(back), bytes);
-    EXPECT_FALSE(tin->writeMMSFile((dir.path() / "no" / "such" / "dir.mms").wstring().c_str()));
+    EXPECT_TRUE(tin->writeMMSFile((dir.path() / "no" / "such" / "dir.mms").wstring().c_str()).empty());
 
-    // Raw record files, with and without triangle data.
+    // Raw record files, with triangle data and (a TIN without any) without ".tda".
     const VelkSurfaceFilename raw((dir.path() / "raw").wstring().c_str());
     ASSERT_TRUE(tin->writeRawRecordFiles(raw));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "raw.tda"));
-    VelkSurfaceTinImp loaded(true);
-    ASSERT_TRUE(loaded.CreateFromPtsTri(raw));
-    EXPECT_EQ(streamOf(loaded), bytes);
-    EXPECT_EQ(loaded.removedPointCount(), 2u);
-    EXPECT_EQ(loaded.freedTriangleCount(), 2u);
-    EXPECT_TRUE(loaded.validate(nullptr));
-
-    VelkTinTriangleData data{};
-    data.bytes[0] = 42;
-    tin->records().appendTriangleData(data);
-    ASSERT_TRUE(tin->writeRawRecordFiles(raw));
-    VelkSurfaceTinImp withData;
+    VelkSurfaceTinImp withData(true);
     ASSERT_TRUE(withData.CreateFromPtsTri(raw));
-    ASSERT_EQ(withData.records().triangleDataCount(), 1u);
-    EXPECT_EQ(withData.records().triangleData(0)->bytes[0], 42);
+    EXPECT_EQ(streamOf(withData), bytes);
+    EXPECT_EQ(withData.removedPointCount(), tin->removedPointCount());
+    EXPECT_EQ(withData.freedTriangleCount(), 2u);
+    EXPECT_TRUE(withData.validate(nullptr));
+    const std::uint32_t dataCount = tin->records().triangleDataCount();
+    ASSERT_EQ(withData.records().triangleDataCount(), dataCount);
+    for (std::uint32_t d = 0; d < dataCount; ++d)
+        ASSERT_EQ(std::memcmp(withData.records().triangleData(d), tin->records().triangleData(d), 64), 0) << d;
+
+    auto plain = makeRangeSquareTin();
+    splitTriangle(*plain, 0, 3, -3, 1);
+    const VelkSurfaceFilename rawPlain((dir.path() / "plain").wstring().c_str());
+    ASSERT_TRUE(plain->writeRawRecordFiles(rawPlain));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "plain.tda"));
+    VelkSurfaceTinImp loaded(true);
+    ASSERT_TRUE(loaded.CreateFromPtsTri(rawPlain));
+    EXPECT_EQ(streamOf(loaded), streamOf(*plain));
+    EXPECT_EQ(loaded.records().triangleDataCount(), 0u);
 
     // A missing ".tri" fails and keeps what the TIN held; a missing ".tda" is no failure.
     std::filesystem::remove(dir.path() / "raw.tri");
     EXPECT_FALSE(withData.CreateFromPtsTri(raw));
-    EXPECT_EQ(withData.records().triangleDataCount(), 1u);
+    EXPECT_EQ(withData.records().triangleDataCount(), dataCount);
     EXPECT_EQ(streamOf(withData), bytes);
 }
 

@@ -2,25 +2,11 @@
 
 #include <string>
 
-#include "platform/utility/VelkDebuggerPrintf.h"
+#include "support/VelkDebuggerCapture.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 namespace {
-
-// Collects what the library prints to the debugger while it lives.
-class DebuggerCapture {
-public:
-    DebuggerCapture() { VelkSetDebuggerSink(&DebuggerCapture::append, this); }
-    ~DebuggerCapture() { VelkSetDebuggerSink(nullptr, nullptr); }
-    DebuggerCapture(const DebuggerCapture&) = delete;
-    DebuggerCapture& operator=(const DebuggerCapture&) = delete;
-    const std::wstring& text() const { return m_text; }
-
-private:
-    static void append(const wchar_t* text, void* user) { static_cast<DebuggerCapture*>(user)->m_text += text; }
-    std::wstring m_text;
-};
 
 // The range square with a point in each of its two triangles: six triangles, each hull edge in
 // its own triangle.
@@ -33,7 +19,7 @@ struct SixTriangles {
 
 TEST(TinValidate, SoundNetworksValidateSilently)
 {
-    DebuggerCapture capture;
+    VelkDebuggerCapture capture;
     VelkSurfaceTinImp empty;
     VelkTinValidationCounts counts;
     counts.badNeighbors = 99;
@@ -112,7 +98,7 @@ TEST(TinValidate, CountsEachKindOfDamage)
         SCOPED_TRACE(c.name);
         SixTriangles s;
         c.damage(s);
-        DebuggerCapture capture;
+        VelkDebuggerCapture capture;
         VelkTinValidationCounts counts;
         EXPECT_FALSE(s.tin->validate(&counts));
         EXPECT_EQ(counts.badNeighbors, c.expected.bad);
@@ -131,7 +117,7 @@ TEST(TinValidate, PrintsTheWholeReport)
     SixTriangles s;
     s.tin->triangleRecord(0)->m_neighbors[2] = kNoIndex;
     s.tin->triangleRecord(3)->m_neighbors[1] = kNoIndex;
-    DebuggerCapture capture;
+    VelkDebuggerCapture capture;
     EXPECT_FALSE(s.tin->validate(nullptr));
     EXPECT_EQ(capture.text(), L"TIN validation failed.\n"
                               L"Surface name: <No Name Provided>\n"
@@ -143,6 +129,21 @@ TEST(TinValidate, PrintsTheWholeReport)
                               L"Non-shared points                 = 0        (should be 0)\n"
                               L"Mis-classified range points       = 0        (should be 0)\n"
                               L"Mis-classified range triangles    = 0        (should be 0)\n");
+}
+
+} // namespace
+
+namespace {
+
+// The range-triangle bits grow only as far as triangles were written; past that a triangle has
+// no range point (validation and the enumerations ask for any record index).
+TEST(TinRangeTriangleBits, AreClearPastTheBitArray)
+{
+    SixTriangles s;
+    const std::uint32_t past = s.tin->records().triangleCount();
+    for (const std::uint32_t tri : {past, past + 31, past + 100000, 0xFFFFFFFEu})
+        EXPECT_FALSE(s.tin->triangleHasRangePoint(tri)) << tri;
+    EXPECT_TRUE(s.tin->triangleHasRangePoint(0));
 }
 
 } // namespace

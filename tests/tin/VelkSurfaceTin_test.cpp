@@ -246,6 +246,11 @@ TEST(TinHandle, TriangleDataAndIndicesWithoutRecords)
     std::uint32_t t = far;
     EXPECT_EQ(tin.nextTriangleAtPoint(0, t, VelkSurfaceTin::kCounterClockwise), kNoIndex);
     tin.setCoordinates(far, 1, 2, 3);
+    tin.setElevation(far, 3);
+    tin.setPoints(far, 0, 1, 2);
+    tin.setProcessedFlag(far, true);
+    EXPECT_TRUE(tin.getNotInNetwork(far));
+    EXPECT_EQ(tin.findPointFromPointIndex(far, VelkSurfaceTin::kTrianglePoint0), kNoIndex);
     std::uint32_t total = 0;
     tin.getNumberOfPoints(0xFFFFFFFF, &total, nullptr, nullptr);
     EXPECT_EQ(total, 4u);
@@ -264,7 +269,14 @@ TEST(TinHandle, LoadedTinAndAnEditedSnapshot)
     ASSERT_EQ(newIndices.size(), 1001u);
     EXPECT_EQ(newIndices[1000], newIndices[10]);
     EXPECT_EQ(tin.getNumberOfSurfaceTriangles(), 2u * 1000u + 2u);
+    EXPECT_EQ(tin.getNumberOfSurfacePoints(), 1000u) << "the merged duplicate is no surface point";
     EXPECT_TRUE(tin.validate(nullptr, nullptr, nullptr, nullptr));
+    tin.setPointProcessedFlag(5, true);
+    tin.setProcessedFlag(7, true);
+    EXPECT_TRUE(tin.getPointProcessedFlag(5) && tin.getProcessedFlag(7));
+    tin.clearProcessedFlagPoints();
+    tin.clearProcessedFlagTriangles();
+    EXPECT_FALSE(tin.getPointProcessedFlag(5) || tin.getProcessedFlag(7));
     double z = 0.0;
     ASSERT_EQ(tin.findElevationAtXY(points[3].x, points[3].y, &z, false), VelkSurfaceStatus::kOk);
     EXPECT_NEAR(z, points[3].z, 1e-12);
