@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <unordered_set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "VelkSurface.h"
@@ -226,8 +226,7 @@ public:
     // Streams and raw record files. Readers fill fresh storage and replace this TIN's state only
     // when the whole input was read and every index in it checked; on failure nothing changes.
     bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user);
-    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
-                 short version);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user, short version);
     bool readTypedBlockTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user);
     // Reads the file with the current reader whatever the version, then validates (the report
     // goes to the debugger); the result is the read's.
@@ -333,7 +332,6 @@ public:
     }
     // False stops the traversal (only on interrupt); context is a VelkTinQuadTreeInsertContext.
     static bool triangulateQuadTreePointCallback(std::uint32_t point, std::uint32_t hint, void* context);
-
 
     // Build post-steps, maximum side length and maximum angle. Each returns kOk.
     VelkSurfaceStatus::Status hideTrianglesOutsideFaces(VelkTinEdgeTable& faceEdges);
@@ -483,15 +481,15 @@ public:
                                           bool hideRangeTriangles);
     // kCannotAddRecord when no point record can be added.
     VelkSurfaceStatus::Status insertPointAtCrossing(const VelkSurfaceTinTriangleLoc& location,
-                                                    VelkSurfacePoint::VelkSurfacePointType type,
-                                                    std::uint32_t* point, bool makeVisible, bool legalize);
+                                                    VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* point,
+                                                    bool makeVisible, bool legalize);
     static bool insertBatchPointCallback(std::uint32_t point, VelkTinBatchInsertContext* context,
                                          VelkSurfaceTinImp* tin);
 
     // Plane elevation and triangle counts.
     double findElevationAtXYInTriangle(double x, double y, std::uint32_t tri);
-    double findElevationAtXYOnPlane(double x, double y, std::uint32_t tri, const KoGePoint3d& p1,
-                                    const KoGePoint3d& p2, const KoGePoint3d& p3);
+    double findElevationAtXYOnPlane(double x, double y, std::uint32_t tri, const KoGePoint3d& p1, const KoGePoint3d& p2,
+                                    const KoGePoint3d& p3);
     // Returns the record count; in use = total - freed.
     std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse, std::uint32_t* freed) const;
 
@@ -501,6 +499,7 @@ public:
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
+    const double* coordinatesOf(std::uint32_t point);
     std::uint32_t startTriangleOfWalk(std::uint32_t hint);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,

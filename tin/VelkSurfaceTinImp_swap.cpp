@@ -12,23 +12,39 @@ double crossOf(const VelkSurfaceTinPoint& o, const VelkSurfaceTinPoint& p, const
     return VelkTinPredicates::cross(p.m_x - o.m_x, p.m_y - o.m_y, q.m_x - o.m_x, q.m_y - o.m_y);
 }
 
+bool edgeIsLocked(const VelkSurfaceTinTriangle& t, std::uint32_t edge)
+{
+    return edge < 3 && (t.m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << edge)) != 0;
+}
+
 } // namespace
+
+// x, y, z of the point record, or of the origin for kNoIndex.
+const double* VelkSurfaceTinImp::coordinatesOf(std::uint32_t point)
+{
+    static constexpr double kOrigin[3] = {0.0, 0.0, 0.0};
+    const VelkSurfaceTinPoint* p = pointRecord(point);
+    return p ? &p->m_x : kOrigin;
+}
 
 bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t point, std::uint32_t nb)
 {
     if (nb == kNoIndex) return false;
-    if (getEdgeLockedFlag(tri, findEdgeFacingNeighbor(tri, nb))) return false;
-    if (getEdgeLockedFlag(nb, findEdgeFacingNeighbor(nb, tri))) return false;
+    // The records are read in place: nothing below appends a record before the swap.
+    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+    const VelkSurfaceTinTriangle& n = *triangleRecord(nb);
+    if (edgeIsLocked(t, t.findEdgeFacingNeighbor(nb))) return false;
+    if (edgeIsLocked(n, n.findEdgeFacingNeighbor(tri))) return false;
     // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
     // range point.
-    if (getPointType(point) == VelkSurfacePoint::kPointType4 && !getDeletedFlag(tri) && getDeletedFlag(nb) &&
-        getPointType(findOppositePointFromNeighbor(nb, tri)) != VelkSurfacePoint::kRangePoint)
+    const VelkSurfaceTinPoint* d = pointRecord(point);
+    if (d && VelkSurfaceTinFile::pointTypeOf(*d) == VelkSurfacePoint::kPointType4 && !getDeletedFlag(tri) &&
+        getDeletedFlag(nb) && getPointType(findOppositePointFromNeighbor(nb, tri)) != VelkSurfacePoint::kRangePoint)
         return false;
-    const VelkSurfaceTinTriangle n = *triangleRecord(nb);
-    const KoGePoint3d a = getPoint3d(n.m_points[0]), b = getPoint3d(n.m_points[1]), c = getPoint3d(n.m_points[2]);
-    const KoGePoint3d d = getPoint3d(point);
     // A point exactly on the circle causes no swap.
-    if (VelkTinPredicates::incircle(&a.x, &b.x, &c.x, &d.x) <= 0.0) return false;
+    if (VelkTinPredicates::incircle(coordinatesOf(n.m_points[0]), coordinatesOf(n.m_points[1]),
+                                    coordinatesOf(n.m_points[2]), coordinatesOf(point)) <= 0.0)
+        return false;
     if (!canSwapSharedEdge(tri, nb)) return false;
     swapSharedEdge(tri, nb);
     return true;
@@ -92,15 +108,13 @@ bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double 
 {
     if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
     if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
-    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
-    const VelkSurfaceTinPoint p0 = *pointRecord(t.m_points[0]), p1 = *pointRecord(t.m_points[1]),
-                              p2 = *pointRecord(t.m_points[2]);
-    VelkSurfaceTinPoint p;
-    p.m_x = x;
-    p.m_y = y;
-    cross[0] = crossOf(p0, p1, p);
-    cross[1] = crossOf(p1, p2, p);
-    cross[2] = crossOf(p2, p0, p);
+    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+    const double* p0 = coordinatesOf(t.m_points[0]);
+    const double* p1 = coordinatesOf(t.m_points[1]);
+    const double* p2 = coordinatesOf(t.m_points[2]);
+    cross[0] = VelkTinPredicates::cross(p1[0] - p0[0], p1[1] - p0[1], x - p0[0], y - p0[1]);
+    cross[1] = VelkTinPredicates::cross(p2[0] - p1[0], p2[1] - p1[1], x - p1[0], y - p1[1]);
+    cross[2] = VelkTinPredicates::cross(p0[0] - p2[0], p0[1] - p2[1], x - p2[0], y - p2[1]);
     if (cross[0] < 0.0 || cross[1] < 0.0 || cross[2] < 0.0) return false;
     classifyPosition(tri, x, y, cross, true, vertex, edge);
     return true;

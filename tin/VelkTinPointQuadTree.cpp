@@ -355,7 +355,10 @@ VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTin
         const double x0 = node->m_centerX - node->m_halfWidthLeft, x1 = node->m_centerX + node->m_halfWidthRight;
         const double y0 = node->m_centerY - node->m_halfHeightDown, y1 = node->m_centerY + node->m_halfHeightUp;
         keyed.clear();
+        // The records lie in input order, far apart: fetching a few ahead hides the misses.
+        constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t k = node->m_count; k-- > 0;) {
+            if (k >= kAhead) __builtin_prefetch(root->m_tin->pointRecord(node->pointAt(k - kAhead)));
             const std::uint32_t p = node->pointAt(k);
             const VelkSurfaceTinPoint& r = *root->m_tin->pointRecord(p);
             keyed.emplace_back(hilbertIndex(gridCell(r.m_x, x0, x1), gridCell(r.m_y, y0, y1)), p);
