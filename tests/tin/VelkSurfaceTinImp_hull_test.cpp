@@ -77,6 +77,8 @@ TEST(VelkSurfaceTinImpHull, ASecondBatchBeyondTheFirstsExtentRebuildsTheExterior
     }
 }
 
+// Integer data on [0, 100]^2 puts several points on each side of the hull, so extremes lie inside
+// straight runs of it, where a corner's chain can begin in the neighbouring range point's fan.
 TEST(VelkSurfaceTinImpHull, ASoundRingIsLeftAloneUnlessTheCheckIsSkipped)
 {
     const KoArray<KoGePoint3d> points = integerPoints(200, 0, 100, 4);
