@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinEdgeRecord.h"
@@ -107,7 +109,8 @@ bool VelkSurfaceTinImp::recomputeExteriorTriangles(bool updateAll, bool hideAll,
     // The border of the data as seen from the fans, clockwise around the data.
     std::vector<VelkTinEdgeRecord> border;
     std::vector<std::uint32_t> removal;
-    std::size_t chainStart[4] = {0, 0, 0, 0};
+    constexpr std::size_t kNoStart = SIZE_MAX;
+    std::size_t chainStart[4] = {kNoStart, kNoStart, kNoStart, kNoStart};
     for (int i = 3; i >= 0; --i)
         for (std::size_t k = 1; k < fans[i].size(); ++k) {
             const std::uint32_t t = fans[i][k];
@@ -125,9 +128,13 @@ bool VelkSurfaceTinImp::recomputeExteriorTriangles(bool updateAll, bool hideAll,
             border.push_back(rec);
             removal.push_back(t);
         }
+    // An extreme inside a straight run of the hull can end a record of the neighbouring fan.
+    for (int i = 0; i < 4; ++i)
+        for (std::size_t k = 0; chainStart[i] == kNoStart && k < border.size(); ++k)
+            if (border[k].end == ext[i + 1]) chainStart[i] = k;
     std::deque<VelkTinEdgeRecord> chains[4];
     for (int i = 0; i < 4 && !border.empty(); ++i) {
-        if (ext[i] == ext[i + 1]) continue;
+        if (ext[i] == ext[i + 1] || chainStart[i] == kNoStart) continue;
         for (std::size_t k = 0; k < border.size(); ++k) {
             const VelkTinEdgeRecord& rec = border[(chainStart[i] + k) % border.size()];
             if (rec.end == ext[i]) break;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/KoArray.h"
-#include "support/VelkTinExactInteger.h"
+#include "support/VelkTinDelaunayCheck.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinEdgeRecord.h"
@@ -26,30 +26,6 @@ bool insidePolygon(const std::vector<KoGePoint3d>& poly, double x, double y)
             x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
             in = !in;
     return in;
-}
-
-// Every unlocked interior edge against the exact in-circle sign; coordinates are integers.
-std::string nonDelaunayEdges(VelkSurfaceTinImp& tin)
-{
-    std::string faults;
-    const auto grid = [&](std::uint32_t p, std::int64_t out[2]) {
-        const KoGePoint3d q = tin.getPoint3d(p);
-        out[0] = static_cast<std::int64_t>(q.x);
-        out[1] = static_cast<std::int64_t>(q.y);
-    };
-    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
-        if (!tin.isInNetwork(tri)) continue;
-        const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
-        for (std::uint32_t e = 0; e < 3; ++e) {
-            if (t.m_neighbors[e] == kNoIndex) continue;
-            std::int64_t p[4][2];
-            for (int k = 0; k < 3; ++k) grid(t.m_points[k], p[k]);
-            grid(tin.findOppositePointFromNeighbor(t.m_neighbors[e], tri), p[3]);
-            if (velkTinExactInCircleSign(p[0], p[1], p[2], p[3]) > 0)
-                faults += "triangle " + std::to_string(tri) + " edge " + std::to_string(e) + "\n";
-        }
-    }
-    return faults;
 }
 
 // The rim of a point's star, chained so that each record's start is the next one's end.
@@ -152,7 +128,7 @@ TEST(VelkSurfaceTinImpFill, RandomizedRefillOfAStarRestoresADelaunayNetwork)
         EXPECT_EQ(created.size(), loop.size() - 2);
         for (const std::uint32_t t : created) EXPECT_FALSE(tin.getDeletedFlag(t));
         EXPECT_EQ(checkTinTopology(tin), "");
-        EXPECT_EQ(nonDelaunayEdges(tin), "");
+        EXPECT_EQ(findNonDelaunayEdges(tin), "");
     }
 }
 

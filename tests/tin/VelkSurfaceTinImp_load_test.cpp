@@ -9,7 +9,7 @@
 
 #include "VelkSurfaceReaders.h"
 #include "foundation/KoArray.h"
-#include "support/VelkTinExactInteger.h"
+#include "support/VelkTinDelaunayCheck.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
 
@@ -22,38 +22,6 @@ constexpr std::uint32_t kLargeScale = 1;
 #endif
 
 using Triple = std::array<std::uint32_t, 3>;
-
-// Coordinates become exact integers in units of 2^-shift, so the oracle sees the very doubles the TIN
-// compared.
-struct ExactDelaunayCheck {
-    int shift = 0;
-    std::int64_t grid(double v) const { return static_cast<std::int64_t>(std::ldexp(v, shift)); }
-    std::string run(VelkSurfaceTinImp& tin) const
-    {
-        std::string faults;
-        for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
-            if (!tin.isInNetwork(tri)) continue;
-            const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
-            for (std::uint32_t e = 0; e < 3; ++e) {
-                const std::uint32_t nb = t.m_neighbors[e];
-                if (nb == kNoIndex || tin.getEdgeLockedFlag(tri, e)) continue;
-                std::int64_t p[4][2];
-                for (int k = 0; k < 3; ++k) {
-                    const KoGePoint3d q = tin.getPoint3d(t.m_points[k]);
-                    p[k][0] = grid(q.x);
-                    p[k][1] = grid(q.y);
-                }
-                const KoGePoint3d d = tin.getPoint3d(tin.findOppositePointFromNeighbor(nb, tri));
-                p[3][0] = grid(d.x);
-                p[3][1] = grid(d.y);
-                if (velkTinExactInCircleSign(p[0], p[1], p[2], p[3]) > 0)
-                    faults +=
-                        "edge " + std::to_string(e) + " of triangle " + std::to_string(tri) + " is not Delaunay\n";
-            }
-        }
-        return faults;
-    }
-};
 
 std::uint32_t inUseTriangles(VelkSurfaceTinImp& tin)
 {
@@ -121,11 +89,12 @@ KoArray<KoGePoint3d> randomIntegerPoints(std::uint32_t n, std::uint32_t seed)
     return pts;
 }
 
-void expectValidDelaunay(Built& b, std::uint32_t distinct, const ExactDelaunayCheck& check = {})
+// shift: coordinates are exact integers in units of 2^-shift.
+void expectValidDelaunay(Built& b, std::uint32_t distinct, int shift = 0)
 {
     ASSERT_EQ(b.status, VelkSurfaceStatus::kOk);
     EXPECT_EQ(checkTinTopology(*b.tin), "");
-    EXPECT_EQ(check.run(*b.tin), "");
+    EXPECT_EQ(findNonDelaunayEdges(*b.tin, shift), "");
     EXPECT_EQ(inUseTriangles(*b.tin), 2 * distinct + 2);
     EXPECT_EQ(rangeTrianglesHidden(*b.tin), "");
 }
@@ -242,9 +211,7 @@ TEST(PointLoading, DegenerateDataBuildsValidDelaunayNetworks)
         Built b = build(pts);
         std::set<std::pair<double, double>> distinct;
         for (const KoGePoint3d& p : pts) distinct.insert({p.x, p.y});
-        ExactDelaunayCheck check;
-        check.shift = c.shift;
-        expectValidDelaunay(b, static_cast<std::uint32_t>(distinct.size()), check);
+        expectValidDelaunay(b, static_cast<std::uint32_t>(distinct.size()), c.shift);
     }
 }
 
