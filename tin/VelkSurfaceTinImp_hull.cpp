@@ -77,7 +77,7 @@ bool VelkSurfaceTinImp::recomputeExteriorTriangles(bool updateAll, bool hideAll,
         if (allCcw) return true;
     }
 
-    VelkBitArray marked;
+    VelkBitArray marked(guardLimit);
     for (const auto& fan : fans)
         for (const std::uint32_t t : fan) marked.set(t, true);
     const auto oppositeOf = [&](std::uint32_t t, std::uint32_t corner, std::uint32_t& u, std::uint32_t& v) {

@@ -31,7 +31,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::hideTrianglesOutsideFaces(VelkTinEd
     const std::uint32_t start = ownerTriangle(m_rangePoints[0]);
     if (m_rangePoints[0] == kNoIndex || start == kNoIndex) return VelkSurfaceStatus::kOk;
     // Flood from the range corner without stepping onto an input face.
-    VelkBitArray visited;
+    VelkBitArray visited(m_records->triangleCount());
     std::vector<std::uint32_t> flood{start};
     visited.set(start, true);
     for (std::size_t k = 0; k < flood.size(); ++k) {
@@ -72,7 +72,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::processTrianglesForMaximumSideLengt
         const double limit = m_maximumSideLength;
         const double limitSq = limit * limit;
         const std::uint32_t total = m_records->triangleCount();
-        VelkBitArray queued;
+        VelkBitArray queued(total);
         HalfEdgeQueue queue;
         const auto isLong = [&](const VelkSurfaceTinTriangle& t, std::uint32_t e) {
             const VelkSurfaceTinPoint& a = *pointRecord(t.m_points[e]);
