@@ -19,7 +19,7 @@ class VelkSurfaceTriangleLoc;
 struct VelkSurfaceImpEnumContoursData;
 struct VelkSurfaceImpEnumContourBandsData;
 
-// Point-enumeration request of slot 24.
+// Point-enumeration request of enumPoints.
 struct VelkSurfaceImpEnumPointsData {
     VelkSurfaceImp* imp = nullptr;
     VelkSurface::PointCallback callback = nullptr;
@@ -27,7 +27,7 @@ struct VelkSurfaceImpEnumPointsData {
     bool visibleOnly = false;
 };
 
-// Triangle-enumeration request of slot 25; the body fills in imp before use.
+// Triangle-enumeration request of enumTriangles; the body fills in imp before use.
 struct VelkSurfaceImpEnumTrianglesData {
     VelkSurface::TriangleCallback callback = nullptr;
     void* data = nullptr;
@@ -165,7 +165,7 @@ public:
     void setEffectedBox(const KoGePoint3d& min, const KoGePoint3d& max);
     void setTrackingOn(bool on) { m_trackingOn = on; }
 
-    // Runs slot 25 over {callback, data}.
+    // Runs the request form of enumTriangles over {callback, data}.
     bool enumTriangles(VelkSurface::TriangleCallback callback, void* data);
 
     bool isOuterBorderCacheValid() const { return m_outerBorderCacheValid; }

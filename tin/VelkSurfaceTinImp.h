@@ -301,7 +301,7 @@ public:
     virtual VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
                                                                  VelkSurface::TriangleInOrOnCallback callback,
                                                                  void* data, bool includeOnPolygon);
-    // Slot 78: the walk without hint, then the triangle's three corners.
+    // The walk without hint, then the triangle's three corners.
     virtual VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, KoGePoint3d* corners);
 
     // Emptying: storage blocks, options, limits, callbacks, name and description stay.
