@@ -11,16 +11,10 @@ std::uint64_t wordCount(std::uint64_t bits)
 
 VelkBitArray::VelkBitArray(std::uint64_t bits) : m_words(wordCount(bits), 0u), m_size(bits) {}
 
-std::uint32_t VelkBitArray::set(std::uint64_t index, bool value)
+void VelkBitArray::grow(std::uint64_t index)
 {
-    if (index >= m_size) {
-        resize(index + m_step);
-        if (m_step < kMaxStep) m_step *= 2;
-    }
-    std::uint32_t& word = m_words[index >> 5];
-    const std::uint32_t mask = 1u << (index & 31);
-    word = value ? (word | mask) : (word & ~mask);
-    return word;
+    resize(index + m_step);
+    if (m_step < kMaxStep) m_step *= 2;
 }
 
 void VelkBitArray::resize(std::uint64_t bits)

@@ -15,7 +15,14 @@ public:
     bool operator[](std::uint64_t index) const { return test(index); }
     // Writes the bit, growing by the doubling step when index lies at or past the size; returns the
     // word that was written.
-    std::uint32_t set(std::uint64_t index, bool value);
+    std::uint32_t set(std::uint64_t index, bool value)
+    {
+        if (index >= m_size) grow(index);
+        std::uint32_t& word = m_words[index >> 5];
+        const std::uint32_t mask = 1u << (index & 31);
+        word = value ? (word | mask) : (word & ~mask);
+        return word;
+    }
     // Word count = bits / 32 rounded up; new words are zero and bits past the size are cleared.
     void resize(std::uint64_t bits);
 
@@ -24,6 +31,9 @@ public:
     const std::vector<std::uint32_t>& words() const { return m_words; }
 
 private:
+    // Makes index fit: the size grows by the step, which doubles up to its cap.
+    void grow(std::uint64_t index);
+
     std::vector<std::uint32_t> m_words;
     std::uint64_t m_size = 0;
     std::uint64_t m_step = 1;

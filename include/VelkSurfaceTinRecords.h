@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "VelkSurfaceExport.h"
+#include "VelkSurfaceStatus.h"
 #include "VelkSurfaceTin.h"
 #include "platform/geometry/KoGePoint2d.h"
 #include "platform/geometry/KoGePoint3d.h"
@@ -90,13 +91,35 @@ public:
     void initializeIndices();
     void setNeighbors(std::uint32_t neighbor0, std::uint32_t neighbor1, std::uint32_t neighbor2);
 
-    Position findPointIndexFromPoint(std::uint32_t point) const;
+    // The lookups below run on every step of the location walk and the swaps: kept inline.
+    Position findPointIndexFromPoint(std::uint32_t point) const
+    {
+        for (std::uint32_t k = 0; k < 3; ++k)
+            if (m_points[k] == point) return static_cast<Position>(k);
+        return VelkSurfaceTin::kNoTrianglePoint;
+    }
     std::uint32_t findPointFromPointIndex(std::uint32_t position) const;
-    std::uint32_t getNeighborTriangleFromEdge(std::uint32_t edge) const;
-    Edge findEdgeFacingNeighbor(std::uint32_t triangle) const;
-    std::uint32_t findOppositePointFromNeighbor(std::uint32_t triangle) const;
+    std::uint32_t getNeighborTriangleFromEdge(std::uint32_t edge) const
+    {
+        return edge < 3 ? m_neighbors[edge] : kNoIndex;
+    }
+    Edge findEdgeFacingNeighbor(std::uint32_t triangle) const
+    {
+        for (std::uint32_t k = 0; k < 3; ++k)
+            if (m_neighbors[k] == triangle) return static_cast<Edge>(k);
+        return VelkSurfaceTin::kNoTriangleEdge;
+    }
+    std::uint32_t findOppositePointFromNeighbor(std::uint32_t triangle) const
+    {
+        const Edge e = findEdgeFacingNeighbor(triangle);
+        return e < 3 ? m_points[(e + 2) % 3] : kNoIndex;
+    }
     Edge findOppositeEdgeIndex(std::uint32_t point) const;
-    std::uint32_t findOppositeNeighborFromPoint(std::uint32_t point) const;
+    std::uint32_t findOppositeNeighborFromPoint(std::uint32_t point) const
+    {
+        const Position k = findPointIndexFromPoint(point);
+        return k < 3 ? m_neighbors[(k + 1) % 3] : kNoIndex;
+    }
     // The shared edge's end points in this triangle's order; nothing when a pointer is null.
     void findCommonPointsWithNeighbor(std::uint32_t triangle, std::uint32_t* a, std::uint32_t* b) const;
     // The two other neighbours in cyclic order after the shared edge; nothing when a pointer is null.

@@ -192,24 +192,6 @@ void VelkSurfaceTinImp::setDuplicateFlag(std::uint32_t point)
     pointRecord(point)->m_flags |= VelkSurfaceTinPoint::kDuplicate;
 }
 
-std::uint32_t VelkSurfaceTinImp::ownerTriangle(std::uint32_t point)
-{
-    const VelkSurfaceTinPoint* p = pointRecord(point);
-    if (!p || (p->m_flags & VelkSurfaceTinPoint::kRemovedMask)) return kNoIndex;
-    return p->m_owner;
-}
-
-void VelkSurfaceTinImp::setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c)
-{
-    VelkSurfaceTinTriangle* t = triangleRecord(tri);
-    t->m_points[0] = a;
-    t->m_points[1] = b;
-    t->m_points[2] = c;
-    updateRangeTriangleBit(tri, *t);
-    for (const std::uint32_t v : {a, b, c})
-        if (v != kNoIndex) pointRecord(v)->m_owner = tri;
-}
-
 void VelkSurfaceTinImp::getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c)
 {
     const VelkSurfaceTinTriangle* t = triangleRecord(tri);
@@ -224,27 +206,6 @@ void VelkSurfaceTinImp::getPoints(std::uint32_t tri, KoGePoint3d points[3])
     for (int k = 0; k < 3; ++k) points[k] = getPoint3d(t.m_points[k]);
 }
 
-void VelkSurfaceTinImp::setDeletedFlag(std::uint32_t tri, bool value)
-{
-    m_deletedTriangles.set(tri, value);
-    VelkSurfaceTinTriangle* t = triangleRecord(tri);
-    t->m_flags =
-        value ? (t->m_flags | VelkSurfaceTinTriangle::kDeleted) : (t->m_flags & ~VelkSurfaceTinTriangle::kDeleted);
-}
-
-bool VelkSurfaceTinImp::getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge)
-{
-    return edge < 3 && (triangleRecord(tri)->m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << edge)) != 0;
-}
-
-void VelkSurfaceTinImp::setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value)
-{
-    if (edge >= 3) return;
-    VelkSurfaceTinTriangle* t = triangleRecord(tri);
-    const std::uint32_t bit = VelkSurfaceTinTriangle::kEdge0Locked << edge;
-    t->m_flags = value ? (t->m_flags | bit) : (t->m_flags & ~bit);
-}
-
 void VelkSurfaceTinImp::setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint32_t edge, bool value)
 {
     setEdgeLockedFlag(tri, edge, value);
@@ -257,13 +218,6 @@ bool VelkSurfaceTinImp::isInNetwork(std::uint32_t tri)
     return tri < m_records->triangleCount() && !(triangleRecord(tri)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork);
 }
 
-void VelkSurfaceTinImp::setNeighbor(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb)
-{
-    if (edge >= 3) return;
-    triangleRecord(tri)->m_neighbors[edge] = nb;
-    if (nb != kNoIndex) triangleRecord(nb)->m_flags &= ~VelkSurfaceTinTriangle::kNotInNetwork;
-}
-
 void VelkSurfaceTinImp::setNeighbors(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb, std::uint32_t nbEdge)
 {
     if (tri != kNoIndex && edge < 3) {
@@ -273,62 +227,48 @@ void VelkSurfaceTinImp::setNeighbors(std::uint32_t tri, std::uint32_t edge, std:
     if (nb != kNoIndex && nbEdge < 3) setNeighbor(nb, nbEdge, tri);
 }
 
-void VelkSurfaceTinImp::setAllNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2)
-{
-    setNeighbor(tri, 0, n0);
-    setNeighbor(tri, 1, n1);
-    setNeighbor(tri, 2, n2);
-}
-
-void VelkSurfaceTinImp::replaceNeighbor(std::uint32_t tri, std::uint32_t oldNb, std::uint32_t newNb)
-{
-    const Edge e = findEdgeFacingNeighbor(tri, oldNb);
-    if (e < 3) setNeighbor(tri, e, newNb);
-}
-
-std::uint32_t VelkSurfaceTinImp::getNeighborTriangleFromEdge(std::uint32_t tri, std::uint32_t edge)
-{
-    return triangleRecord(tri)->getNeighborTriangleFromEdge(edge);
-}
-
-VelkSurfaceTinImp::Edge VelkSurfaceTinImp::findEdgeFacingNeighbor(std::uint32_t tri, std::uint32_t nb)
-{
-    return triangleRecord(tri)->findEdgeFacingNeighbor(nb);
-}
-
-VelkSurfaceTinImp::Position VelkSurfaceTinImp::findPointIndexFromPoint(std::uint32_t tri, std::uint32_t point)
-{
-    return triangleRecord(tri)->findPointIndexFromPoint(point);
-}
-
-std::uint32_t VelkSurfaceTinImp::findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb)
-{
-    return triangleRecord(tri)->findOppositePointFromNeighbor(nb);
-}
-
 VelkSurfaceStatus::Status VelkSurfaceTinImp::getSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2, std::uint32_t* a,
                                                                   std::uint32_t* d, std::uint32_t* b, std::uint32_t* c,
                                                                   std::uint32_t* t2Next, std::uint32_t* t2Prev,
                                                                   std::uint32_t* t1Next, std::uint32_t* t1Prev)
 {
     if (!a || !d || !b || !c || !t2Next || !t2Prev || !t1Next || !t1Prev) return VelkSurfaceStatus::kOk;
-    const VelkSurfaceTinTriangle r1 = *triangleRecord(t1);
+    SwapQuadrilateral q;
+    const VelkSurfaceStatus::Status st = readSwapQuadrilateral(t1, t2, q);
+    *a = q.a;
+    *b = q.b;
+    *c = q.c;
+    *t1Next = q.t1Next;
+    *t1Prev = q.t1Prev;
+    if (st == VelkSurfaceStatus::kInconsistentTopology) return st;
+    *d = q.d;
+    *t2Next = q.t2Next;
+    *t2Prev = q.t2Prev;
+    return st;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::readSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2,
+                                                                   SwapQuadrilateral& q)
+{
+    const VelkSurfaceTinTriangle& r1 = *triangleRecord(t1);
     const std::uint32_t e = r1.findEdgeFacingNeighbor(t2);
     if (e >= 3) {
-        *a = *b = *c = *d = *t1Next = *t1Prev = *t2Next = *t2Prev = kNoIndex;
+        q = {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex};
         return VelkSurfaceStatus::kNotNeighbors;
     }
-    *a = r1.m_points[e];
-    *b = r1.m_points[(e + 1) % 3];
-    *c = r1.m_points[(e + 2) % 3];
-    *t1Next = r1.m_neighbors[(e + 1) % 3];
-    *t1Prev = r1.m_neighbors[(e + 2) % 3];
-    const VelkSurfaceTinTriangle r2 = *triangleRecord(t2);
+    q.e1 = e;
+    q.a = r1.m_points[e];
+    q.b = r1.m_points[(e + 1) % 3];
+    q.c = r1.m_points[(e + 2) % 3];
+    q.t1Next = r1.m_neighbors[(e + 1) % 3];
+    q.t1Prev = r1.m_neighbors[(e + 2) % 3];
+    const VelkSurfaceTinTriangle& r2 = *triangleRecord(t2);
     const std::uint32_t f = r2.findEdgeFacingNeighbor(t1);
     if (f >= 3) return VelkSurfaceStatus::kInconsistentTopology;
-    *d = r2.m_points[(f + 2) % 3];
-    *t2Next = r2.m_neighbors[(f + 1) % 3];
-    *t2Prev = r2.m_neighbors[(f + 2) % 3];
+    q.e2 = f;
+    q.d = r2.m_points[(f + 2) % 3];
+    q.t2Next = r2.m_neighbors[(f + 1) % 3];
+    q.t2Prev = r2.m_neighbors[(f + 2) % 3];
     return VelkSurfaceStatus::kOk;
 }
 
@@ -338,14 +278,6 @@ bool VelkSurfaceTinImp::isRangePoint(std::uint32_t point) const
     for (const std::uint32_t r : m_rangePoints)
         if (r == point) return true;
     return false;
-}
-
-void VelkSurfaceTinImp::updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
-{
-    bool touches = false;
-    for (const std::uint32_t v : record.m_points)
-        for (const std::uint32_t r : m_rangePoints) touches = touches || v == r;
-    m_rangeTriangles.set(tri, touches);
 }
 
 void VelkSurfaceTinImp::resetRangePoints()

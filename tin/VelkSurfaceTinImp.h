@@ -114,31 +114,87 @@ public:
     void setDuplicateFlag(std::uint32_t point);
     // The point's owner triangle, or kNoIndex when the point is not in the network (a removed
     // point's owner field is a list link, never a triangle).
-    std::uint32_t ownerTriangle(std::uint32_t point);
+    std::uint32_t ownerTriangle(std::uint32_t point)
+    {
+        const VelkSurfaceTinPoint* p = pointRecord(point);
+        if (!p || (p->m_flags & VelkSurfaceTinPoint::kRemovedMask)) return kNoIndex;
+        return p->m_owner;
+    }
 
-    // Triangle vertices and flags.
-    void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    // Triangle vertices and flags. The small accessors here run on every swap and walk step:
+    // they stay inline.
+    void setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+    {
+        VelkSurfaceTinTriangle* t = triangleRecord(tri);
+        t->m_points[0] = a;
+        t->m_points[1] = b;
+        t->m_points[2] = c;
+        updateRangeTriangleBit(tri, *t);
+        for (const std::uint32_t v : {a, b, c})
+            if (v != kNoIndex) pointRecord(v)->m_owner = tri;
+    }
     virtual void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c);
     virtual void getPoints(std::uint32_t tri, KoGePoint3d points[3]);
     virtual bool getDeletedFlag(std::uint32_t tri) const
     {
         return tri < m_deletedTriangles.size() && m_deletedTriangles[tri];
     }
-    void setDeletedFlag(std::uint32_t tri, bool value);
-    bool getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge);
-    void setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value);
+    void setDeletedFlag(std::uint32_t tri, bool value)
+    {
+        m_deletedTriangles.set(tri, value);
+        VelkSurfaceTinTriangle* t = triangleRecord(tri);
+        t->m_flags =
+            value ? (t->m_flags | VelkSurfaceTinTriangle::kDeleted) : (t->m_flags & ~VelkSurfaceTinTriangle::kDeleted);
+    }
+    bool getEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge)
+    {
+        return edge < 3 && (triangleRecord(tri)->m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << edge)) != 0;
+    }
+    void setEdgeLockedFlag(std::uint32_t tri, std::uint32_t edge, bool value)
+    {
+        if (edge >= 3) return;
+        VelkSurfaceTinTriangle* t = triangleRecord(tri);
+        const std::uint32_t bit = VelkSurfaceTinTriangle::kEdge0Locked << edge;
+        t->m_flags = value ? (t->m_flags | bit) : (t->m_flags & ~bit);
+    }
     void setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint32_t edge, bool value);
     bool isInNetwork(std::uint32_t tri);
 
     // Neighbour links; each triangle written as a neighbour joins the network.
-    void setNeighbor(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb);
+    void setNeighbor(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb)
+    {
+        if (edge >= 3) return;
+        triangleRecord(tri)->m_neighbors[edge] = nb;
+        if (nb != kNoIndex) triangleRecord(nb)->m_flags &= ~VelkSurfaceTinTriangle::kNotInNetwork;
+    }
     void setNeighbors(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb, std::uint32_t nbEdge);
-    void setAllNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2);
-    void replaceNeighbor(std::uint32_t tri, std::uint32_t oldNb, std::uint32_t newNb);
-    std::uint32_t getNeighborTriangleFromEdge(std::uint32_t tri, std::uint32_t edge);
-    Edge findEdgeFacingNeighbor(std::uint32_t tri, std::uint32_t nb);
-    Position findPointIndexFromPoint(std::uint32_t tri, std::uint32_t point);
-    std::uint32_t findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb);
+    void setAllNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2)
+    {
+        setNeighbor(tri, 0, n0);
+        setNeighbor(tri, 1, n1);
+        setNeighbor(tri, 2, n2);
+    }
+    void replaceNeighbor(std::uint32_t tri, std::uint32_t oldNb, std::uint32_t newNb)
+    {
+        const Edge e = findEdgeFacingNeighbor(tri, oldNb);
+        if (e < 3) setNeighbor(tri, e, newNb);
+    }
+    std::uint32_t getNeighborTriangleFromEdge(std::uint32_t tri, std::uint32_t edge)
+    {
+        return triangleRecord(tri)->getNeighborTriangleFromEdge(edge);
+    }
+    Edge findEdgeFacingNeighbor(std::uint32_t tri, std::uint32_t nb)
+    {
+        return triangleRecord(tri)->findEdgeFacingNeighbor(nb);
+    }
+    Position findPointIndexFromPoint(std::uint32_t tri, std::uint32_t point)
+    {
+        return triangleRecord(tri)->findPointIndexFromPoint(point);
+    }
+    std::uint32_t findOppositePointFromNeighbor(std::uint32_t tri, std::uint32_t nb)
+    {
+        return triangleRecord(tri)->findOppositePointFromNeighbor(nb);
+    }
     // kNotNeighbors or kInconsistentTopology when t1 and t2 do not name each other.
     VelkSurfaceStatus::Status getSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2, std::uint32_t* a,
                                                    std::uint32_t* d, std::uint32_t* b, std::uint32_t* c,
@@ -160,7 +216,13 @@ public:
 
     // Bit-vector upkeep used by the record store when it appends triangles.
     void setDeletedBit(std::uint32_t tri, bool value) { m_deletedTriangles.set(tri, value); }
-    void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record);
+    void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
+    {
+        bool touches = false;
+        for (const std::uint32_t v : record.m_points)
+            for (const std::uint32_t r : m_rangePoints) touches = touches || v == r;
+        m_rangeTriangles.set(tri, touches);
+    }
 
     // Delaunay swap. True when the edge of tri facing nb was swapped; point is tri's vertex
     // opposite that edge.
@@ -500,6 +562,19 @@ public:
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
     const double* coordinatesOf(std::uint32_t point);
+    // The quadrilateral of t1 = (a, b, c) and t2 = (b, a, d) around their shared edge a-b: t1Next
+    // lies across b-c, t1Prev across c-a, t2Next across a-d, t2Prev across d-b; e1 and e2 are the
+    // shared edge's index in t1 and in t2.
+    struct SwapQuadrilateral {
+        std::uint32_t a, b, c, d;
+        std::uint32_t t1Next, t1Prev, t2Next, t2Prev;
+        std::uint32_t e1, e2;
+    };
+    // kNotNeighbors (everything kNoIndex) or kInconsistentTopology (d, t2Next, t2Prev, e2 unset)
+    // when t1 and t2 do not name each other.
+    VelkSurfaceStatus::Status readSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2, SwapQuadrilateral& q);
+    bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
+    void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
     std::uint32_t startTriangleOfWalk(std::uint32_t hint);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,

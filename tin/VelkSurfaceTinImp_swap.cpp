@@ -30,32 +30,38 @@ const double* VelkSurfaceTinImp::coordinatesOf(std::uint32_t point)
 bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t point, std::uint32_t nb)
 {
     if (nb == kNoIndex) return false;
+    // Triangles that do not name each other cannot swap.
+    SwapQuadrilateral q;
+    if (readSwapQuadrilateral(tri, nb, q) != VelkSurfaceStatus::kOk) return false;
     // The records are read in place: nothing below appends a record before the swap.
     const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
     const VelkSurfaceTinTriangle& n = *triangleRecord(nb);
-    if (edgeIsLocked(t, t.findEdgeFacingNeighbor(nb))) return false;
-    if (edgeIsLocked(n, n.findEdgeFacingNeighbor(tri))) return false;
+    if (edgeIsLocked(t, q.e1) || edgeIsLocked(n, q.e2)) return false;
     // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
     // range point.
     const VelkSurfaceTinPoint* d = pointRecord(point);
     if (d && VelkSurfaceTinFile::pointTypeOf(*d) == VelkSurfacePoint::kPointType4 && !getDeletedFlag(tri) &&
-        getDeletedFlag(nb) && getPointType(findOppositePointFromNeighbor(nb, tri)) != VelkSurfacePoint::kRangePoint)
+        getDeletedFlag(nb) && getPointType(q.d) != VelkSurfacePoint::kRangePoint)
         return false;
     // A point exactly on the circle causes no swap.
     if (VelkTinPredicates::incircle(coordinatesOf(n.m_points[0]), coordinatesOf(n.m_points[1]),
                                     coordinatesOf(n.m_points[2]), coordinatesOf(point)) <= 0.0)
         return false;
-    if (!canSwapSharedEdge(tri, nb)) return false;
-    swapSharedEdge(tri, nb);
+    if (!swapKeepsTrianglesCounterClockwise(q)) return false;
+    swapQuadrilateral(tri, nb, q);
     return true;
 }
 
 bool VelkSurfaceTinImp::canSwapSharedEdge(std::uint32_t t1, std::uint32_t t2)
 {
-    std::uint32_t a, d, b, c, n2Next, n2Prev, n1Next, n1Prev;
-    if (getSwapQuadrilateral(t1, t2, &a, &d, &b, &c, &n2Next, &n2Prev, &n1Next, &n1Prev) != VelkSurfaceStatus::kOk)
-        return false;
-    const VelkSurfaceTinPoint pa = *pointRecord(a), pb = *pointRecord(b), pc = *pointRecord(c), pd = *pointRecord(d);
+    SwapQuadrilateral q;
+    return readSwapQuadrilateral(t1, t2, q) == VelkSurfaceStatus::kOk && swapKeepsTrianglesCounterClockwise(q);
+}
+
+bool VelkSurfaceTinImp::swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q)
+{
+    const VelkSurfaceTinPoint &pa = *pointRecord(q.a), &pb = *pointRecord(q.b), &pc = *pointRecord(q.c),
+                              &pd = *pointRecord(q.d);
     // The two present triangles and the two the swap creates must all turn counter-clockwise.
     return crossOf(pd, pb, pa) > 0.0 && crossOf(pb, pc, pd) > 0.0 && crossOf(pc, pa, pb) > 0.0 &&
            crossOf(pa, pd, pc) > 0.0;
@@ -64,21 +70,21 @@ bool VelkSurfaceTinImp::canSwapSharedEdge(std::uint32_t t1, std::uint32_t t2)
 void VelkSurfaceTinImp::swapSharedEdge(std::uint32_t t1, std::uint32_t t2)
 {
     if (t2 == kNoIndex) return;
-    std::uint32_t a, d, b, c, nB2, nA2, nB1, nA1;
-    // getSwapQuadrilateral's outputs: t1Next lies across b-c, t1Prev across c-a, t2Next across
-    // a-d and t2Prev across d-b.
-    if (getSwapQuadrilateral(t1, t2, &a, &d, &b, &c, &nA2, &nB2, &nB1, &nA1) != VelkSurfaceStatus::kOk) return;
-    const std::uint32_t e1 = findEdgeFacingNeighbor(t1, t2);
-    const std::uint32_t e2 = findEdgeFacingNeighbor(t2, t1);
-    const bool lockB1 = getEdgeLockedFlag(t1, (e1 + 1) % 3), lockA1 = getEdgeLockedFlag(t1, (e1 + 2) % 3);
-    const bool lockA2 = getEdgeLockedFlag(t2, (e2 + 1) % 3), lockB2 = getEdgeLockedFlag(t2, (e2 + 2) % 3);
+    SwapQuadrilateral q;
+    if (readSwapQuadrilateral(t1, t2, q) == VelkSurfaceStatus::kOk) swapQuadrilateral(t1, t2, q);
+}
 
-    setPoints(t1, c, a, d);
-    setAllNeighbors(t1, nA1, nA2, t2);
-    setPoints(t2, c, d, b);
-    setAllNeighbors(t2, t1, nB2, nB1);
-    if (nA2 != kNoIndex) replaceNeighbor(nA2, t2, t1);
-    if (nB1 != kNoIndex) replaceNeighbor(nB1, t1, t2);
+void VelkSurfaceTinImp::swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q)
+{
+    const bool lockB1 = getEdgeLockedFlag(t1, (q.e1 + 1) % 3), lockA1 = getEdgeLockedFlag(t1, (q.e1 + 2) % 3);
+    const bool lockA2 = getEdgeLockedFlag(t2, (q.e2 + 1) % 3), lockB2 = getEdgeLockedFlag(t2, (q.e2 + 2) % 3);
+
+    setPoints(t1, q.c, q.a, q.d);
+    setAllNeighbors(t1, q.t1Prev, q.t2Next, t2);
+    setPoints(t2, q.c, q.d, q.b);
+    setAllNeighbors(t2, t1, q.t2Prev, q.t1Next);
+    if (q.t2Next != kNoIndex) replaceNeighbor(q.t2Next, t2, t1);
+    if (q.t1Next != kNoIndex) replaceNeighbor(q.t1Next, t1, t2);
 
     setEdgeLockedFlag(t1, 0, lockA1);
     setEdgeLockedFlag(t1, 1, lockA2);

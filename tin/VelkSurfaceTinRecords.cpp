@@ -24,46 +24,15 @@ void VelkSurfaceTinTriangle::setNeighbors(std::uint32_t neighbor0, std::uint32_t
     m_neighbors[2] = neighbor2;
 }
 
-VelkSurfaceTinTriangle::Position VelkSurfaceTinTriangle::findPointIndexFromPoint(std::uint32_t point) const
-{
-    for (std::uint32_t k = 0; k < 3; ++k)
-        if (m_points[k] == point) return static_cast<Position>(k);
-    return VelkSurfaceTin::kNoTrianglePoint;
-}
-
 std::uint32_t VelkSurfaceTinTriangle::findPointFromPointIndex(std::uint32_t position) const
 {
     return position < 3 ? m_points[position] : kNoIndex;
-}
-
-std::uint32_t VelkSurfaceTinTriangle::getNeighborTriangleFromEdge(std::uint32_t edge) const
-{
-    return edge < 3 ? m_neighbors[edge] : kNoIndex;
-}
-
-VelkSurfaceTinTriangle::Edge VelkSurfaceTinTriangle::findEdgeFacingNeighbor(std::uint32_t triangle) const
-{
-    for (std::uint32_t k = 0; k < 3; ++k)
-        if (m_neighbors[k] == triangle) return static_cast<Edge>(k);
-    return VelkSurfaceTin::kNoTriangleEdge;
-}
-
-std::uint32_t VelkSurfaceTinTriangle::findOppositePointFromNeighbor(std::uint32_t triangle) const
-{
-    const Edge e = findEdgeFacingNeighbor(triangle);
-    return e < 3 ? m_points[(e + 2) % 3] : kNoIndex;
 }
 
 VelkSurfaceTinTriangle::Edge VelkSurfaceTinTriangle::findOppositeEdgeIndex(std::uint32_t point) const
 {
     const Position k = findPointIndexFromPoint(point);
     return k < 3 ? static_cast<Edge>((k + 1) % 3) : VelkSurfaceTin::kNoTriangleEdge;
-}
-
-std::uint32_t VelkSurfaceTinTriangle::findOppositeNeighborFromPoint(std::uint32_t point) const
-{
-    const Position k = findPointIndexFromPoint(point);
-    return k < 3 ? m_neighbors[(k + 1) % 3] : kNoIndex;
 }
 
 void VelkSurfaceTinTriangle::findCommonPointsWithNeighbor(std::uint32_t triangle, std::uint32_t* a,
