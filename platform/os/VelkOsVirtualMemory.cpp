@@ -10,6 +10,7 @@ namespace VelkOs {
 namespace {
 
 constexpr std::uint64_t kGranularity = 0x10000;
+constexpr std::uint64_t kLargePageHint = 0x400000;
 
 // munmap needs the length that the reservation had, so every reservation is remembered by its
 // start. Storage of different surfaces may be reserved from different threads.
@@ -42,6 +43,9 @@ void* mapAligned(std::uint64_t bytes, int protection)
     if (base > start) munmap(raw, base - start);
     const std::uintptr_t tail = start + mapped - (base + rounded);
     if (tail > 0) munmap(reinterpret_cast<void*>(base + rounded), tail);
+
+    // Record arrays are read at random: large pages keep their address translations cached.
+    if (rounded >= kLargePageHint) madvise(reinterpret_cast<void*>(base), rounded, MADV_HUGEPAGE);
 
     auto& table = reservations();
     const std::lock_guard lock(table.mutex);
