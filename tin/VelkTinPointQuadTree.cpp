@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kNoRepresentative = std::numeric_limits<double>::max();
 constexpr std::uint64_t kStoreChunkBytes = 0x100000;
+// How far ahead the passes over a node's points fetch point records, which lie in input order.
+constexpr std::uint32_t kRecordsAhead = 32;
 
 // The max-plus-13/32-min estimate of a distance, in single precision: no square root per point.
 double approximateDistance(double dx, double dy)
@@ -222,7 +224,11 @@ void VelkTinPointQuadTree::split()
     m_listStart = kNoIndex;
     m_leaf = false;
     // The first child's slice is the parent's: it is rewritten from the copy.
-    for (const std::uint32_t p : points) insertPoint(this, p, false);
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kRecordsAhead < n) __builtin_prefetch(m_tin->pointRecord(points[k + kRecordsAhead]));
+        insertPoint(this, points[k], false);
+    }
 }
 
 void VelkTinPointQuadTree::insertPoint(VelkTinPointQuadTree* node, std::uint32_t point, bool detect,
@@ -355,10 +361,8 @@ VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTin
         const double x0 = node->m_centerX - node->m_halfWidthLeft, x1 = node->m_centerX + node->m_halfWidthRight;
         const double y0 = node->m_centerY - node->m_halfHeightDown, y1 = node->m_centerY + node->m_halfHeightUp;
         keyed.clear();
-        // The records lie in input order, far apart: fetching a few ahead hides the misses.
-        constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t k = node->m_count; k-- > 0;) {
-            if (k >= kAhead) __builtin_prefetch(root->m_tin->pointRecord(node->pointAt(k - kAhead)));
+            if (k >= kRecordsAhead) __builtin_prefetch(root->m_tin->pointRecord(node->pointAt(k - kRecordsAhead)));
             const std::uint32_t p = node->pointAt(k);
             const VelkSurfaceTinPoint& r = *root->m_tin->pointRecord(p);
             keyed.emplace_back(hilbertIndex(gridCell(r.m_x, x0, x1), gridCell(r.m_y, y0, y1)), p);
