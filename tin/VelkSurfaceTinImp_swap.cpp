@@ -38,10 +38,11 @@ bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t p
     const VelkSurfaceTinTriangle& n = *triangleRecord(nb);
     if (edgeIsLocked(t, q.e1) || edgeIsLocked(n, q.e2)) return false;
     // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
-    // range point.
+    // range point. The two bits are the cheap test, so they come first.
     const VelkSurfaceTinPoint* d = pointRecord(point);
-    if (d && VelkSurfaceTinFile::pointTypeOf(*d) == VelkSurfacePoint::kPointType4 && !getDeletedFlag(tri) &&
-        getDeletedFlag(nb) && getPointType(q.d) != VelkSurfacePoint::kRangePoint)
+    if (!getDeletedFlag(tri) && getDeletedFlag(nb) && d &&
+        VelkSurfaceTinFile::pointTypeOf(*d) == VelkSurfacePoint::kPointType4 &&
+        getPointType(q.d) != VelkSurfacePoint::kRangePoint)
         return false;
     // A point exactly on the circle causes no swap.
     if (VelkTinPredicates::incircle(coordinatesOf(n.m_points[0]), coordinatesOf(n.m_points[1]),
