@@ -61,9 +61,8 @@ private:
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
 // removed records, the option word and limits, and the bit vectors that mirror triangle
-// properties. Every TIN algorithm reaches records through the accessors below. Nothing derives
-// from it: the virtual accessors then bind statically and inline on its own hot paths.
-class VelkSurfaceTinImp final : public VelkSurfaceImp {
+// properties. Every TIN algorithm reaches records through the accessors below.
+class VelkSurfaceTinImp : public VelkSurfaceImp {
 public:
     using Position = VelkSurfaceTin::VelkSurfaceTinTrianglePoint;
     using Edge = VelkSurfaceTin::VelkSurfaceTinTriangleEdge;
