@@ -1,5 +1,6 @@
 #include "VelkSurfaceFilename.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "platform/os/VelkOsFiles.h"
