@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 #include <string>
 #include <unistd.h>
 
@@ -12,20 +14,26 @@ namespace {
 
 constexpr const char* kResourceLibraryName = "libVelkSurfaceRes.so";
 
-// The path of the object (the engine's shared library, or the program it is linked into) holding this code.
+std::string mainProgramPath()
+{
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return length > 0 ? std::string(exe, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The absolute path of the object holding this code: the engine's shared library, or the program that the
+// engine's objects are linked into (the loader names that one with an empty string).
 std::string ownObjectPath()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&VelkSurfaceResLibrary::handle), &info) == 0 || !info.dli_fname) return {};
-    std::string path = info.dli_fname;
-    // The main program may be named as it was started, relative to a directory it may have left since.
-    if (path.empty() || path.front() != '/') {
-        char exe[PATH_MAX];
-        const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (length <= 0) return {};
-        path.assign(exe, static_cast<std::size_t>(length));
-    }
-    return path;
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&VelkSurfaceResLibrary::handle), &info, reinterpret_cast<void**>(&object),
+                RTLD_DL_LINKMAP) == 0 ||
+        !object || !object->l_name)
+        return {};
+    if (object->l_name[0] == '\0') return mainProgramPath();
+    char resolved[PATH_MAX];
+    return realpath(object->l_name, resolved) ? std::string(resolved) : std::string();
 }
 
 // The library is opened by its full path beside the engine, never through the loader's search path, so that

@@ -47,7 +47,8 @@ public:
 
     VelkProgress() = delete;
 
-    // Installs the host's listener (null removes it) and returns the previous one; the service does not own it.
+    // Installs the host's listener (null removes it) and returns the previous one, which is not called again once
+    // this returns; the service does not own listeners.
     static Listener* setListener(Listener* listener);
 
     static Data& data();

@@ -29,7 +29,7 @@ public:
 
     // Loads the identifier's text and uses it as a wide printf-style format for the arguments (%s takes a
     // wide string, %c a wide character, numbers in the classic "C" locale); false and an empty text when
-    // the text cannot be loaded or formatted.
+    // the text cannot be loaded or formatted. Pass a VelkResString argument as (const wchar_t*).
     bool format(unsigned id, ...);
 
     operator const wchar_t*() const { return m_text.c_str(); }

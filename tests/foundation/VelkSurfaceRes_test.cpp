@@ -1,4 +1,8 @@
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,45 @@ TEST(SurfaceRes, FormatFailsWithoutAResourceModule)
     VelkResString step(L"stale");
     EXPECT_FALSE(step.format(1046, L"x", 1, 2));
     EXPECT_EQ(step.text(), L"");
+}
+
+// Runs a copy of this test program from a folder without the resource library; the copy checks that the
+// engine starts without it and that texts then fail to load, leaving the current module as the host set it.
+TEST(SurfaceRes, EngineStartsWithoutItsResourceLibraryAndTextsThenFail)
+{
+    if (std::getenv("VELK_RES_LIBRARY_MISSING")) {
+        ASSERT_EQ(VelkSurfaceResLibrary::handle(), nullptr);
+        VelkResString::setResourceHandle(kHostModule);
+        {
+            const VelkSurfaceRes scope;
+            EXPECT_EQ(VelkResString::getResourceHandle(), kHostModule);
+        }
+        VelkResString::setResourceHandle(nullptr);
+        VelkResString text;
+        EXPECT_FALSE(text.loadString(1014));
+        return;
+    }
+    namespace fs = std::filesystem;
+    char folderTemplate[] = "/tmp/velk-res-missing-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const fs::path folder = folderTemplate;
+    const fs::path copy = folder / "foundation_tests";
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("VELK_RES_LIBRARY_MISSING", "1", 1);
+        const std::string program = copy.string();
+        char filter[] = "--gtest_filter=SurfaceRes.EngineStartsWithoutItsResourceLibraryAndTextsThenFail";
+        char* const argv[] = {const_cast<char*>(program.c_str()), filter, nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
