@@ -171,8 +171,7 @@ public:
                                                             const wchar_t* description);
     bool writeTin(VelkStreamWriteUIntCallback writeUInt, VelkStreamWriteBytesCallback writeBytes, void* user,
                   short version);
-    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user,
-                 short version);
+    bool readTin(VelkStreamReadUIntCallback readUInt, VelkStreamReadBytesCallback readBytes, void* user, short version);
     // The path written (a new temporary file for an empty path); the empty path when writing failed.
     VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path, short version);
     bool readMMSFile(const VelkSurfaceFilename& path, short version);
@@ -310,8 +309,8 @@ public:
                                  std::vector<std::pair<double, double>>& bands, bool split) override;
     bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback callback, void* data,
                               bool inside) override;
-    bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback,
-                                    void* data, bool inside) override;
+    bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback, void* data,
+                                    bool inside) override;
     VelkSurfaceStatus::Status findPointsAlongLine(const KoGeLineSeg3d& line, KoArray<KoGePoint3d>& points) override;
 
 protected:

@@ -14,10 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VelkTinMemoryStream in;
     in.bytes.assign(data + 1, data + size);
     VelkSurfaceTinImp tin(true);
-    const bool ok = version < 609 ? tin.readTypedBlockTin(VelkTinMemoryStream::readUInt,
-                                                          VelkTinMemoryStream::readBytes, &in)
-                                  : tin.readTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in,
-                                                version);
+    const bool ok = version < 609
+                        ? tin.readTypedBlockTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in)
+                        : tin.readTin(VelkTinMemoryStream::readUInt, VelkTinMemoryStream::readBytes, &in, version);
     if (ok) {
         tin.validate(nullptr);
         std::uint32_t tri = kNoIndex;
