@@ -35,8 +35,17 @@ public:
     // index + 1. This is how records are appended: index = count.
     unsigned char* at(std::uint32_t index)
     {
-        if (index >= m_count) extendTo(index);
+        if (index >= m_count) [[unlikely]]
+            extendTo(index);
         return m_data + index * m_recordSize;
+    }
+    // at() for an array whose records are Ts: the address arithmetic uses the type's size.
+    template <class T>
+    T* recordAt(std::uint32_t index)
+    {
+        if (index >= m_count) [[unlikely]]
+            extendTo(index);
+        return reinterpret_cast<T*>(m_data) + index;
     }
     // Grows the capacity to at least records (nothing when it already holds them).
     void reserve(std::uint64_t records);

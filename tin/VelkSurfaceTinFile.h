@@ -27,15 +27,15 @@ public:
     // The record at index; an index at or past the count grows the array to it.
     VelkSurfaceTinPoint* point(std::uint32_t index)
     {
-        return reinterpret_cast<VelkSurfaceTinPoint*>(m_points.at(index));
+        return m_points.recordAt<VelkSurfaceTinPoint>(index);
     }
     VelkSurfaceTinTriangle* triangle(std::uint32_t index)
     {
-        return reinterpret_cast<VelkSurfaceTinTriangle*>(m_triangles.at(index));
+        return m_triangles.recordAt<VelkSurfaceTinTriangle>(index);
     }
     VelkTinTriangleData* triangleData(std::uint32_t index)
     {
-        return reinterpret_cast<VelkTinTriangleData*>(m_triangleData.at(index));
+        return m_triangleData.recordAt<VelkTinTriangleData>(index);
     }
     std::uint32_t pointCount() const { return m_pointCount; }
     std::uint32_t triangleCount() const { return m_triangleCount; }

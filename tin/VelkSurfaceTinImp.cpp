@@ -247,31 +247,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::getSwapQuadrilateral(std::uint32_t 
     return st;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::readSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2,
-                                                                   SwapQuadrilateral& q)
-{
-    const VelkSurfaceTinTriangle& r1 = *triangleRecord(t1);
-    const std::uint32_t e = r1.findEdgeFacingNeighbor(t2);
-    if (e >= 3) {
-        q = {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex};
-        return VelkSurfaceStatus::kNotNeighbors;
-    }
-    q.e1 = e;
-    q.a = r1.m_points[e];
-    q.b = r1.m_points[(e + 1) % 3];
-    q.c = r1.m_points[(e + 2) % 3];
-    q.t1Next = r1.m_neighbors[(e + 1) % 3];
-    q.t1Prev = r1.m_neighbors[(e + 2) % 3];
-    const VelkSurfaceTinTriangle& r2 = *triangleRecord(t2);
-    const std::uint32_t f = r2.findEdgeFacingNeighbor(t1);
-    if (f >= 3) return VelkSurfaceStatus::kInconsistentTopology;
-    q.e2 = f;
-    q.d = r2.m_points[(f + 2) % 3];
-    q.t2Next = r2.m_neighbors[(f + 1) % 3];
-    q.t2Prev = r2.m_neighbors[(f + 2) % 3];
-    return VelkSurfaceStatus::kOk;
-}
-
 bool VelkSurfaceTinImp::isRangePoint(std::uint32_t point) const
 {
     if (point == kNoIndex) return false;

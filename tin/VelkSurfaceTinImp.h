@@ -216,12 +216,16 @@ public:
 
     // Bit-vector upkeep used by the record store when it appends triangles.
     void setDeletedBit(std::uint32_t tri, bool value) { m_deletedTriangles.set(tri, value); }
+    // Branch-free: it runs for every triangle written. kNoIndex matches unset range points.
+    bool namesRangePoint(std::uint32_t v) const
+    {
+        const std::uint32_t* r = m_rangePoints;
+        return (v == r[0]) | (v == r[1]) | (v == r[2]) | (v == r[3]);
+    }
     void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
     {
-        bool touches = false;
-        for (const std::uint32_t v : record.m_points)
-            for (const std::uint32_t r : m_rangePoints) touches = touches || v == r;
-        m_rangeTriangles.set(tri, touches);
+        m_rangeTriangles.set(tri, namesRangePoint(record.m_points[0]) | namesRangePoint(record.m_points[1]) |
+                                      namesRangePoint(record.m_points[2]));
     }
 
     // Delaunay swap. True when the edge of tri facing nb was swapped; point is tri's vertex
@@ -248,13 +252,37 @@ public:
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle; }
 
     // Navigation around vertices.
-    std::uint32_t nextTriangleAtPoint(std::uint32_t point, std::uint32_t tri, Turn turn);
+    // The triangle after tri around point in the turn's direction (kNoIndex on an open star or when
+    // tri lacks point); for tri = kNoIndex the triangle the point is found in.
+    std::uint32_t nextTriangleAtPoint(std::uint32_t point, std::uint32_t tri, Turn turn)
+    {
+        if (tri == kNoIndex) return firstTriangleAtPoint(point);
+        const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+        const std::uint32_t k = t.findPointIndexFromPoint(point);
+        if (k >= 3) return kNoIndex;
+        return turn == VelkSurfaceTin::kCounterClockwise ? t.m_neighbors[(k + 2) % 3] : t.m_neighbors[k];
+    }
     VelkSurfaceStatus::Status findTriangleAtPoint(std::uint32_t point, std::uint32_t* tri, Position* vertex, Edge* edge,
                                                   std::uint32_t hint = kNoIndex);
     bool findConnectingEdge(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri, Edge* edge);
     std::uint32_t findNextBoundaryEdge(std::uint32_t point, std::uint32_t& tri, Edge& edge, std::uint32_t& nextPoint);
     VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
     bool enumTrianglesAtPoint(std::uint32_t point, TriangleCallback callback, void* user, Turn turn);
+    // enumTrianglesAtPoint with an inlined visitor: visit(tri) returns false to stop.
+    template <class Visit>
+    bool forEachTriangleAtPoint(std::uint32_t point, Turn turn, Visit&& visit)
+    {
+        const std::uint32_t start = startOfTurnAtPoint(point, turn);
+        if (start == kNoIndex) return true;
+        bool result = true;
+        std::uint32_t t = start;
+        for (std::uint32_t guard = 0; guard < m_records->triangleCount(); ++guard) {
+            result = visit(t);
+            t = nextTriangleAtPoint(point, t, turn);
+            if (!result || t == start || t == kNoIndex) break;
+        }
+        return result;
+    }
     bool enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn);
     virtual std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                             std::uint32_t* removed);
@@ -464,7 +492,12 @@ public:
     void sortRangePoints(std::uint32_t indices[4]);
 
     // Edit tracking and triangle services.
-    void addEffectedTriangle(std::uint32_t tri);
+    void addEffectedTriangle(std::uint32_t tri)
+    {
+        if (tri == kNoIndex) return;
+        m_editedTriangles.insert(tri);
+        if (isTrackingBoundingBox()) growEffectedBoxBy(tri);
+    }
     void addEffectedPoint(std::uint32_t point) { m_editedPoints.insert(point); }
     void getEffectedPointsInEdit(std::unordered_set<std::uint32_t>& out) const;
     void getEffectedTrianglesInEdit(std::unordered_set<std::uint32_t>& out) const;
@@ -572,7 +605,34 @@ private:
     };
     // kNotNeighbors (everything kNoIndex) or kInconsistentTopology (d, t2Next, t2Prev, e2 unset)
     // when t1 and t2 do not name each other.
-    VelkSurfaceStatus::Status readSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2, SwapQuadrilateral& q);
+    VelkSurfaceStatus::Status readSwapQuadrilateral(std::uint32_t t1, std::uint32_t t2, SwapQuadrilateral& q)
+    {
+        const VelkSurfaceTinTriangle& r1 = *triangleRecord(t1);
+        const std::uint32_t e = r1.findEdgeFacingNeighbor(t2);
+        if (e >= 3) {
+            q = {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex};
+            return VelkSurfaceStatus::kNotNeighbors;
+        }
+        q.e1 = e;
+        q.a = r1.m_points[e];
+        q.b = r1.m_points[(e + 1) % 3];
+        q.c = r1.m_points[(e + 2) % 3];
+        q.t1Next = r1.m_neighbors[(e + 1) % 3];
+        q.t1Prev = r1.m_neighbors[(e + 2) % 3];
+        const VelkSurfaceTinTriangle& r2 = *triangleRecord(t2);
+        const std::uint32_t f = r2.findEdgeFacingNeighbor(t1);
+        if (f >= 3) return VelkSurfaceStatus::kInconsistentTopology;
+        q.e2 = f;
+        q.d = r2.m_points[(f + 2) % 3];
+        q.t2Next = r2.m_neighbors[(f + 1) % 3];
+        q.t2Prev = r2.m_neighbors[(f + 2) % 3];
+        return VelkSurfaceStatus::kOk;
+    }
+    // Where a turn around point starts: a range point's fan at its border edge, another point at
+    // the triangle it is found in; kNoIndex when there is none.
+    std::uint32_t startOfTurnAtPoint(std::uint32_t point, Turn turn);
+    std::uint32_t firstTriangleAtPoint(std::uint32_t point);
+    void growEffectedBoxBy(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
     std::uint32_t startTriangleOfWalk(std::uint32_t hint);

@@ -46,11 +46,8 @@ VelkSurfaceTinTriangleServices::findTriangleAtXY(double x, double y, std::uint32
     return st;
 }
 
-void VelkSurfaceTinImp::addEffectedTriangle(std::uint32_t tri)
+void VelkSurfaceTinImp::growEffectedBoxBy(std::uint32_t tri)
 {
-    if (tri == kNoIndex) return;
-    m_editedTriangles.insert(tri);
-    if (!isTrackingBoundingBox()) return;
     KoGePoint3d corners[3];
     getPoints(tri, corners);
     KoGePoint3d lo = effectedMin(), hi = effectedMax();

@@ -2,26 +2,6 @@
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPointQuadTree.h"
 
-namespace {
-
-bool showUnlessRangeTriangleCallback(std::uint32_t tri, void* user)
-{
-    auto* tin = static_cast<VelkSurfaceTinImp*>(user);
-    tin->setDeletedFlag(tri, tin->triangleHasRangePoint(tri));
-    tin->trackEditedTriangle(tri);
-    return true;
-}
-
-bool hideTriangleCallback(std::uint32_t tri, void* user)
-{
-    auto* tin = static_cast<VelkSurfaceTinImp*>(user);
-    tin->setDeletedFlag(tri, true);
-    tin->trackEditedTriangle(tri);
-    return true;
-}
-
-} // namespace
-
 VelkSurfaceStatus::Status VelkSurfaceTinImp::createFirstRangeTriangles()
 {
     const std::uint32_t* r = m_rangePoints;
@@ -105,10 +85,13 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t 
 
 void VelkSurfaceTinImp::applyVisibilityAroundPoint(std::uint32_t point, bool makeVisible, bool deleted)
 {
-    if (makeVisible || !deleted)
-        enumTrianglesAtPoint(point, showUnlessRangeTriangleCallback, this, VelkSurfaceTin::kClockwise);
-    else
-        enumTrianglesAtPoint(point, hideTriangleCallback, this, VelkSurfaceTin::kClockwise);
+    // Shown unless they touch a range point, or all hidden.
+    const bool hide = !makeVisible && deleted;
+    forEachTriangleAtPoint(point, VelkSurfaceTin::kClockwise, [&](std::uint32_t tri) {
+        setDeletedFlag(tri, hide || triangleHasRangePoint(tri));
+        trackEditedTriangle(tri);
+        return true;
+    });
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri,
@@ -154,7 +137,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addTrianglesForPointsSpotOnEdge(std
 
     if (legalize) legalizeAroundPoint(point);
     if (makeVisible) {
-        enumTrianglesAtPoint(point, showUnlessRangeTriangleCallback, this, VelkSurfaceTin::kClockwise);
+        applyVisibilityAroundPoint(point, true, false);
         return VelkSurfaceStatus::kOk;
     }
     // Each side keeps the state of the triangle it was cut from: from p-b counter-clockwise up to
@@ -171,30 +154,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addTrianglesForPointsSpotOnEdge(std
         trackEditedTriangle(t);
         t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
         if (t == fromB) break;
-    }
-    return VelkSurfaceStatus::kOk;
-}
-
-void VelkSurfaceTinImp::swapWhileNotDelaunay(std::uint32_t tri, std::uint32_t point)
-{
-    // A swap keeps point at position 0 of tri, so the test repeats on tri's new opposite edge.
-    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
-        const std::uint32_t nb = triangleRecord(tri)->findOppositeNeighborFromPoint(point);
-        if (!swapEdgeIfNotDelaunay(tri, point, nb)) return;
-    }
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::legalizeAroundPoint(std::uint32_t point)
-{
-    const std::uint32_t start = ownerTriangle(point);
-    if (start == kNoIndex) return VelkSurfaceStatus::kOk;
-    swapWhileNotDelaunay(start, point);
-    // One counter-clockwise turn; an open star (no neighbour on the way) ends it.
-    std::uint32_t t = start;
-    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
-        t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
-        if (t == kNoIndex || t == start) break;
-        swapWhileNotDelaunay(t, point);
     }
     return VelkSurfaceStatus::kOk;
 }

@@ -3,16 +3,10 @@
 // Every turn around a vertex is bounded by the triangle count: a broken cycle of neighbour links
 // ends the turn instead of looping for ever.
 
-std::uint32_t VelkSurfaceTinImp::nextTriangleAtPoint(std::uint32_t point, std::uint32_t tri, Turn turn)
+std::uint32_t VelkSurfaceTinImp::firstTriangleAtPoint(std::uint32_t point)
 {
-    if (tri == kNoIndex) {
-        std::uint32_t first = kNoIndex;
-        return findTriangleAtPoint(point, &first, nullptr, nullptr) == VelkSurfaceStatus::kOk ? first : kNoIndex;
-    }
-    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
-    const std::uint32_t k = t.findPointIndexFromPoint(point);
-    if (k >= 3) return kNoIndex;
-    return turn == VelkSurfaceTin::kCounterClockwise ? t.m_neighbors[(k + 2) % 3] : t.m_neighbors[k];
+    std::uint32_t first = kNoIndex;
+    return findTriangleAtPoint(point, &first, nullptr, nullptr) == VelkSurfaceStatus::kOk ? first : kNoIndex;
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtPoint(std::uint32_t point, std::uint32_t* tri,
@@ -99,23 +93,18 @@ std::uint32_t VelkSurfaceTinImp::rangeFanStart(std::uint32_t point, Turn turn)
     return kNoIndex;
 }
 
+std::uint32_t VelkSurfaceTinImp::startOfTurnAtPoint(std::uint32_t point, Turn turn)
+{
+    if (point == kNoIndex) return kNoIndex;
+    if (getPointType(point) == VelkSurfacePoint::kRangePoint) return rangeFanStart(point, turn);
+    std::uint32_t start = kNoIndex;
+    return findTriangleAtPoint(point, &start, nullptr, nullptr) == VelkSurfaceStatus::kOk ? start : kNoIndex;
+}
+
 bool VelkSurfaceTinImp::enumTrianglesAtPoint(std::uint32_t point, TriangleCallback callback, void* user, Turn turn)
 {
-    if (!callback || point == kNoIndex) return true;
-    std::uint32_t start = kNoIndex;
-    if (getPointType(point) == VelkSurfacePoint::kRangePoint)
-        start = rangeFanStart(point, turn);
-    else if (findTriangleAtPoint(point, &start, nullptr, nullptr) != VelkSurfaceStatus::kOk)
-        start = kNoIndex;
-    if (start == kNoIndex) return true;
-    bool result = true;
-    std::uint32_t t = start;
-    for (std::uint32_t guard = 0; guard < m_records->triangleCount(); ++guard) {
-        result = callback(t, user);
-        t = nextTriangleAtPoint(point, t, turn);
-        if (!result || t == start || t == kNoIndex) break;
-    }
-    return result;
+    if (!callback) return true;
+    return forEachTriangleAtPoint(point, turn, [&](std::uint32_t tri) { return callback(tri, user); });
 }
 
 bool VelkSurfaceTinImp::enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn)

@@ -19,24 +19,31 @@ bool edgeIsLocked(const VelkSurfaceTinTriangle& t, std::uint32_t edge)
 
 } // namespace
 
-// x, y, z of the point record, or of the origin for kNoIndex.
+// x, y, z of the point record, or of the origin for kNoIndex (and for an index without a record:
+// a read never grows the point array).
 const double* VelkSurfaceTinImp::coordinatesOf(std::uint32_t point)
 {
     static constexpr double kOrigin[3] = {0.0, 0.0, 0.0};
-    const VelkSurfaceTinPoint* p = pointRecord(point);
-    return p ? &p->m_x : kOrigin;
+    return point < m_records->pointCount() ? &pointRecord(point)->m_x : kOrigin;
 }
 
 bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t point, std::uint32_t nb)
 {
     if (nb == kNoIndex) return false;
     // Triangles that do not name each other cannot swap.
-    SwapQuadrilateral q;
-    if (readSwapQuadrilateral(tri, nb, q) != VelkSurfaceStatus::kOk) return false;
-    // The records are read in place: nothing below appends a record before the swap.
     const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+    const std::uint32_t e1 = t.findEdgeFacingNeighbor(nb);
+    if (e1 >= 3) return false;
     const VelkSurfaceTinTriangle& n = *triangleRecord(nb);
-    if (edgeIsLocked(t, q.e1) || edgeIsLocked(n, q.e2)) return false;
+    const std::uint32_t e2 = n.findEdgeFacingNeighbor(tri);
+    if (e2 >= 3 || edgeIsLocked(t, e1) || edgeIsLocked(n, e2)) return false;
+    // A point exactly on the circle causes no swap. Most tests end here, so the remaining
+    // conditions come after it.
+    if (VelkTinPredicates::incircle(coordinatesOf(n.m_points[0]), coordinatesOf(n.m_points[1]),
+                                    coordinatesOf(n.m_points[2]), coordinatesOf(point)) <= 0.0)
+        return false;
+    SwapQuadrilateral q;
+    readSwapQuadrilateral(tri, nb, q);
     // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
     // range point. The two bits are the cheap test, so they come first.
     const VelkSurfaceTinPoint* d = pointRecord(point);
@@ -44,13 +51,33 @@ bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t p
         VelkSurfaceTinFile::pointTypeOf(*d) == VelkSurfacePoint::kPointType4 &&
         getPointType(q.d) != VelkSurfacePoint::kRangePoint)
         return false;
-    // A point exactly on the circle causes no swap.
-    if (VelkTinPredicates::incircle(coordinatesOf(n.m_points[0]), coordinatesOf(n.m_points[1]),
-                                    coordinatesOf(n.m_points[2]), coordinatesOf(point)) <= 0.0)
-        return false;
     if (!swapKeepsTrianglesCounterClockwise(q)) return false;
     swapQuadrilateral(tri, nb, q);
     return true;
+}
+
+void VelkSurfaceTinImp::swapWhileNotDelaunay(std::uint32_t tri, std::uint32_t point)
+{
+    // A swap keeps point at position 0 of tri, so the test repeats on tri's new opposite edge.
+    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
+        const std::uint32_t nb = triangleRecord(tri)->findOppositeNeighborFromPoint(point);
+        if (!swapEdgeIfNotDelaunay(tri, point, nb)) return;
+    }
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::legalizeAroundPoint(std::uint32_t point)
+{
+    const std::uint32_t start = ownerTriangle(point);
+    if (start == kNoIndex) return VelkSurfaceStatus::kOk;
+    swapWhileNotDelaunay(start, point);
+    // One counter-clockwise turn; an open star (no neighbour on the way) ends it.
+    std::uint32_t t = start;
+    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
+        t = nextTriangleAtPoint(point, t, VelkSurfaceTin::kCounterClockwise);
+        if (t == kNoIndex || t == start) break;
+        swapWhileNotDelaunay(t, point);
+    }
+    return VelkSurfaceStatus::kOk;
 }
 
 bool VelkSurfaceTinImp::canSwapSharedEdge(std::uint32_t t1, std::uint32_t t2)
@@ -77,22 +104,47 @@ void VelkSurfaceTinImp::swapSharedEdge(std::uint32_t t1, std::uint32_t t2)
 
 void VelkSurfaceTinImp::swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q)
 {
-    const bool lockB1 = getEdgeLockedFlag(t1, (q.e1 + 1) % 3), lockA1 = getEdgeLockedFlag(t1, (q.e1 + 2) % 3);
-    const bool lockA2 = getEdgeLockedFlag(t2, (q.e2 + 1) % 3), lockB2 = getEdgeLockedFlag(t2, (q.e2 + 2) % 3);
+    // Written field by field on the two records: this runs several times for every inserted point.
+    // The result is that of setPoints, setAllNeighbors and replaceNeighbor on both triangles.
+    constexpr std::uint32_t kLock0 = VelkSurfaceTinTriangle::kEdge0Locked;
+    constexpr std::uint32_t kLocks = kLock0 * 7;
+    constexpr std::uint32_t kNotInNetwork = VelkSurfaceTinTriangle::kNotInNetwork;
+    VelkSurfaceTinTriangle& r1 = *triangleRecord(t1);
+    VelkSurfaceTinTriangle& r2 = *triangleRecord(t2);
+    const auto lockBit = [](std::uint32_t flags, std::uint32_t edge, std::uint32_t to) {
+        return ((flags >> edge) & kLock0) ? (kLock0 << to) : 0u;
+    };
+    // Edge 0 of t1 continues t1's edge e1 + 2, edge 1 t2's edge e2 + 1; edges 1 and 2 of t2
+    // continue t2's e2 + 2 and t1's e1 + 1; the new diagonal is unlocked.
+    const std::uint32_t locks1 = lockBit(r1.m_flags, (q.e1 + 2) % 3, 0) | lockBit(r2.m_flags, (q.e2 + 1) % 3, 1);
+    const std::uint32_t locks2 = lockBit(r2.m_flags, (q.e2 + 2) % 3, 1) | lockBit(r1.m_flags, (q.e1 + 1) % 3, 2);
 
-    setPoints(t1, q.c, q.a, q.d);
-    setAllNeighbors(t1, q.t1Prev, q.t2Next, t2);
-    setPoints(t2, q.c, q.d, q.b);
-    setAllNeighbors(t2, t1, q.t2Prev, q.t1Next);
+    r1.m_points[0] = q.c;
+    r1.m_points[1] = q.a;
+    r1.m_points[2] = q.d;
+    r2.m_points[0] = q.c;
+    r2.m_points[1] = q.d;
+    r2.m_points[2] = q.b;
+    updateRangeTriangleBit(t1, r1);
+    updateRangeTriangleBit(t2, r2);
+    // a stays in t1 only; c, d and b end in t2, which is written last.
+    if (q.a != kNoIndex) pointRecord(q.a)->m_owner = t1;
+    for (const std::uint32_t v : {q.c, q.d, q.b})
+        if (v != kNoIndex) pointRecord(v)->m_owner = t2;
+
+    r1.m_neighbors[0] = q.t1Prev;
+    r1.m_neighbors[1] = q.t2Next;
+    r1.m_neighbors[2] = t2;
+    r2.m_neighbors[0] = t1;
+    r2.m_neighbors[1] = q.t2Prev;
+    r2.m_neighbors[2] = q.t1Next;
+    r1.m_flags = (r1.m_flags & ~(kLocks | kNotInNetwork)) | locks1;
+    r2.m_flags = (r2.m_flags & ~(kLocks | kNotInNetwork)) | locks2;
+    // Every triangle written as a neighbour joins the network.
+    for (const std::uint32_t nb : {q.t1Prev, q.t2Next, q.t2Prev, q.t1Next})
+        if (nb != kNoIndex) triangleRecord(nb)->m_flags &= ~kNotInNetwork;
     if (q.t2Next != kNoIndex) replaceNeighbor(q.t2Next, t2, t1);
     if (q.t1Next != kNoIndex) replaceNeighbor(q.t1Next, t1, t2);
-
-    setEdgeLockedFlag(t1, 0, lockA1);
-    setEdgeLockedFlag(t1, 1, lockA2);
-    setEdgeLockedFlag(t1, 2, false);
-    setEdgeLockedFlag(t2, 0, false);
-    setEdgeLockedFlag(t2, 1, lockB2);
-    setEdgeLockedFlag(t2, 2, lockB1);
     addEffectedTriangle(t1);
     addEffectedTriangle(t2);
 }

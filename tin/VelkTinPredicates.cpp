@@ -4,10 +4,6 @@
 
 #include "VelkSurfaceTinRecords.h"
 
-#if defined(__FAST_MATH__)
-#error "The exact in-circle arithmetic must not be compiled with fast-math."
-#endif
-
 // The in-circle arithmetic follows the published adaptive-precision scheme: a floating-point
 // filter with error bound A, then an exact expansion of the rounded differences (bound B), then a
 // first-order correction by the differences' rounding tails (bound C), then the exact value.
@@ -15,17 +11,6 @@
 // of their last (largest) component.
 
 namespace {
-
-VelkTinPredicates::Constants gConstants = [] {
-    // The IEEE double values, so that a test run before the load-time initialisation is still right.
-    const double eps = 0x1p-53;
-    return VelkTinPredicates::Constants{eps,
-                                        0x1p27 + 1.0,
-                                        (3.0 + 8.0 * eps) * eps,
-                                        (10.0 + 96.0 * eps) * eps,
-                                        (4.0 + 48.0 * eps) * eps,
-                                        (44.0 + 576.0 * eps) * eps * eps};
-}();
 
 struct Expansion2 {
     double lo;
@@ -66,7 +51,7 @@ inline void twoDiff(double a, double b, double& x, double& y)
 
 inline void split(double a, double& hi, double& lo)
 {
-    const double c = gConstants.splitter * a;
+    const double c = VelkTinPredicates::constants().splitter * a;
     const double abig = c - a;
     hi = c - abig;
     lo = a - hi;
@@ -268,10 +253,43 @@ double exactDeterminant(const double* a, const double* b, const double* c, const
     return det.c[det.n - 1];
 }
 
-// Stages B and C; called only when the filter of stage A cannot decide.
-double incircleAdapt(const double* pa, const double* pb, const double* pc, const double* pd, double permanent)
+// The library computes the constants as soon as it is loaded, before any caller can test a circle.
+[[gnu::constructor]] void initialisePredicatesAtLoad()
 {
-    const auto& k = gConstants;
+    VelkTinPredicates::exactinit();
+}
+
+} // namespace
+
+void VelkTinPredicates::exactinit()
+{
+    double epsilon = 1.0;
+    double splitter = 1.0;
+    double check = 1.0;
+    double lastcheck;
+    bool everyOther = true;
+    // Halve epsilon until 1 + epsilon rounds to 1; the splitter doubles every other step.
+    do {
+        lastcheck = check;
+        epsilon *= 0.5;
+        if (everyOther) splitter *= 2.0;
+        everyOther = !everyOther;
+        check = 1.0 + epsilon;
+    } while (check != 1.0 && check != lastcheck);
+    splitter += 1.0;
+    s_constants = {epsilon,
+                  splitter,
+                  (3.0 + 8.0 * epsilon) * epsilon,
+                  (10.0 + 96.0 * epsilon) * epsilon,
+                  (4.0 + 48.0 * epsilon) * epsilon,
+                  (44.0 + 576.0 * epsilon) * epsilon * epsilon};
+}
+
+// Stages B and C; called only when the filter of stage A cannot decide.
+double VelkTinPredicates::incircleAdapt(const double* pa, const double* pb, const double* pc, const double* pd,
+                                        double permanent)
+{
+    const auto& k = constants();
     const double adx = pa[0] - pd[0], bdx = pb[0] - pd[0], cdx = pc[0] - pd[0];
     const double ady = pa[1] - pd[1], bdy = pb[1] - pd[1], cdy = pc[1] - pd[1];
 
@@ -315,71 +333,6 @@ double incircleAdapt(const double* pa, const double* pb, const double* pc, const
     if (det >= errbound || -det >= errbound) return det;
 
     return exactDeterminant(pa, pb, pc, pd);
-}
-
-struct FilterResult {
-    double det;
-    double permanent;
-    bool decided;
-};
-
-inline FilterResult incircleFilter(const double* pa, const double* pb, const double* pc, const double* pd)
-{
-    const double adx = pa[0] - pd[0], bdx = pb[0] - pd[0], cdx = pc[0] - pd[0];
-    const double ady = pa[1] - pd[1], bdy = pb[1] - pd[1], cdy = pc[1] - pd[1];
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
-    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
-                             (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
-                             (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-    const double errbound = gConstants.iccerrboundA * permanent;
-    return {det, permanent, det > errbound || -det > errbound};
-}
-
-// The library computes the constants as soon as it is loaded, before any caller can test a circle.
-[[gnu::constructor]] void initialisePredicatesAtLoad()
-{
-    VelkTinPredicates::exactinit();
-}
-
-} // namespace
-
-void VelkTinPredicates::exactinit()
-{
-    double epsilon = 1.0;
-    double splitter = 1.0;
-    double check = 1.0;
-    double lastcheck;
-    bool everyOther = true;
-    // Halve epsilon until 1 + epsilon rounds to 1; the splitter doubles every other step.
-    do {
-        lastcheck = check;
-        epsilon *= 0.5;
-        if (everyOther) splitter *= 2.0;
-        everyOther = !everyOther;
-        check = 1.0 + epsilon;
-    } while (check != 1.0 && check != lastcheck);
-    splitter += 1.0;
-    gConstants = {epsilon,
-                  splitter,
-                  (3.0 + 8.0 * epsilon) * epsilon,
-                  (10.0 + 96.0 * epsilon) * epsilon,
-                  (4.0 + 48.0 * epsilon) * epsilon,
-                  (44.0 + 576.0 * epsilon) * epsilon * epsilon};
-}
-
-const VelkTinPredicates::Constants& VelkTinPredicates::constants()
-{
-    return gConstants;
-}
-
-double VelkTinPredicates::incircle(const double* a, const double* b, const double* c, const double* d)
-{
-    const FilterResult f = incircleFilter(a, b, c, d);
-    if (f.decided) return f.det;
-    return incircleAdapt(a, b, c, d, f.permanent);
 }
 
 double VelkTinPredicates::incircleExact(const double* a, const double* b, const double* c, const double* d)

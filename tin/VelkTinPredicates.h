@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__FAST_MATH__)
+#error "The exact in-circle arithmetic must not be compiled with fast-math."
+#endif
 
 // The geometric decisions of the TIN in one place. Only the in-circle test is exact (adaptive
 // precision with error-bounded filters); the orientation helpers are plain double arithmetic, as
@@ -19,12 +24,17 @@ public:
 
     // Computes the constants from the arithmetic of this machine; idempotent.
     static void exactinit();
-    static const Constants& constants();
+    static const Constants& constants() { return s_constants; }
 
     // Positive when d lies inside the circle through a, b, c taken counter-clockwise, negative
     // outside, exactly 0 when the four points are cocircular; the sign flips for clockwise a, b, c.
     // Each argument points at an (x, y) pair.
-    static double incircle(const double* a, const double* b, const double* c, const double* d);
+    // The filter stage is inline: it decides nearly every call.
+    static double incircle(const double* a, const double* b, const double* c, const double* d)
+    {
+        const FilterResult f = incircleFilter(a, b, c, d);
+        return f.decided ? f.det : incircleAdapt(a, b, c, d, f.permanent);
+    }
     // The exact determinant's sign-carrying value by expansion arithmetic alone, the last stage of
     // incircle; exposed so that tests reach it on inputs that the earlier stages would decide.
     static double incircleExact(const double* a, const double* b, const double* c, const double* d);
@@ -37,6 +47,41 @@ public:
     // a * b + c with the product rounded on its own, as every product in this file must be; a fused
     // multiply-add would keep the product exact. Lets a test confirm that the build flags hold.
     static double roundedMultiplyAdd(double a, double b, double c);
+
+private:
+    struct FilterResult {
+        double det;
+        double permanent;
+        bool decided;
+    };
+    // The determinant in doubles and whether its error bound decides the sign.
+    static FilterResult incircleFilter(const double* pa, const double* pb, const double* pc, const double* pd)
+    {
+        const double adx = pa[0] - pd[0], bdx = pb[0] - pd[0], cdx = pc[0] - pd[0];
+        const double ady = pa[1] - pd[1], bdy = pb[1] - pd[1], cdy = pc[1] - pd[1];
+        const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
+        const double cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
+        const double adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
+        const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+        const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                                 (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                                 (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+        const double errbound = s_constants.iccerrboundA * permanent;
+        return {det, permanent, det > errbound || -det > errbound};
+    }
+    // The later stages, for points the filter cannot tell apart from cocircular.
+    static double incircleAdapt(const double* pa, const double* pb, const double* pc, const double* pd,
+                                double permanent);
+
+    // The IEEE double values until exactinit runs, so that a test run before the load-time
+    // initialisation is still right.
+    static constexpr double kIeeeEpsilon = 0x1p-53;
+    inline static Constants s_constants = {kIeeeEpsilon,
+                                           0x1p27 + 1.0,
+                                           (3.0 + 8.0 * kIeeeEpsilon) * kIeeeEpsilon,
+                                           (10.0 + 96.0 * kIeeeEpsilon) * kIeeeEpsilon,
+                                           (4.0 + 48.0 * kIeeeEpsilon) * kIeeeEpsilon,
+                                           (44.0 + 576.0 * kIeeeEpsilon) * kIeeeEpsilon * kIeeeEpsilon};
 };
 
 // True when (a, b, c), each an (x, y) pair, turn strictly counter-clockwise; collinear gives false.

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint64_t kGranularity = 0x10000;
 constexpr std::uint64_t kLargePageHint = 0x400000;
+constexpr std::uint64_t kLargePage = 0x200000;
 
 // munmap needs the length that the reservation had, so every reservation is remembered by its
 // start. Storage of different surfaces may be reserved from different threads.
@@ -30,16 +32,18 @@ std::uint64_t roundUpToGranularity(std::uint64_t bytes)
     return (bytes + kGranularity - 1) & ~(kGranularity - 1);
 }
 
-// Maps one granularity more than asked and trims both ends, so that the start is aligned.
+// Maps one alignment more than asked and trims both ends, so that the start is aligned: to the
+// granularity, and a reservation that gets large pages to the large-page size.
 void* mapAligned(std::uint64_t bytes, int protection)
 {
-    if (bytes == 0 || bytes > UINT64_MAX - 2 * kGranularity) return nullptr;
+    if (bytes == 0 || bytes > UINT64_MAX - 2 * kLargePage) return nullptr;
     const std::uint64_t rounded = roundUpToGranularity(bytes);
-    const std::uint64_t mapped = rounded + kGranularity;
+    const std::uint64_t alignment = rounded >= kLargePageHint ? kLargePage : kGranularity;
+    const std::uint64_t mapped = rounded + alignment;
     void* raw = mmap(nullptr, mapped, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t base = (start + kGranularity - 1) & ~(kGranularity - 1);
+    const std::uintptr_t base = (start + alignment - 1) & ~(alignment - 1);
     if (base > start) munmap(raw, base - start);
     const std::uintptr_t tail = start + mapped - (base + rounded);
     if (tail > 0) munmap(reinterpret_cast<void*>(base + rounded), tail);
@@ -53,17 +57,25 @@ void* mapAligned(std::uint64_t bytes, int protection)
     return reinterpret_cast<void*>(base);
 }
 
-// True when [address, address + bytes) lies inside one recorded reservation.
-bool insideOneReservation(const void* address, std::uint64_t bytes)
+// The bytes from address to the end of the recorded reservation that holds it; 0 when none does.
+std::uint64_t bytesLeftInReservation(const void* address, std::uint64_t* reservationBytes = nullptr)
 {
     const auto start = reinterpret_cast<std::uintptr_t>(address);
     auto& table = reservations();
     const std::lock_guard lock(table.mutex);
     auto it = table.bytesByBase.upper_bound(start);
-    if (it == table.bytesByBase.begin()) return false;
+    if (it == table.bytesByBase.begin()) return 0;
     --it;
     const std::uint64_t offset = start - it->first;
-    return offset <= it->second && bytes <= it->second - offset;
+    if (offset >= it->second) return 0;
+    if (reservationBytes) *reservationBytes = it->second;
+    return it->second - offset;
+}
+
+// True when [address, address + bytes) lies inside one recorded reservation.
+bool insideOneReservation(const void* address, std::uint64_t bytes)
+{
+    return bytes <= bytesLeftInReservation(address);
 }
 
 bool changeAccess(void* address, std::uint64_t bytes, int protection)
@@ -95,6 +107,16 @@ void* reserveAndCommit(std::uint64_t bytes)
 
 bool commit(void* address, std::uint64_t bytes)
 {
+    // In a reservation that gets large pages, whole large pages are committed: a page the
+    // protection splits can only be backed by small ones, and a growing record array would get
+    // small pages for all its early part.
+    std::uint64_t reservation = 0;
+    const std::uint64_t left = bytesLeftInReservation(address, &reservation);
+    if (bytes > 0 && bytes <= left && reservation >= kLargePageHint) {
+        const auto end = reinterpret_cast<std::uintptr_t>(address) + bytes;
+        const std::uint64_t toPageEnd = ((end + kLargePage - 1) & ~(kLargePage - 1)) - end;
+        bytes += std::min(toPageEnd, left - bytes);
+    }
     return changeAccess(address, bytes, PROT_READ | PROT_WRITE);
 }
 
