@@ -140,9 +140,8 @@ void VelkSurfaceTinImp::swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, co
     r2.m_neighbors[2] = q.t1Next;
     r1.m_flags = (r1.m_flags & ~(kLocks | kNotInNetwork)) | locks1;
     r2.m_flags = (r2.m_flags & ~(kLocks | kNotInNetwork)) | locks2;
-    // Every triangle written as a neighbour joins the network.
-    for (const std::uint32_t nb : {q.t1Prev, q.t2Next, q.t2Prev, q.t1Next})
-        if (nb != kNoIndex) triangleRecord(nb)->m_flags &= ~kNotInNetwork;
+    // The four outer neighbours already belong to the network (they were linked to t1 and t2), so
+    // unlike setNeighbor the swap does not touch their flags.
     if (q.t2Next != kNoIndex) replaceNeighbor(q.t2Next, t2, t1);
     if (q.t1Next != kNoIndex) replaceNeighbor(q.t1Next, t1, t2);
     addEffectedTriangle(t1);
