@@ -633,7 +633,7 @@ private:
     std::uint32_t startOfTurnAtPoint(std::uint32_t point, Turn turn);
     std::uint32_t firstTriangleAtPoint(std::uint32_t point);
     void growEffectedBoxBy(std::uint32_t tri);
-    void prefetchFarVertices(const VelkSurfaceTinTriangle& tri);
+    void prefetchVerticesOf(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
     std::uint32_t startTriangleOfWalk(std::uint32_t hint);

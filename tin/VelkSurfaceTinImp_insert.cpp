@@ -44,23 +44,22 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::triangulateStoredPoint(std::uint32_
     return splitTriangleAtPoint(point, tri, makeVisible, legalize);
 }
 
-// The first circle tests read the vertex of each neighbour across tri's edges; those records lie
-// anywhere in memory, so they are fetched while the split writes its records.
-void VelkSurfaceTinImp::prefetchFarVertices(const VelkSurfaceTinTriangle& tri)
+// Circle tests read the vertices of a neighbour across an edge; those records lie anywhere in
+// memory, so they are fetched ahead while records are written.
+void VelkSurfaceTinImp::prefetchVerticesOf(std::uint32_t tri)
 {
-    const std::uint32_t pointCount = m_records->pointCount(), triangleCount = m_records->triangleCount();
-    for (const std::uint32_t nb : tri.m_neighbors) {
-        if (nb >= triangleCount) continue;
-        for (const std::uint32_t v : triangleRecord(nb)->m_points)
-            if (v < pointCount) __builtin_prefetch(pointRecord(v));
-    }
+    if (tri >= m_records->triangleCount()) return;
+    const std::uint32_t pointCount = m_records->pointCount();
+    for (const std::uint32_t v : triangleRecord(tri)->m_points)
+        if (v < pointCount) __builtin_prefetch(pointRecord(v));
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t point, std::uint32_t tri,
                                                                   bool makeVisible, bool legalize)
 {
     const VelkSurfaceTinTriangle old = *triangleRecord(tri);
-    if (legalize) prefetchFarVertices(old);
+    if (legalize)
+        for (const std::uint32_t nb : old.m_neighbors) prefetchVerticesOf(nb);
     const bool deleted = getDeletedFlag(tri);
     bool locked[3];
     for (std::uint32_t e = 0; e < 3; ++e) locked[e] = getEdgeLockedFlag(tri, e);
