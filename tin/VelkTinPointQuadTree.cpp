@@ -2,29 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "VelkSurfaceTolerances.h"
 #include "foundation/VelkBlockPool.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinHilbertOrder.h"
 
 namespace {
 
 constexpr double kNoRepresentative = std::numeric_limits<double>::max();
 constexpr std::uint64_t kStoreChunkBytes = 0x100000;
-// How far ahead the passes over a node's points fetch point records, which lie in input order.
-constexpr std::uint32_t kRecordsAhead = 32;
+// How far ahead the batch pass fetches the point records of the points it hands out, which lie in
+// input order.
+constexpr std::uint32_t kRecordsAhead = 4;
 
 // The max-plus-13/32-min estimate of a distance, in single precision: no square root per point.
+// Both sums are formed and one is picked by index, as the major axis is a coin toss per point.
 double approximateDistance(double dx, double dy)
 {
     const float ax = static_cast<float>(std::fabs(dx)), ay = static_cast<float>(std::fabs(dy));
+    const float sums[2] = {ax + 0.40625f * ay, ay + 0.40625f * ax};
     const bool yMajor = ay - ax > 0.0001f;
-    const float a = yMajor ? ay : ax, b = yMajor ? ax : ay;
-    return static_cast<double>(a + 0.40625f * b);
+    return static_cast<double>(sums[yMajor]);
 }
 
 // True when p is strictly more extreme than q in the direction (ties on the main coordinate by
@@ -41,26 +45,6 @@ bool moreExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q, int
     default:
         return p.m_y < q.m_y || (p.m_y == q.m_y && p.m_x > q.m_x);
     }
-}
-
-// The position of cell (x, y) of a 2^16 by 2^16 grid along the Hilbert curve that fills it.
-std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
-{
-    std::uint32_t d = 0;
-    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = s - 1 - (x & (s - 1));
-                y = s - 1 - (y & (s - 1));
-            }
-            std::swap(x, y);
-        }
-        x &= s - 1;
-        y &= s - 1;
-    }
-    return d;
 }
 
 // The grid cell of v in [lo, hi], clamped to the grid.
@@ -92,45 +76,22 @@ VelkTinPointQuadTree* VelkTinPointQuadTree::create(VelkSurfaceTinImp* tin, doubl
     root->m_centerY = (y1 + y2) / 2;
     root->m_halfWidthLeft = root->m_halfWidthRight = std::fabs(x2 - x1) / 2;
     root->m_halfHeightUp = root->m_halfHeightDown = std::fabs(y2 - y1) / 2;
-    std::uint32_t r[4];
-    tin->getRangePoints(&r[0], &r[1], &r[2], &r[3]);
-    if (r[0] != kNoIndex) {
-        root->m_zMin = tin->getPoint3d(r[0]).z;
-        root->m_zMax = tin->getPoint3d(r[2]).z;
-    }
     root->m_tolerance = VelkSurfaceTolerances::getPointLiesOnPoint();
     root->m_representativeDistance = kNoRepresentative;
     root->m_keepRepresentative = keepRepresentative;
-    root->m_store = new VelkSurfaceMemoryMappedData<unsigned int>(kStoreChunkBytes, 1, kNoIndex);
+    root->m_store = new VelkSurfaceMemoryMappedData<LeafPoint>(kStoreChunkBytes, 1, LeafPoint{0.0, 0.0, kNoIndex});
     root->m_listStart = root->m_store->handOut(kLeafCapacity);
     return root;
 }
 
 void VelkTinPointQuadTree::destroy(VelkTinPointQuadTree* root, VelkBlockPool* pool)
 {
+    // The nodes go with the pool's blocks. Freeing them one by one would clear the free space
+    // they merge with, up to a block, at every node.
+    static_assert(std::is_trivially_destructible_v<VelkTinPointQuadTree>);
     if (!root) return;
-    clear(root);
-    root->~VelkTinPointQuadTree();
-    VelkBlockPool::free(root, *pool);
+    delete root->m_store;
     delete pool;
-}
-
-void VelkTinPointQuadTree::clear(VelkTinPointQuadTree* node)
-{
-    for (VelkTinPointQuadTree*& c : node->m_children) {
-        if (!c) continue;
-        c->m_store = nullptr;
-        clear(c);
-        c->~VelkTinPointQuadTree();
-        VelkBlockPool::free(c, *node->m_pool);
-        c = nullptr;
-    }
-    node->m_representative = kNoIndex;
-    node->m_count = 0;
-    if (!node->m_parent) {
-        delete node->m_store;
-        node->m_store = nullptr;
-    }
 }
 
 bool VelkTinPointQuadTree::isLive(std::uint32_t point) const
@@ -140,39 +101,36 @@ bool VelkTinPointQuadTree::isLive(std::uint32_t point) const
 
 int VelkTinPointQuadTree::quadrantOf(double x, double y) const
 {
-    if (y < m_centerY) return x >= m_centerX ? 0 : 1;
-    return x >= m_centerX ? 3 : 2;
+    // Indexed by above-or-on the centre line, then right-or-on: no branch on a coin toss.
+    static constexpr int kQuadrant[4] = {1, 0, 2, 3};
+    const bool up = !(y < m_centerY), right = x >= m_centerX;
+    return kQuadrant[up << 1 | right];
 }
 
-void VelkTinPointQuadTree::offerRepresentative(std::uint32_t& point, bool& goesOn)
+// True when entry goes on down: it lost, or it displaced an earlier representative, which is
+// now entry.
+bool VelkTinPointQuadTree::offerRepresentative(LeafPoint& entry)
 {
-    const VelkSurfaceTinPoint& p = *m_tin->pointRecord(point);
-    const double d = approximateDistance(p.m_x - m_centerX, p.m_y - m_centerY);
-    goesOn = true;
-    if (d >= m_representativeDistance) return;
-    const std::uint32_t previous = m_representative;
-    m_representative = point;
+    const double d = approximateDistance(entry.x - m_centerX, entry.y - m_centerY);
+    if (d >= m_representativeDistance) return true;
+    std::swap(entry, m_representative);
     m_representativeDistance = d;
-    point = previous;
-    goesOn = previous != kNoIndex;
+    return entry.point != kNoIndex;
 }
 
-void VelkTinPointQuadTree::widenTo(double x, double y, double z)
+void VelkTinPointQuadTree::widenTo(double x, double y)
 {
     m_halfWidthLeft = std::max(m_halfWidthLeft, m_centerX - x);
     m_halfWidthRight = std::max(m_halfWidthRight, x - m_centerX);
     m_halfHeightDown = std::max(m_halfHeightDown, m_centerY - y);
     m_halfHeightUp = std::max(m_halfHeightUp, y - m_centerY);
-    m_zMin = std::min(m_zMin, z);
-    m_zMax = std::max(m_zMax, z);
 }
 
-bool VelkTinPointQuadTree::allAtOnePosition(std::uint32_t point)
+bool VelkTinPointQuadTree::allAtOnePosition(const LeafPoint& entry) const
 {
-    const VelkSurfaceTinPoint& p = *m_tin->pointRecord(point);
     for (std::uint32_t k = 0; k < m_count; ++k) {
-        const VelkSurfaceTinPoint& q = *m_tin->pointRecord(pointAt(k));
-        if (q.m_x != p.m_x || q.m_y != p.m_y) return false;
+        const LeafPoint& q = leafPoint(k);
+        if (q.x != entry.x || q.y != entry.y) return false;
     }
     return true;
 }
@@ -180,15 +138,15 @@ bool VelkTinPointQuadTree::allAtOnePosition(std::uint32_t point)
 void VelkTinPointQuadTree::growSlice()
 {
     const std::uint32_t start = m_store->handOut(m_capacity * 2);
-    for (std::uint32_t k = 0; k < m_count; ++k) (*m_store)[start + k] = pointAt(k);
+    for (std::uint32_t k = 0; k < m_count; ++k) (*m_store)[start + k] = leafPoint(k);
     m_listStart = start;
     m_capacity *= 2;
 }
 
 void VelkTinPointQuadTree::split()
 {
-    std::vector<std::uint32_t> points(m_count);
-    for (std::uint32_t k = 0; k < m_count; ++k) points[k] = pointAt(k);
+    std::vector<LeafPoint> entries(m_count);
+    for (std::uint32_t k = 0; k < m_count; ++k) entries[k] = leafPoint(k);
     const double x0 = m_centerX - m_halfWidthLeft, x1 = m_centerX + m_halfWidthRight;
     const double y0 = m_centerY - m_halfHeightDown, y1 = m_centerY + m_halfHeightUp;
     const double bounds[4][4] = {{m_centerX, y0, x1, m_centerY},
@@ -206,8 +164,6 @@ void VelkTinPointQuadTree::split()
         c->m_parent = this;
         c->m_tolerance = m_tolerance;
         c->m_representativeDistance = kNoRepresentative;
-        c->m_zMin = m_zMin;
-        c->m_zMax = m_zMax;
         c->m_centerX = (bounds[k][0] + bounds[k][2]) / 2;
         c->m_centerY = (bounds[k][1] + bounds[k][3]) / 2;
         c->m_halfWidthLeft = c->m_halfWidthRight = (bounds[k][2] - bounds[k][0]) / 2;
@@ -223,57 +179,58 @@ void VelkTinPointQuadTree::split()
     m_count = 0;
     m_listStart = kNoIndex;
     m_leaf = false;
-    // The first child's slice is the parent's: it is rewritten from the copy.
-    const std::size_t n = points.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k + kRecordsAhead < n) __builtin_prefetch(m_tin->pointRecord(points[k + kRecordsAhead]));
-        insertPoint(this, points[k], false);
+    // The first child's slice is the parent's: it is rewritten from the copy. Every point already
+    // lost the offer of this node and widened it, so each goes straight to its child.
+    for (LeafPoint& entry : entries)
+        if (VelkTinPointQuadTree* leaf = leafFor(m_children[quadrantOf(entry.x, entry.y)], entry)) leaf->append(entry);
+}
+
+// Takes entry down from node, offering it as representative and widening the box at each level;
+// the leaf that is to store entry (which may by then be a displaced representative), or null when
+// entry became a representative without displacing one.
+VelkTinPointQuadTree* VelkTinPointQuadTree::leafFor(VelkTinPointQuadTree* node, LeafPoint& entry)
+{
+    for (;;) {
+        if (node->m_keepRepresentative && !node->offerRepresentative(entry)) return nullptr;
+        node->widenTo(entry.x, entry.y);
+        // A leaf of points at one position would split for ever: it grows instead.
+        if (node->m_leaf && node->m_count == node->m_capacity) {
+            if (node->allAtOnePosition(entry))
+                node->growSlice();
+            else
+                node->split();
+        }
+        if (node->m_leaf) return node;
+        node = node->m_children[node->quadrantOf(entry.x, entry.y)];
     }
 }
 
 void VelkTinPointQuadTree::insertPoint(VelkTinPointQuadTree* node, std::uint32_t point, bool detect,
                                        DuplicateCallback callback, void* data)
 {
-    for (std::uint32_t depth = 0;; ++depth) {
-        if (node->m_keepRepresentative) {
-            bool goesOn = true;
-            node->offerRepresentative(point, goesOn);
-            if (!goesOn) return;
+    const VelkSurfaceTinPoint& record = *node->m_tin->pointRecord(point);
+    LeafPoint entry{record.m_x, record.m_y, point};
+    VelkTinPointQuadTree* leaf = leafFor(node, entry);
+    if (!leaf) return;
+    if (detect) {
+        const double tol = leaf->m_tolerance;
+        for (std::uint32_t k = 0; k < leaf->m_count; ++k) {
+            const std::uint32_t q = leaf->pointAt(k);
+            const VelkSurfaceTinPoint& r = *leaf->m_tin->pointRecord(q);
+            if (r.getDeletedFlag() || !r.samePoint(entry.x, entry.y, tol)) continue;
+            leaf->m_tin->setDuplicateFlag(entry.point);
+            if (callback) callback(q, data);
+            return;
         }
-        const VelkSurfaceTinPoint p = *node->m_tin->pointRecord(point);
-        node->widenTo(p.m_x, p.m_y, p.m_z);
-        // A leaf of points at one position would split for ever: it grows instead.
-        if (node->m_leaf && node->m_count == node->m_capacity) {
-            if (node->allAtOnePosition(point))
-                node->growSlice();
-            else
-                node->split();
-        }
-        if (!node->m_leaf) {
-            node = node->m_children[node->quadrantOf(p.m_x, p.m_y)];
-            continue;
-        }
-        if (detect) {
-            const double tol = node->m_tolerance;
-            for (std::uint32_t k = 0; k < node->m_count; ++k) {
-                const std::uint32_t q = node->pointAt(k);
-                const VelkSurfaceTinPoint& r = *node->m_tin->pointRecord(q);
-                if (r.getDeletedFlag() || !r.samePoint(p.m_x, p.m_y, tol)) continue;
-                node->m_tin->setDuplicateFlag(point);
-                if (callback) callback(q, data);
-                return;
-            }
-        }
-        (*node->m_store)[node->m_listStart + node->m_count++] = point;
-        return;
     }
+    leaf->append(entry);
 }
 
 std::uint32_t VelkTinPointQuadTree::findPointAtXY(VelkTinPointQuadTree* node, double x, double y)
 {
     const double tol = node->m_tolerance;
-    if (node->isLive(node->m_representative) && node->m_tin->pointRecord(node->m_representative)->samePoint(x, y, tol))
-        return node->m_representative;
+    const std::uint32_t rep = node->m_representative.point;
+    if (node->isLive(rep) && node->m_tin->pointRecord(rep)->samePoint(x, y, tol)) return rep;
     if (node->m_leaf) {
         for (std::uint32_t k = 0; k < node->m_count; ++k) {
             const std::uint32_t q = node->pointAt(k);
@@ -314,7 +271,7 @@ std::uint32_t VelkTinPointQuadTree::findExtremePoint(VelkTinPointQuadTree* node,
             result = better(findExtremePoint(node->m_children[kFar[d][0]], direction),
                             findExtremePoint(node->m_children[kFar[d][1]], direction));
     }
-    const std::uint32_t rep = node->m_representative;
+    const std::uint32_t rep = node->m_representative.point;
     if (node->isLive(rep) &&
         (result == kNoIndex || !moreExtreme(*tin->pointRecord(result), *tin->pointRecord(rep), direction)))
         result = rep;
@@ -324,8 +281,8 @@ std::uint32_t VelkTinPointQuadTree::findExtremePoint(VelkTinPointQuadTree* node,
 bool VelkTinPointQuadTree::enumPointsInLeafOrder(VelkTinPointQuadTree* node, VelkTinQuadTreeInsertContext* context)
 {
     VelkSurfaceTinImp* tin = node->m_tin;
-    if (node->m_representative != kNoIndex &&
-        !VelkSurfaceTinImp::triangulateQuadTreePointCallback(node->m_representative, kNoIndex, context))
+    if (node->representative() != kNoIndex &&
+        !VelkSurfaceTinImp::triangulateQuadTreePointCallback(node->representative(), kNoIndex, context))
         return false;
     if (node->m_leaf) {
         std::uint32_t hint = kNoIndex;
@@ -344,31 +301,37 @@ bool VelkTinPointQuadTree::enumPointsInLeafOrder(VelkTinPointQuadTree* node, Vel
 VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTinPointQuadTree* root,
                                                                          VelkTinBatchInsertContext* context)
 {
+    VelkSurfaceTinImp* tin = root->m_tin;
     // A failed point does not stop the others; the first failure is reported.
     VelkSurfaceStatus::Status status = VelkSurfaceStatus::kOk;
     const auto hand = [&](std::uint32_t p) {
-        if (!VelkSurfaceTinImp::insertBatchPointCallback(p, context, root->m_tin)) status = VelkSurfaceStatus::kFailed;
+        if (!VelkSurfaceTinImp::insertBatchPointCallback(p, context, tin)) status = VelkSurfaceStatus::kFailed;
     };
     // A leaf's points go in along a Hilbert curve over its box, so that each is located a few
-    // steps from the one before; the sort is stable, so points at one position keep their
-    // last-to-first order (the same one survives as a duplicate).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
-    std::deque<VelkTinPointQuadTree*> queue{root};
-    while (!queue.empty()) {
-        VelkTinPointQuadTree* node = queue.front();
-        queue.pop_front();
-        if (node->m_representative != kNoIndex) hand(node->m_representative);
-        const double x0 = node->m_centerX - node->m_halfWidthLeft, x1 = node->m_centerX + node->m_halfWidthRight;
-        const double y0 = node->m_centerY - node->m_halfHeightDown, y1 = node->m_centerY + node->m_halfHeightUp;
-        keyed.clear();
-        for (std::uint32_t k = node->m_count; k-- > 0;) {
-            if (k >= kRecordsAhead) __builtin_prefetch(root->m_tin->pointRecord(node->pointAt(k - kRecordsAhead)));
-            const std::uint32_t p = node->pointAt(k);
-            const VelkSurfaceTinPoint& r = *root->m_tin->pointRecord(p);
-            keyed.emplace_back(hilbertIndex(gridCell(r.m_x, x0, x1), gridCell(r.m_y, y0, y1)), p);
+    // steps from the one before; the sort is stable over the points taken last to first, so
+    // points at one position keep their last-to-first order (the same one survives as a duplicate).
+    std::vector<VelkTinHilbertOrder::KeyedPoint> keyed, scratch;
+    std::vector<VelkTinPointQuadTree*> queue{root};
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        VelkTinPointQuadTree* node = queue[next];
+        if (node->representative() != kNoIndex) hand(node->representative());
+        if (node->m_count > 0) {
+            const double x0 = node->m_centerX - node->m_halfWidthLeft, x1 = node->m_centerX + node->m_halfWidthRight;
+            const double y0 = node->m_centerY - node->m_halfHeightDown, y1 = node->m_centerY + node->m_halfHeightUp;
+            keyed.clear();
+            for (std::uint32_t k = node->m_count; k-- > 0;) {
+                const LeafPoint& entry = node->leafPoint(k);
+                const std::uint32_t key =
+                    VelkTinHilbertOrder::index(gridCell(entry.x, x0, x1), gridCell(entry.y, y0, y1));
+                keyed.push_back({key, entry.point});
+            }
+            VelkTinHilbertOrder::sortByKey(keyed, scratch);
+            const std::size_t n = keyed.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                if (k + kRecordsAhead < n) __builtin_prefetch(tin->pointRecord(keyed[k + kRecordsAhead].point));
+                hand(keyed[k].point);
+            }
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : keyed) hand(entry.second);
         if (!node->m_leaf)
             for (const int c : {2, 3, 1, 0}) queue.push_back(node->m_children[c]);
     }

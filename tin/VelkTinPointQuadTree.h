@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "VelkSurfaceStatus.h"
 #include "foundation/VelkSurfaceMemoryMappedData.h"
@@ -28,9 +29,10 @@ struct VelkTinBatchInsertContext {
     VelkSurfaceTinImp* tin;
 };
 
-// A node of the point quadtree; the root stands for the tree. Nodes come from a block pool and
-// hold point indices only: coordinates are read from the TIN. Leaves keep their points in slices
-// of one store shared by the tree.
+// A node of the point quadtree; the root stands for the tree. Nodes come from a block pool. Leaves
+// keep their points in slices of one store shared by the tree, each point with a copy of its x and
+// y taken when it was inserted, so that splitting and ordering never read the scattered point
+// records; the queries read the records, which also hold the removed flags.
 //   children: 0 lower-right, 1 lower-left, 2 upper-left, 3 upper-right; a point on a centre
 //   line counts as right of it or above it.
 class VelkTinPointQuadTree {
@@ -44,7 +46,6 @@ public:
     static VelkTinPointQuadTree* create(VelkSurfaceTinImp* tin, double x1, double y1, double x2, double y2,
                                         VelkBlockPool** pool, bool keepRepresentative);
     static void destroy(VelkTinPointQuadTree* root, VelkBlockPool* pool);
-    static void clear(VelkTinPointQuadTree* node);
 
     // With detect set, a point within the tolerance of a live leaf point is marked duplicate and
     // callback gets the existing point.
@@ -64,37 +65,48 @@ public:
     bool isLeaf() const { return m_leaf; }
     std::uint32_t count() const { return m_count; }
     std::uint32_t listStart() const { return m_listStart; }
-    std::uint32_t representative() const { return m_representative; }
+    std::uint32_t representative() const { return m_representative.point; }
     VelkTinPointQuadTree* child(int k) const { return m_children[k]; }
-    std::uint32_t pointAt(std::uint32_t k) const { return (*m_store)[m_listStart + k]; }
+    std::uint32_t pointAt(std::uint32_t k) const { return leafPoint(k).point; }
 
 private:
+    // A point with the position it was inserted at.
+    struct LeafPoint {
+        double x;
+        double y;
+        std::uint32_t point;
+    };
+
     VelkTinPointQuadTree() = default;
     static VelkTinPointQuadTree* newNode(VelkBlockPool* pool);
-    void offerRepresentative(std::uint32_t& point, bool& goesOn);
-    void widenTo(double x, double y, double z);
-    int quadrantOf(double x, double y) const;
+    static VelkTinPointQuadTree* leafFor(VelkTinPointQuadTree* node, LeafPoint& entry);
+    // Run at every level of every insertion, hence inline; defined where they are used.
+    inline bool offerRepresentative(LeafPoint& entry);
+    inline void widenTo(double x, double y);
+    inline int quadrantOf(double x, double y) const;
     void split();
     void growSlice();
-    bool allAtOnePosition(std::uint32_t point);
+    bool allAtOnePosition(const LeafPoint& entry) const;
+    void append(const LeafPoint& entry) { (*m_store)[m_listStart + m_count++] = entry; }
+    const LeafPoint& leafPoint(std::uint32_t k) const { return std::as_const(*m_store)[m_listStart + k]; }
     bool isLive(std::uint32_t point) const;
 
+    // What an insertion reads at every level comes first, in as few cache lines as may be.
     double m_centerX = 0.0, m_centerY = 0.0;
     double m_halfWidthLeft = 0.0, m_halfWidthRight = 0.0;
     double m_halfHeightUp = 0.0, m_halfHeightDown = 0.0;
-    double m_zMin = 0.0, m_zMax = 0.0;
-    double m_tolerance = 0.0;
     double m_representativeDistance = 0.0;
+    bool m_keepRepresentative = false;
     bool m_leaf = true;
-    std::uint32_t m_representative = kNoIndex;
     std::uint32_t m_count = 0;
-    std::uint32_t m_capacity = kLeafCapacity;
-    std::uint32_t m_childCapacity = kLeafCapacity;
     VelkTinPointQuadTree* m_children[4] = {nullptr, nullptr, nullptr, nullptr};
+    VelkSurfaceMemoryMappedData<LeafPoint>* m_store = nullptr;
+    std::uint32_t m_listStart = kNoIndex;
+    std::uint32_t m_capacity = kLeafCapacity;
+    LeafPoint m_representative = {0.0, 0.0, kNoIndex};
+    std::uint32_t m_childCapacity = kLeafCapacity;
+    double m_tolerance = 0.0;
     VelkBlockPool* m_pool = nullptr;
     VelkSurfaceTinImp* m_tin = nullptr;
-    bool m_keepRepresentative = false;
     VelkTinPointQuadTree* m_parent = nullptr;
-    VelkSurfaceMemoryMappedData<unsigned int>* m_store = nullptr;
-    std::uint32_t m_listStart = kNoIndex;
 };
