@@ -12,6 +12,7 @@
 
 #include "VelkSurfaceFilename.h"
 #include "VelkSurfaceMemoryManager.h"
+#include "platform/os/VelkOsVirtualMemory.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ void VelkManagedRecordArray::reserve(std::uint64_t records)
     }
     if (!block) throw std::bad_alloc();
     m_data = static_cast<unsigned char*>(block);
+    if (m_readAtRandom) VelkOs::adviseLargePages(m_data, size);
     // The virtual strategy rounds up to its granularity, which can give more records than asked.
     m_capacity = std::min<std::uint64_t>(size / m_recordSize, 0xFFFFFFFF);
 }

@@ -30,6 +30,8 @@ public:
     // Makes the whole capacity writable or read-only; false, the array unchanged, on failure.
     bool setWriteEnabled(bool enable);
     bool isWriteEnabled() const { return m_writable; }
+    // Records read at random in a large array: ask for large pages for the storage from now on.
+    void setReadAtRandom(bool value) { m_readAtRandom = value; }
 
     // The record at index; an index at or past the count grows the array and makes the count
     // index + 1. This is how records are appended: index = count.
@@ -86,4 +88,6 @@ private:
     // Read-only storage is made writable before it is released: under the heap strategy it lives
     // in virtual memory, not on the heap.
     bool m_writable = true;
+    // A property of the array, not of its storage: swap leaves it.
+    bool m_readAtRandom = false;
 };

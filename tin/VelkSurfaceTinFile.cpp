@@ -60,6 +60,9 @@ bool walkPointChunks(const VelkManagedRecordArray& points, std::uint32_t typeMas
 
 VelkSurfaceTinFile::VelkSurfaceTinFile(VelkSurfaceTinImp* owner) : m_owner(owner)
 {
+    // Points lie in input order, so the triangulation reads them at random; triangles are mostly
+    // read near the newest ones and do better with small pages, which are cheaper to clear.
+    m_points.setReadAtRandom(true);
     m_points.init(sizeof(VelkSurfaceTinPoint), kChunkBytes, kReservedChunks);
     m_triangles.init(sizeof(VelkSurfaceTinTriangle), kChunkBytes, kReservedChunks);
     m_triangleData.init(sizeof(VelkTinTriangleData), kChunkBytes, kReservedChunks);

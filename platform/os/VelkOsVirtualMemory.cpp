@@ -48,8 +48,6 @@ void* mapAligned(std::uint64_t bytes, int protection)
     const std::uintptr_t tail = start + mapped - (base + rounded);
     if (tail > 0) munmap(reinterpret_cast<void*>(base + rounded), tail);
 
-    // Record arrays are read at random: large pages keep their address translations cached.
-    if (rounded >= kLargePageHint) madvise(reinterpret_cast<void*>(base), rounded, MADV_HUGEPAGE);
 
     auto& table = reservations();
     const std::lock_guard lock(table.mutex);
@@ -123,6 +121,28 @@ bool commit(void* address, std::uint64_t bytes)
 bool protect(void* address, std::uint64_t bytes, PageAccess access)
 {
     return changeAccess(address, bytes, access == PageAccess::kReadOnly ? PROT_READ : PROT_READ | PROT_WRITE);
+}
+
+void adviseLargePages(void* address, std::uint64_t bytes)
+{
+    auto start = reinterpret_cast<std::uintptr_t>(address);
+    std::uint64_t reservation = 0;
+    const std::uint64_t left = bytesLeftInReservation(address, &reservation);
+    if (left > 0) {
+        // The whole reservation, so that the block keeps the advice as it grows in place.
+        start = start + left - reservation;
+        bytes = reservation;
+    } else {
+        // Heap memory: only the whole pages inside a range that could hold large pages at all.
+        if (bytes < kLargePageHint) return;
+        constexpr std::uintptr_t kPage = 4096;
+        const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+        if (end <= first) return;
+        start = first;
+        bytes = end - first;
+    }
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
 }
 
 bool releaseReservation(void* base)
