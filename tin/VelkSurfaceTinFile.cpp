@@ -56,6 +56,13 @@ bool walkPointChunks(const VelkManagedRecordArray& points, std::uint32_t typeMas
         &walk);
 }
 
+// Makes room for n records after first in one step, so that each append below is a plain write.
+void extendForAppend(VelkManagedRecordArray& array, std::uint32_t first, std::uint64_t n)
+{
+    const std::uint64_t count = std::uint64_t{first} + n;
+    if (array.count() < count) array.setCount(count);
+}
+
 } // namespace
 
 VelkSurfaceTinFile::VelkSurfaceTinFile(VelkSurfaceTinImp* owner) : m_owner(owner)
@@ -90,7 +97,7 @@ VelkSurfaceTinFile& VelkSurfaceTinFile::operator=(const VelkSurfaceTinFile& othe
 std::uint32_t VelkSurfaceTinFile::appendPoints(const VelkSurfaceTinPoint* records, std::uint64_t n)
 {
     const std::uint32_t first = m_pointCount;
-    m_points.reserve(std::uint64_t{first} + n);
+    extendForAppend(m_points, first, n);
     for (std::uint64_t k = 0; k < n; ++k) *point(static_cast<std::uint32_t>(first + k)) = records[k];
     m_pointCount = static_cast<std::uint32_t>(first + n);
     return first;
@@ -99,7 +106,7 @@ std::uint32_t VelkSurfaceTinFile::appendPoints(const VelkSurfaceTinPoint* record
 std::uint32_t VelkSurfaceTinFile::appendPointCopies(const VelkSurfaceTinPoint& record, std::uint64_t n)
 {
     const std::uint32_t first = m_pointCount;
-    m_points.reserve(std::uint64_t{first} + n);
+    extendForAppend(m_points, first, n);
     for (std::uint64_t k = 0; k < n; ++k) *point(static_cast<std::uint32_t>(first + k)) = record;
     m_pointCount = static_cast<std::uint32_t>(first + n);
     return first;
@@ -108,7 +115,7 @@ std::uint32_t VelkSurfaceTinFile::appendPointCopies(const VelkSurfaceTinPoint& r
 std::uint32_t VelkSurfaceTinFile::appendTriangles(const VelkSurfaceTinTriangle* records, std::uint64_t n)
 {
     const std::uint32_t first = m_triangleCount;
-    m_triangles.reserve(std::uint64_t{first} + n);
+    extendForAppend(m_triangles, first, n);
     for (std::uint64_t k = 0; k < n; ++k) {
         const auto index = static_cast<std::uint32_t>(first + k);
         *triangle(index) = records[k];
@@ -122,7 +129,7 @@ std::uint32_t VelkSurfaceTinFile::appendTriangleCopies(const VelkSurfaceTinTrian
                                                        bool mirrorDeleted)
 {
     const std::uint32_t first = m_triangleCount;
-    m_triangles.reserve(std::uint64_t{first} + n);
+    extendForAppend(m_triangles, first, n);
     for (std::uint64_t k = 0; k < n; ++k) {
         const auto index = static_cast<std::uint32_t>(first + k);
         *triangle(index) = record;

@@ -135,10 +135,7 @@ public:
     }
     virtual void getPoints(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c);
     virtual void getPoints(std::uint32_t tri, KoGePoint3d points[3]);
-    virtual bool getDeletedFlag(std::uint32_t tri) const
-    {
-        return tri < m_deletedTriangles.size() && m_deletedTriangles[tri];
-    }
+    virtual bool getDeletedFlag(std::uint32_t tri) const { return deletedBit(tri); }
     void setDeletedFlag(std::uint32_t tri, bool value)
     {
         m_deletedTriangles.set(tri, value);
@@ -207,15 +204,16 @@ public:
     virtual void getRangePoints(std::uint32_t* ll, std::uint32_t* lr, std::uint32_t* ur, std::uint32_t* ul) const;
     void setRangePoints(std::uint32_t ll, std::uint32_t lr, std::uint32_t ur, std::uint32_t ul, bool rebuild);
     // False past the bit array's end, like getDeletedFlag: a bit never set is clear.
-    virtual bool triangleHasRangePoint(std::uint32_t tri) const
-    {
-        return tri < m_rangeTriangles.size() && m_rangeTriangles[tri];
-    }
+    virtual bool triangleHasRangePoint(std::uint32_t tri) const { return rangeTriangleBit(tri); }
     void getRange(KoGePoint3d* min, KoGePoint3d* max) override;
     bool isRangePoint(std::uint32_t point) const;
 
     // Bit-vector upkeep used by the record store when it appends triangles.
     void setDeletedBit(std::uint32_t tri, bool value) { m_deletedTriangles.set(tri, value); }
+    // The bits behind getDeletedFlag and triangleHasRangePoint, read without a virtual call on
+    // the insertion path; false past the bit array's end.
+    bool deletedBit(std::uint32_t tri) const { return tri < m_deletedTriangles.size() && m_deletedTriangles[tri]; }
+    bool rangeTriangleBit(std::uint32_t tri) const { return tri < m_rangeTriangles.size() && m_rangeTriangles[tri]; }
     // Branch-free: it runs for every triangle written. kNoIndex matches unset range points.
     bool namesRangePoint(std::uint32_t v) const
     {

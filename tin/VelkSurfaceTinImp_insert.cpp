@@ -60,35 +60,47 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t 
     const VelkSurfaceTinTriangle old = *triangleRecord(tri);
     if (legalize)
         for (const std::uint32_t nb : old.m_neighbors) prefetchVerticesOf(nb);
-    const bool deleted = getDeletedFlag(tri);
-    bool locked[3];
-    for (std::uint32_t e = 0; e < 3; ++e) locked[e] = getEdgeLockedFlag(tri, e);
+    const bool deleted = deletedBit(tri);
+    const std::uint32_t a = addTriangle(2);
+    if (a == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
+    const std::uint32_t b = a + 1;
     trackEditedTriangle(tri);
-    const std::uint32_t a = addTriangle(1);
-    const std::uint32_t b = a == kNoIndex ? kNoIndex : addTriangle(1);
-    if (b == kNoIndex) return VelkSurfaceStatus::kCannotAddRecord;
     trackEditedTriangle(a);
     trackEditedTriangle(b);
-    setDeletedFlag(a, deleted);
-    setDeletedFlag(b, deleted);
 
+    // tri keeps its edge 2 side and becomes (point, P2, P0); a takes edge 0's side, b edge 1's.
+    // Written field by field (the result of setPoints, setAllNeighbors and replaceNeighbor): this
+    // runs for every inserted point. The outer neighbours already belong to the network.
     const std::uint32_t* P = old.m_points;
     const std::uint32_t* N = old.m_neighbors;
-    setPoints(tri, point, P[2], P[0]);
-    setAllNeighbors(tri, b, N[2], a);
-    setPoints(a, point, P[0], P[1]);
-    setAllNeighbors(a, tri, N[0], b);
-    setPoints(b, point, P[1], P[2]);
-    setAllNeighbors(b, a, N[1], tri);
+    VelkSurfaceTinTriangle& rt = *triangleRecord(tri);
+    VelkSurfaceTinTriangle& ra = *triangleRecord(a);
+    VelkSurfaceTinTriangle& rb = *triangleRecord(b);
+    rt.m_points[0] = point, rt.m_points[1] = P[2], rt.m_points[2] = P[0];
+    ra.m_points[0] = point, ra.m_points[1] = P[0], ra.m_points[2] = P[1];
+    rb.m_points[0] = point, rb.m_points[1] = P[1], rb.m_points[2] = P[2];
+    rt.m_neighbors[0] = b, rt.m_neighbors[1] = N[2], rt.m_neighbors[2] = a;
+    ra.m_neighbors[0] = tri, ra.m_neighbors[1] = N[0], ra.m_neighbors[2] = b;
+    rb.m_neighbors[0] = a, rb.m_neighbors[1] = N[1], rb.m_neighbors[2] = tri;
+    // Each outer edge (edge 1 of its triangle) keeps the lock of the old edge it continues.
+    constexpr std::uint32_t kLock0 = VelkSurfaceTinTriangle::kEdge0Locked;
+    constexpr std::uint32_t kKept = ~(kLock0 * 7 | VelkSurfaceTinTriangle::kNotInNetwork);
+    const auto lockOfOld = [&](std::uint32_t edge) { return (old.m_flags >> edge) & kLock0 ? kLock0 << 1 : 0u; };
+    const std::uint32_t deletedBit = deleted ? VelkSurfaceTinTriangle::kDeleted : 0u;
+    rt.m_flags = (rt.m_flags & kKept) | lockOfOld(2);
+    ra.m_flags = (ra.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedBit | lockOfOld(0);
+    rb.m_flags = (rb.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedBit | lockOfOld(1);
+    m_deletedTriangles.set(a, deleted);
+    m_deletedTriangles.set(b, deleted);
+    updateRangeTriangleBit(tri, rt);
+    updateRangeTriangleBit(a, ra);
+    updateRangeTriangleBit(b, rb);
+    // P0 ends in a; the point, P1 and P2 in b, which was written last.
+    if (P[0] != kNoIndex) pointRecord(P[0])->m_owner = a;
+    for (const std::uint32_t v : {point, P[1], P[2]})
+        if (v != kNoIndex) pointRecord(v)->m_owner = b;
     if (N[0] != kNoIndex) replaceNeighbor(N[0], tri, a);
     if (N[1] != kNoIndex) replaceNeighbor(N[1], tri, b);
-
-    // Each outer edge (edge 1 of its triangle) keeps the lock of the old edge it continues.
-    setEdgeLockedFlag(tri, 0, false);
-    setEdgeLockedFlag(tri, 1, locked[2]);
-    setEdgeLockedFlag(tri, 2, false);
-    setEdgeLockedFlag(a, 1, locked[0]);
-    setEdgeLockedFlag(b, 1, locked[1]);
 
     if (legalize) legalizeAroundPoint(point);
     applyVisibilityAroundPoint(point, makeVisible, deleted);
@@ -100,7 +112,7 @@ void VelkSurfaceTinImp::applyVisibilityAroundPoint(std::uint32_t point, bool mak
     // Shown unless they touch a range point, or all hidden.
     const bool hide = !makeVisible && deleted;
     forEachTriangleAtPoint(point, VelkSurfaceTin::kClockwise, [&](std::uint32_t tri) {
-        setDeletedFlag(tri, hide || triangleHasRangePoint(tri));
+        setDeletedFlag(tri, hide || rangeTriangleBit(tri));
         trackEditedTriangle(tri);
         return true;
     });

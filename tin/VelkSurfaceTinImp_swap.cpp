@@ -47,7 +47,7 @@ bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t p
     // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
     // range point. The two bits are the cheap test, so they come first.
     const VelkSurfaceTinPoint* d = pointRecord(point);
-    if (!getDeletedFlag(tri) && getDeletedFlag(nb) && d &&
+    if (!deletedBit(tri) && deletedBit(nb) && d &&
         VelkSurfaceTinFile::pointTypeOf(*d) == VelkSurfacePoint::kPointType4 &&
         getPointType(q.d) != VelkSurfacePoint::kRangePoint)
         return false;
