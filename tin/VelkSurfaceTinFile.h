@@ -33,6 +33,11 @@ public:
     {
         return m_triangles.recordAt<VelkSurfaceTinTriangle>(index);
     }
+    // The record of a point index below the count, else null: a read that never grows the array.
+    const VelkSurfaceTinPoint* pointInUse(std::uint32_t index) const
+    {
+        return index < m_pointCount ? reinterpret_cast<const VelkSurfaceTinPoint*>(m_points.data()) + index : nullptr;
+    }
     VelkTinTriangleData* triangleData(std::uint32_t index)
     {
         return m_triangleData.recordAt<VelkTinTriangleData>(index);

@@ -21,6 +21,7 @@
 #include "platform/geometry/KoGeVector2d.h"
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
+#include "tin/VelkTinPredicates.h"
 
 class VelkSurfaceTinImp;
 
@@ -236,6 +237,19 @@ public:
 
     // Point in the closed triangle, then its vertex or edge within the tolerances.
     bool testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge, double cross[3]);
+    // The three cross products of testPointInTriangle (edge k from vertex k to k + 1 against
+    // (x, y)); true when none is negative (NaN counts as not negative). One step of every walk.
+    bool crossProductsAt(std::uint32_t tri, double x, double y, double cross[3])
+    {
+        const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+        const double* p0 = coordinatesOf(t.m_points[0]);
+        const double* p1 = coordinatesOf(t.m_points[1]);
+        const double* p2 = coordinatesOf(t.m_points[2]);
+        cross[0] = VelkTinPredicates::cross(p1[0] - p0[0], p1[1] - p0[1], x - p0[0], y - p0[1]);
+        cross[1] = VelkTinPredicates::cross(p2[0] - p1[0], p2[1] - p1[1], x - p1[0], y - p1[1]);
+        cross[2] = VelkTinPredicates::cross(p0[0] - p2[0], p0[1] - p2[1], x - p2[0], y - p2[1]);
+        return !(cross[0] < 0.0 || cross[1] < 0.0 || cross[2] < 0.0);
+    }
     void classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
                                            Position* vertex, Edge* edge);
     // The point of the triangle's boundary nearest to (x, y); false for a zero-length edge.
@@ -592,7 +606,14 @@ public:
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
-    const double* coordinatesOf(std::uint32_t point);
+    // x, y, z of the point record, or of the origin for kNoIndex (and for an index without a
+    // record: a read never grows the point array).
+    const double* coordinatesOf(std::uint32_t point) const
+    {
+        static constexpr double kOrigin[3] = {0.0, 0.0, 0.0};
+        const VelkSurfaceTinPoint* p = m_records->pointInUse(point);
+        return p ? &p->m_x : kOrigin;
+    }
     // The quadrilateral of t1 = (a, b, c) and t2 = (b, a, d) around their shared edge a-b: t1Next
     // lies across b-c, t1Prev across c-a, t2Next across a-d, t2Prev across d-b; e1 and e2 are the
     // shared edge's index in t1 and in t2.

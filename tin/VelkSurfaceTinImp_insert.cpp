@@ -92,9 +92,11 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t 
     rb.m_flags = (rb.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedBit | lockOfOld(1);
     m_deletedTriangles.set(a, deleted);
     m_deletedTriangles.set(b, deleted);
-    updateRangeTriangleBit(tri, rt);
-    updateRangeTriangleBit(a, ra);
-    updateRangeTriangleBit(b, rb);
+    const bool rangePoint = namesRangePoint(point), range0 = namesRangePoint(P[0]);
+    const bool range1 = namesRangePoint(P[1]), range2 = namesRangePoint(P[2]);
+    m_rangeTriangles.set(tri, rangePoint | range2 | range0);
+    m_rangeTriangles.set(a, rangePoint | range0 | range1);
+    m_rangeTriangles.set(b, rangePoint | range1 | range2);
     // P0 ends in a; the point, P1 and P2 in b, which was written last.
     if (P[0] != kNoIndex) pointRecord(P[0])->m_owner = a;
     for (const std::uint32_t v : {point, P[1], P[2]})

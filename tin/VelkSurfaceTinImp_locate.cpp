@@ -45,8 +45,13 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
     std::uint64_t steps = 0;
     std::uint32_t previous = kNoIndex, remembered = kNoIndex;
     double c[3], prevC[3] = {0.0, 0.0, 0.0};
+    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
     for (;;) {
-        if (testPointInTriangle(current, x, y, vertex, edge, c)) break;
+        if (crossProductsAt(current, x, y, c)) {
+            classifyPosition(current, x, y, c, true, vertex, edge);
+            break;
+        }
         const std::uint32_t from = current, back = previous;
         previous = from;
         std::uint32_t next;

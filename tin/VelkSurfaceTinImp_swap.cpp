@@ -19,14 +19,6 @@ bool edgeIsLocked(const VelkSurfaceTinTriangle& t, std::uint32_t edge)
 
 } // namespace
 
-// x, y, z of the point record, or of the origin for kNoIndex (and for an index without a record:
-// a read never grows the point array).
-const double* VelkSurfaceTinImp::coordinatesOf(std::uint32_t point)
-{
-    static constexpr double kOrigin[3] = {0.0, 0.0, 0.0};
-    return point < m_records->pointCount() ? &pointRecord(point)->m_x : kOrigin;
-}
-
 bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t point, std::uint32_t nb)
 {
     if (nb == kNoIndex) return false;
@@ -125,8 +117,10 @@ void VelkSurfaceTinImp::swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, co
     r2.m_points[0] = q.c;
     r2.m_points[1] = q.d;
     r2.m_points[2] = q.b;
-    updateRangeTriangleBit(t1, r1);
-    updateRangeTriangleBit(t2, r2);
+    const bool rangeA = namesRangePoint(q.a), rangeB = namesRangePoint(q.b);
+    const bool rangeC = namesRangePoint(q.c), rangeD = namesRangePoint(q.d);
+    m_rangeTriangles.set(t1, rangeC | rangeA | rangeD);
+    m_rangeTriangles.set(t2, rangeC | rangeD | rangeB);
     // a stays in t1 only; c, d and b end in t2, which is written last.
     if (q.a != kNoIndex) pointRecord(q.a)->m_owner = t1;
     for (const std::uint32_t v : {q.c, q.d, q.b})
@@ -166,14 +160,7 @@ bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double 
 {
     if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
     if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
-    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
-    const double* p0 = coordinatesOf(t.m_points[0]);
-    const double* p1 = coordinatesOf(t.m_points[1]);
-    const double* p2 = coordinatesOf(t.m_points[2]);
-    cross[0] = VelkTinPredicates::cross(p1[0] - p0[0], p1[1] - p0[1], x - p0[0], y - p0[1]);
-    cross[1] = VelkTinPredicates::cross(p2[0] - p1[0], p2[1] - p1[1], x - p1[0], y - p1[1]);
-    cross[2] = VelkTinPredicates::cross(p0[0] - p2[0], p0[1] - p2[1], x - p2[0], y - p2[1]);
-    if (cross[0] < 0.0 || cross[1] < 0.0 || cross[2] < 0.0) return false;
+    if (!crossProductsAt(tri, x, y, cross)) return false;
     classifyPosition(tri, x, y, cross, true, vertex, edge);
     return true;
 }
