@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,33 @@ TEST(VelkOsVirtualMemory, CommitsInPlaceInsideAReservationOnly)
     EXPECT_TRUE(VelkOs::releaseReservation(base));
     EXPECT_FALSE(VelkOs::releaseReservation(base)) << "a released reservation is gone";
     EXPECT_FALSE(VelkOs::commit(base, 1));
+}
+
+TEST(VelkOsVirtualMemory, LargeReservationsCanBeBackedByLargePages)
+{
+    constexpr std::uint64_t kLargePage = 2 * kMiB;
+    auto* base = static_cast<unsigned char*>(VelkOs::reserveAddressSpace(8 * kMiB));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(base) % kLargePage, 0u);
+    VelkOs::adviseLargePages(base + 100, 1);
+
+    // A commit covers whole large pages, so a page the protection would split never arises.
+    ASSERT_TRUE(VelkOs::commit(base, 100));
+    base[kLargePage - 1] = 1;
+    EXPECT_EQ(base[kLargePage - 1], 1);
+    // The rounding stops at the reservation's end.
+    ASSERT_TRUE(VelkOs::commit(base, 8 * kMiB - 1));
+    base[8 * kMiB - 1] = 2;
+    EXPECT_EQ(base[0], 0);
+    EXPECT_FALSE(VelkOs::commit(base, 8 * kMiB + 1));
+    EXPECT_TRUE(VelkOs::releaseReservation(base));
+
+    // Advice on memory outside any reservation only touches whole pages inside the range.
+    std::vector<unsigned char> heap(6 * kMiB, 3);
+    VelkOs::adviseLargePages(heap.data() + 1, heap.size() - 2);
+    VelkOs::adviseLargePages(heap.data(), 10);
+    EXPECT_EQ(heap.front(), 3);
+    EXPECT_EQ(heap.back(), 3);
 }
 
 TEST(VelkOsVirtualMemory, ReadOnlyPagesRejectWrites)
