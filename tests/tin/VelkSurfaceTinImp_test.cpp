@@ -146,6 +146,49 @@ TEST(TinSwap, DelaunayTestRefusesLockedAndCocircularEdges)
     EXPECT_FALSE(tin->swapEdgeIfNotDelaunay(0, q, kNoIndex));
 }
 
+TEST(TinSplit, NewTrianglesKeepTheOldEdgesLocksAndTheHiddenState)
+{
+    // Triangle 0 = (LL, LR, UR) of the range square, hidden, with its edges 0 and 2 locked, gets a
+    // point inside; without legalizing or showing, each outer edge must keep its lock, the edges
+    // to the new point must be free and all three triangles must stay hidden.
+    for (const bool makeVisible : {false, true}) {
+        SCOPED_TRACE(makeVisible);
+        auto tin = makeRangeSquareTin();
+        std::uint32_t r[4];
+        tin->getRangePoints(&r[0], &r[1], &r[2], &r[3]);
+        tin->setDeletedFlag(0, true);
+        tin->setEdgeLockedFlag(0, 0, true); // LL-LR
+        tin->setEdgeLockedFlag(0, 2, true); // UR-LL
+        const std::uint32_t p = tin->addPoint(VelkSurfacePoint::kAddedPoint, 1);
+        tin->setCoordinates(p, 5, -5, 1);
+        ASSERT_EQ(tin->splitTriangleAtPoint(p, 0, makeVisible, false), VelkSurfaceStatus::kOk);
+        EXPECT_EQ(checkTinTopology(*tin), "");
+
+        std::vector<std::uint32_t> around;
+        ASSERT_EQ(tin->findTrianglesAtPoint(p, around), VelkSurfaceStatus::kOk);
+        ASSERT_EQ(around.size(), 3u);
+        const auto isEdge = [](std::uint32_t u, std::uint32_t v, std::uint32_t a, std::uint32_t b) {
+            return (u == a && v == b) || (u == b && v == a);
+        };
+        for (const std::uint32_t tri : around) {
+            const VelkSurfaceTinTriangle t = *tin->triangleRecord(tri);
+            for (std::uint32_t e = 0; e < 3; ++e) {
+                const std::uint32_t u = t.m_points[e], v = t.m_points[(e + 1) % 3];
+                const bool locked = isEdge(u, v, r[0], r[1]) || isEdge(u, v, r[2], r[0]);
+                EXPECT_EQ(tin->getEdgeLockedFlag(tri, e), locked) << "triangle " << tri << " edge " << e;
+            }
+            // Every triangle of the square touches a range point, so showing hides them as well.
+            EXPECT_TRUE(tin->getDeletedFlag(tri));
+            EXPECT_TRUE(tin->triangleHasRangePoint(tri));
+        }
+        for (const std::uint32_t v : {p, r[0], r[1], r[2]}) {
+            const std::uint32_t owner = tin->ownerTriangle(v);
+            ASSERT_NE(owner, kNoIndex);
+            EXPECT_LT(tin->findPointIndexFromPoint(owner, v), 3u) << "the owner of " << v << " holds it";
+        }
+    }
+}
+
 TEST(TinNavigate, TurnsAroundAnInnerPointAndARangePointFan)
 {
     SplitSquare s;
