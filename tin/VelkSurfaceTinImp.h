@@ -632,20 +632,29 @@ private:
             q = {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex, kNoIndex};
             return VelkSurfaceStatus::kNotNeighbors;
         }
+        readFirstHalf(r1, e, q);
+        const VelkSurfaceTinTriangle& r2 = *triangleRecord(t2);
+        const std::uint32_t f = r2.findEdgeFacingNeighbor(t1);
+        if (f >= 3) return VelkSurfaceStatus::kInconsistentTopology;
+        readSecondHalf(r2, f, q);
+        return VelkSurfaceStatus::kOk;
+    }
+    // The parts of the quadrilateral that t1 (shared edge e) and t2 (shared edge f) give.
+    static void readFirstHalf(const VelkSurfaceTinTriangle& r1, std::uint32_t e, SwapQuadrilateral& q)
+    {
         q.e1 = e;
         q.a = r1.m_points[e];
         q.b = r1.m_points[(e + 1) % 3];
         q.c = r1.m_points[(e + 2) % 3];
         q.t1Next = r1.m_neighbors[(e + 1) % 3];
         q.t1Prev = r1.m_neighbors[(e + 2) % 3];
-        const VelkSurfaceTinTriangle& r2 = *triangleRecord(t2);
-        const std::uint32_t f = r2.findEdgeFacingNeighbor(t1);
-        if (f >= 3) return VelkSurfaceStatus::kInconsistentTopology;
+    }
+    static void readSecondHalf(const VelkSurfaceTinTriangle& r2, std::uint32_t f, SwapQuadrilateral& q)
+    {
         q.e2 = f;
         q.d = r2.m_points[(f + 2) % 3];
         q.t2Next = r2.m_neighbors[(f + 1) % 3];
         q.t2Prev = r2.m_neighbors[(f + 2) % 3];
-        return VelkSurfaceStatus::kOk;
     }
     // Where a turn around point starts: a range point's fan at its border edge, another point at
     // the triangle it is found in; kNoIndex when there is none.

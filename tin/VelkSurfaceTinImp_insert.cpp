@@ -85,11 +85,11 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::splitTriangleAtPoint(std::uint32_t 
     // Each outer edge (edge 1 of its triangle) keeps the lock of the old edge it continues.
     constexpr std::uint32_t kLock0 = VelkSurfaceTinTriangle::kEdge0Locked;
     constexpr std::uint32_t kKept = ~(kLock0 * 7 | VelkSurfaceTinTriangle::kNotInNetwork);
-    const auto lockOfOld = [&](std::uint32_t edge) { return (old.m_flags >> edge) & kLock0 ? kLock0 << 1 : 0u; };
-    const std::uint32_t deletedBit = deleted ? VelkSurfaceTinTriangle::kDeleted : 0u;
+    const auto lockOfOld = [&](std::uint32_t edge) { return ((old.m_flags >> edge) & kLock0) ? kLock0 << 1 : 0u; };
+    const std::uint32_t deletedFlag = deleted ? VelkSurfaceTinTriangle::kDeleted : 0u;
     rt.m_flags = (rt.m_flags & kKept) | lockOfOld(2);
-    ra.m_flags = (ra.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedBit | lockOfOld(0);
-    rb.m_flags = (rb.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedBit | lockOfOld(1);
+    ra.m_flags = (ra.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedFlag | lockOfOld(0);
+    rb.m_flags = (rb.m_flags & kKept & ~VelkSurfaceTinTriangle::kDeleted) | deletedFlag | lockOfOld(1);
     m_deletedTriangles.set(a, deleted);
     m_deletedTriangles.set(b, deleted);
     const bool rangePoint = namesRangePoint(point), range0 = namesRangePoint(P[0]);

@@ -35,7 +35,8 @@ bool VelkSurfaceTinImp::swapEdgeIfNotDelaunay(std::uint32_t tri, std::uint32_t p
                                     coordinatesOf(n.m_points[2]), coordinatesOf(point)) <= 0.0)
         return false;
     SwapQuadrilateral q;
-    readSwapQuadrilateral(tri, nb, q);
+    readFirstHalf(t, e1, q);
+    readSecondHalf(n, e2, q);
     // A type-4 point never swaps an edge between a visible and a hidden triangle, except towards a
     // range point. The two bits are the cheap test, so they come first.
     const VelkSurfaceTinPoint* d = pointRecord(point);

@@ -23,8 +23,8 @@ bool commit(void* address, std::uint64_t bytes);
 bool protect(void* address, std::uint64_t bytes, PageAccess access);
 // Asks for large pages for memory that is read at random: the whole reservation holding address,
 // or else the whole pages of [address, address + bytes) when that is 4 MiB or more. Only a hint;
-// large reservations start on
-// a large page and are committed in whole large pages, so that they can be backed by them.
+// large reservations start on a large page and are committed in whole large pages, so that they
+// can be backed by them.
 void adviseLargePages(void* address, std::uint64_t bytes);
 // Releases the whole reservation that starts at base; false when base starts none.
 bool releaseReservation(void* base);
