@@ -61,7 +61,7 @@ void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
     std::copy(std::begin(other.m_rangePoints), std::end(other.m_rangePoints), m_rangePoints);
     m_freedTriangleHead = other.m_freedTriangleHead;
     m_removedPointHead = other.m_removedPointHead;
-    m_lastFoundTriangle = kNoIndex;
+    rememberFoundTriangle(kNoIndex);
     m_removedPointCount = other.m_removedPointCount;
     m_freedTriangleCount = other.m_freedTriangleCount;
     m_generalOptions = other.m_generalOptions;
@@ -99,7 +99,7 @@ void VelkSurfaceTinImp::emptyTriangles(bool resetPointOwners)
             },
             this, 0xFFFFFFFFu, false);
     }
-    m_lastFoundTriangle = kNoIndex;
+    rememberFoundTriangle(kNoIndex);
     m_deletedTriangles = VelkBitArray();
     m_rangeTriangles = VelkBitArray();
 }

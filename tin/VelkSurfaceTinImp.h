@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -261,7 +262,8 @@ public:
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
-    std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle; }
+    std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
+    void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
 
     // Navigation around vertices.
     // The triangle after tri around point in the turn's direction (kNoIndex on an open star or when
@@ -684,7 +686,8 @@ private:
     std::uint32_t m_rangePoints[4] = {kNoIndex, kNoIndex, kNoIndex, kNoIndex};
     std::uint32_t m_freedTriangleHead = kNoIndex;
     std::uint32_t m_removedPointHead = kNoIndex;
-    std::uint32_t m_lastFoundTriangle = kNoIndex;
+    // Only a start for the next walk: concurrent queries may overwrite each other's, so it is relaxed.
+    std::atomic<std::uint32_t> m_lastFoundTriangle{kNoIndex};
     std::uint32_t m_removedPointCount = 0;
     std::uint32_t m_freedTriangleCount = 0;
     std::uint32_t m_generalOptions = VelkSurfaceTin::kDefaultGeneralOptions;

@@ -27,7 +27,7 @@ int negativeCount(const double c[3])
 std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint)
 {
     if (hint != kNoIndex && isInNetwork(hint)) return hint;
-    if (m_lastFoundTriangle != kNoIndex && isInNetwork(m_lastFoundTriangle)) return m_lastFoundTriangle;
+    if (const auto last = lastFoundTriangle(); last != kNoIndex && isInNetwork(last)) return last;
     for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri)
         if (isInNetwork(tri)) return tri;
     return kNoIndex;
@@ -97,7 +97,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
                 // Both see the position beyond their shared edge and inside their others: on it.
                 classifyPositionFromCrossProducts(from, x, y, c, vertex, edge);
                 if (tri) *tri = from;
-                m_lastFoundTriangle = from;
+                rememberFoundTriangle(from);
                 return VelkSurfaceStatus::kOk;
             } else {
                 next = getNeighborTriangleFromEdge(back, (eP + 2) % 3);
@@ -120,7 +120,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
         current = next;
     }
     if (tri) *tri = current;
-    m_lastFoundTriangle = current;
+    rememberFoundTriangle(current);
     if (snapX && snapY) snapToLocation(current, x, y, vertex, edge, snapX, snapY);
     return VelkSurfaceStatus::kOk;
 }

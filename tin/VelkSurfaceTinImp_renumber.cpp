@@ -96,7 +96,7 @@ void VelkSurfaceTinImp::renumberFile()
 
     m_records = std::move(records);
     dropPointQuadTree(); // it holds the old indices
-    m_lastFoundTriangle = kNoIndex;
+    rememberFoundTriangle(kNoIndex);
     m_removedPointCount = 0;
     m_freedTriangleCount = 0;
     m_removedPointHead = kNoIndex;
