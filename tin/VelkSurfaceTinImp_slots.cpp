@@ -1,8 +1,8 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers
-// (the elevation and ray slots live with the analysis queries): until the others land, each
+// Surface slots whose TIN bodies belong to the analysis, boundary and line-walk layers (the
+// elevation and ray slots live with the analysis queries): until the others land, each
 // answers "nothing done" (false, kFailed or an empty result, outputs untouched).
 
 bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
@@ -13,16 +13,6 @@ bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
 bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, double&, double&, double&, double)
 {
     return false;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findNaturalNeighborElevationAtXY(double, double, double&)
-{
-    return VelkSurfaceStatus::kFailed;
 }
 
 bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurface::SurfacePointCallback, void*,
@@ -76,21 +66,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::enumTrianglesInOrOnPolygon(const Ko
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::addBoundary(KoArray<KoGePoint3d>&, VelkSurface::VelkSurfaceBoundaryType,
                                                          bool)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::raiseLower(double)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::deleteLineAtXY(double, double)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::transformBy(const KoGeMatrix3d&)
 {
     return VelkSurfaceStatus::kFailed;
 }
