@@ -112,6 +112,28 @@ void restoreStar(VelkSurfaceTinImp& tin, const PointStar& star, const std::vecto
     }
 }
 
+// Lawson swaps among the refill's triangles until every edge between two of them is Delaunay. The
+// legalisation inside the loop turns once around each rim point, which can leave edges that a later
+// swap made illegal; the rim itself is Delaunay already, as the triangles beyond it keep their circles.
+void completeLegalization(VelkSurfaceTinImp& tin, const std::vector<std::uint32_t>& refill)
+{
+    const auto inRefill = [&](std::uint32_t tri) {
+        return std::find(refill.begin(), refill.end(), tri) != refill.end();
+    };
+    const std::size_t bound = refill.size() * refill.size() + 1;
+    bool swapped = true;
+    for (std::size_t pass = 0; swapped && pass < bound; ++pass) {
+        swapped = false;
+        for (const std::uint32_t tri : refill)
+            for (std::uint32_t e = 0; e < 3; ++e) {
+                const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
+                const std::uint32_t nb = t.m_neighbors[e];
+                if (nb == kNoIndex || !inRefill(nb)) continue;
+                swapped = tin.swapEdgeIfNotDelaunay(tri, t.m_points[(e + 2) % 3], nb) || swapped;
+            }
+    }
+}
+
 } // namespace
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::deletePoint(std::uint32_t point, std::vector<std::uint32_t>* newTriangles,
@@ -129,7 +151,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::deletePoint(std::uint32_t point, st
         // A refill beside hidden ground stays hidden. Ear clipping leaves the rim as it was when it
         // finds no ear, so the Delaunay refill can still take it.
         bool filled = false;
-        if (!randomized) filled = fillPolygonByEarClipping(star.rim, nullptr, nullptr, star.anyHidden, true, &created) == 0;
+        if (!randomized) {
+            filled = fillPolygonByEarClipping(star.rim, nullptr, nullptr, star.anyHidden, true, &created) == 0;
+            if (filled) completeLegalization(*this, created);
+        }
         if (!filled) filled = retriangulateHoleRandomized(star.rim, star.anyHidden, &created);
         if (!filled) {
             restoreStar(*this, star, created);
