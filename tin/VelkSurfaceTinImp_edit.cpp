@@ -8,6 +8,7 @@
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinEdgeRecord.h"
+#include "tin/VelkTinPredicates.h"
 
 namespace {
 
@@ -24,7 +25,30 @@ struct PointStar {
     std::vector<VelkSurfaceTinTriangle> records;
     std::deque<VelkTinEdgeRecord> rim;
     bool anyHidden = false;
+    // The walk's clockwise half, before it joins the list.
+    std::vector<std::uint32_t> backTriangles;
+    std::vector<VelkSurfaceTinTriangle> backRecords;
+
+    void clear()
+    {
+        triangles.clear();
+        records.clear();
+        backTriangles.clear();
+        backRecords.clear();
+        rim.clear();
+        anyHidden = false;
+    }
 };
+
+// The buffers of one deletion, kept per thread so that deleting many points allocates little.
+struct DeletionWork {
+    PointStar star;
+    std::vector<std::uint32_t> created;
+    std::vector<std::uint32_t> ears;
+    std::vector<std::uint32_t> remaining;
+    std::vector<KoGePoint2d> at;
+};
+thread_local DeletionWork t_deletion;
 
 } // namespace
 
@@ -59,30 +83,65 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::swapTriangleEdge(std::uint32_t tri,
 namespace {
 
 // Walks the closed star of the point counter-clockwise from its owner; false, nothing gathered, for
-// an open star (a point on the border of the network).
+// an open star (a point on the border of the network). The star is walked both ways at once, so that
+// the records of two triangles are fetched at a time, and the rim's records and points are fetched
+// while the walk goes on: all of them lie anywhere in memory.
 bool gatherStar(VelkSurfaceTinImp& tin, std::uint32_t point, std::uint32_t owner, PointStar& star)
 {
     const std::uint32_t bound = tin.records().triangleCount();
-    std::uint32_t tri = owner;
-    for (std::uint32_t guard = 0; guard < bound; ++guard) {
-        const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
-        const std::uint32_t k = t.findPointIndexFromPoint(point);
+    const auto visit = [&](std::uint32_t tri, VelkSurfaceTinTriangle& t, std::uint32_t& k) {
+        t = *tin.triangleRecord(tri);
+        k = t.findPointIndexFromPoint(point);
         if (k >= 3) return false;
-        star.triangles.push_back(tri);
-        star.records.push_back(t);
-        star.anyHidden = star.anyHidden || tin.getDeletedFlag(tri);
-        // The far edge, seen from outside the star.
-        const std::uint32_t far = (k + 1) % 3;
-        const std::uint32_t outside = t.m_neighbors[far];
+        const std::uint32_t outside = t.m_neighbors[(k + 1) % 3];
+        if (outside != kNoIndex) __builtin_prefetch(tin.triangleRecord(outside));
+        __builtin_prefetch(tin.pointRecord(t.m_points[(k + 1) % 3]));
+        return true;
+    };
+    VelkSurfaceTinTriangle t;
+    std::uint32_t k = 3;
+    if (!visit(owner, t, k)) return false;
+    star.triangles.push_back(owner);
+    star.records.push_back(t);
+    // Counter-clockwise round the point: across the edge that ends at it; clockwise: the one that starts.
+    std::uint32_t ahead = t.m_neighbors[(k + 2) % 3], behind = t.m_neighbors[k];
+    std::vector<std::uint32_t>& backTriangles = star.backTriangles;
+    std::vector<VelkSurfaceTinTriangle>& backRecords = star.backRecords;
+    bool closed = false;
+    for (std::uint32_t guard = 0; guard < bound && !closed; ++guard) {
+        if (ahead == kNoIndex || behind == kNoIndex) return false;
+        VelkSurfaceTinTriangle ta, tb;
+        std::uint32_t ka = 3, kb = 3;
+        if (!visit(ahead, ta, ka)) return false;
+        star.triangles.push_back(ahead);
+        star.records.push_back(ta);
+        // The walks meet at one triangle, or next to each other.
+        if (ahead == behind) {
+            closed = true;
+            break;
+        }
+        if (!visit(behind, tb, kb)) return false;
+        backTriangles.push_back(behind);
+        backRecords.push_back(tb);
+        ahead = ta.m_neighbors[(ka + 2) % 3];
+        behind = tb.m_neighbors[kb];
+        closed = ahead == backTriangles.back();
+    }
+    if (!closed) return false;
+    star.triangles.insert(star.triangles.end(), backTriangles.rbegin(), backTriangles.rend());
+    star.records.insert(star.records.end(), backRecords.rbegin(), backRecords.rend());
+    for (const std::uint32_t tri : star.triangles) star.anyHidden = star.anyHidden || tin.getDeletedFlag(tri);
+    // The far edge of each triangle, seen from outside the star.
+    for (std::size_t i = 0; i < star.records.size(); ++i) {
+        const VelkSurfaceTinTriangle& t = star.records[i];
+        const std::uint32_t k = t.findPointIndexFromPoint(point);
+        const std::uint32_t outside = t.m_neighbors[(k + 1) % 3];
         if (outside == kNoIndex)
             star.rim.push_back(VelkTinEdgeRecord::open(t.m_points[(k + 2) % 3], t.m_points[(k + 1) % 3]));
         else
-            star.rim.emplace_back(outside, tin.findEdgeFacingNeighbor(outside, tri), &tin);
-        tri = t.m_neighbors[(k + 2) % 3];
-        if (tri == owner) return true;
-        if (tri == kNoIndex) return false;
+            star.rim.emplace_back(outside, tin.findEdgeFacingNeighbor(outside, star.triangles[i]), &tin);
     }
-    return false;
+    return true;
 }
 
 // Puts the star back as it was (in new records) after a refill that failed: the refill's triangles
@@ -134,6 +193,70 @@ void completeLegalization(VelkSurfaceTinImp& tin, const std::vector<std::uint32_
     }
 }
 
+// The ears of the rim in the order that gives the Delaunay triangulation of the hole: each ear turns
+// counter-clockwise and has no point of the rim strictly inside its circumcircle, so it is a triangle
+// of the Delaunay triangulation of the rim's points, which inside the hole is the surface's own once
+// the point is gone. Such an ear always exists on the rim of a Delaunay star; false when none is
+// found (a star that is not Delaunay), ears then empty.
+bool findDelaunayEars(VelkSurfaceTinImp& tin, const std::vector<std::uint32_t>& points, DeletionWork& work)
+{
+    std::vector<std::uint32_t>& ears = work.ears;
+    ears.clear();
+    const std::size_t n = points.size();
+    if (n < 3) return false;
+    std::vector<KoGePoint2d>& at = work.at;
+    at.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const VelkSurfaceTinPoint& p = *tin.pointRecord(points[k]);
+        at[k] = {p.m_x, p.m_y};
+    }
+    const auto isDelaunayEar = [&](std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+        if (VelkGeUtils::pointsInCcwOrder2d(at[i], at[j], at[k]) != VelkGeUtils::kCounterClockwise) return false;
+        const double a[2] = {at[i].x, at[i].y}, b[2] = {at[j].x, at[j].y}, c[2] = {at[k].x, at[k].y};
+        for (std::uint32_t q = 0; q < n; ++q) {
+            const double d[2] = {at[q].x, at[q].y};
+            if (q != i && q != j && q != k && VelkTinPredicates::incircle(a, b, c, d) > 0.0) return false;
+        }
+        return true;
+    };
+    std::vector<std::uint32_t>& remaining = work.remaining;
+    remaining.resize(n);
+    for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
+    std::size_t current = 0;
+    while (remaining.size() > 3) {
+        const std::size_t m = remaining.size();
+        std::size_t tried = 0;
+        for (; tried < m; ++tried, current = (current + 1) % m) {
+            const std::uint32_t i = remaining[current], j = remaining[(current + 1) % m],
+                                k = remaining[(current + 2) % m];
+            if (!isDelaunayEar(i, j, k)) continue;
+            ears.insert(ears.end(), {i, j, k});
+            const std::size_t cut = (current + 1) % m;
+            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(cut));
+            if (cut < current) --current;
+            break;
+        }
+        if (tried == m) {
+            ears.clear();
+            return false;
+        }
+    }
+    ears.insert(ears.end(), remaining.begin(), remaining.end());
+    return true;
+}
+
+// Refills the hole by ear clipping: with Delaunay ears when the rim allows, else by the ears of the
+// polygon filling, legalised inside the loop and then throughout the refill.
+bool refillByEarClipping(VelkSurfaceTinImp& tin, std::deque<VelkTinEdgeRecord>& rim, bool hideAll, DeletionWork& work)
+{
+    std::vector<std::uint32_t>& created = work.created;
+    if (findDelaunayEars(tin, tin.edgeLoopToPointLoop(rim), work))
+        return tin.buildTrianglesFromEars(rim, work.ears, nullptr, nullptr, hideAll, false, &created);
+    if (tin.fillPolygonByEarClipping(rim, nullptr, nullptr, hideAll, true, &created) != 0) return false;
+    completeLegalization(tin, created);
+    return true;
+}
+
 } // namespace
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::deletePoint(std::uint32_t point, std::vector<std::uint32_t>* newTriangles,
@@ -142,19 +265,19 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::deletePoint(std::uint32_t point, st
     // The range points hold the network together; they are never deleted.
     if (isRangePoint(point)) return VelkSurfaceStatus::kFailed;
     const std::uint32_t owner = ownerTriangle(point);
-    std::vector<std::uint32_t> created;
+    DeletionWork& work = t_deletion;
+    std::vector<std::uint32_t>& created = work.created;
+    created.clear();
     if (owner != kNoIndex) {
-        PointStar star;
+        PointStar& star = work.star;
+        star.clear();
         if (!gatherStar(*this, point, owner, star)) return VelkSurfaceStatus::kFailed;
         removeTriangles(star.triangles);
         pointRecord(point)->m_owner = kNoIndex;
         // A refill beside hidden ground stays hidden. Ear clipping leaves the rim as it was when it
         // finds no ear, so the Delaunay refill can still take it.
         bool filled = false;
-        if (!randomized) {
-            filled = fillPolygonByEarClipping(star.rim, nullptr, nullptr, star.anyHidden, true, &created) == 0;
-            if (filled) completeLegalization(*this, created);
-        }
+        if (!randomized) filled = refillByEarClipping(*this, star.rim, star.anyHidden, work);
         if (!filled) filled = retriangulateHoleRandomized(star.rim, star.anyHidden, &created);
         if (!filled) {
             restoreStar(*this, star, created);
@@ -164,7 +287,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::deletePoint(std::uint32_t point, st
     setPointDeletedFlag(point, true);
     dropPointQuadTree();
     if (isTrackingBoundingBox()) addEffectedPoint(point);
-    if (newTriangles) *newTriangles = std::move(created);
+    if (newTriangles) newTriangles->assign(created.begin(), created.end());
     return VelkSurfaceStatus::kOk;
 }
 

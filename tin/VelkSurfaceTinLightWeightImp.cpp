@@ -26,8 +26,9 @@ VelkSurfaceTinLightWeightImp::~VelkSurfaceTinLightWeightImp() = default;
 
 VelkSurfaceTinLightWeightImp& VelkSurfaceTinLightWeightImp::scratch()
 {
-    // The TIN is made before its holder is, so the holder is destroyed first at exit or unload:
-    // before the storage statics that the TIN's first allocation set up.
+    // Made on first use, when the storage statics its records use already stand, and destroyed in
+    // the reverse order of construction: at exit or unload it goes before them. (A holder made at load
+    // time would go after them.)
     static const std::unique_ptr<VelkSurfaceTinLightWeightImp> held(new VelkSurfaceTinLightWeightImp);
     return *held;
 }

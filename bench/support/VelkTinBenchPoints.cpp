@@ -1,5 +1,6 @@
 #include "bench/support/VelkTinBenchPoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -41,4 +42,18 @@ KoArray<KoGePoint3d> jitteredLatticePoints(std::uint32_t count, std::uint64_t se
         points.append(KoGePoint3d(kOriginX + x, kOriginY + y, groundElevation(x, y)));
     }
     return points;
+}
+
+std::vector<KoGePoint3d> surveyQueryPositions(std::uint32_t pointCount, std::uint32_t queries, bool shuffled)
+{
+    const double side = 2.0 * std::sqrt(static_cast<double>(pointCount));
+    const auto perRow = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(queries))));
+    const double step = 0.9 * side / perRow;
+    std::vector<KoGePoint3d> out;
+    out.reserve(queries);
+    for (std::uint32_t k = 0; k < queries; ++k)
+        out.emplace_back(kOriginX + 0.05 * side + step * (k % perRow + 0.5),
+                         kOriginY + 0.05 * side + step * (k / perRow + 0.5), 0.0);
+    if (shuffled) std::shuffle(out.begin(), out.end(), std::mt19937_64(7));
+    return out;
 }

@@ -61,21 +61,63 @@ const PlaneCase kPlaneCases[] = {
 
 } // namespace
 
+// How the neighbours are gathered: the whole cavity, the containing triangle only, or a cavity cut
+// short by locked edges (every third edge of the network), which takes the cells from the scratch TIN.
+enum class Gathering { kCavity, kTriangleOnly, kLockedEdges };
+
+void lockEveryThirdEdge(VelkSurfaceTinImp& tin)
+{
+    std::uint32_t k = 0;
+    for (std::uint32_t t = 0; t < tin.records().triangleCount(); ++t)
+        for (std::uint32_t e = 0; e < 3; ++e)
+            if (tin.isInNetwork(t) && ++k % 3 == 0) tin.setEdgeLockedFlagBothSides(t, e, true);
+}
+
 TEST(VelkSurfaceTinImpNaturalNeighbor, ReproducesAPlaneInsideTheData)
 {
-    for (const PlaneCase& c : kPlaneCases) {
-        SCOPED_TRACE(c.name);
-        const auto plane = [&](double x, double y) { return 120.0 + 0.3 * (x - c.x0) - 0.7 * (y - c.y0); };
-        auto tin = sampledTin(samplePositions(c.layout, c.x0, c.y0, 3), plane);
-        const double span = 0.3 * 60.0 + 0.7 * 60.0;
-        const double tolerance = c.relative ? c.tolerance * span : c.tolerance;
-        std::mt19937 rng(7);
+    for (const PlaneCase& c : kPlaneCases)
+        for (const Gathering gathering : {Gathering::kCavity, Gathering::kTriangleOnly, Gathering::kLockedEdges}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(static_cast<int>(gathering));
+            const auto plane = [&](double x, double y) { return 120.0 + 0.3 * (x - c.x0) - 0.7 * (y - c.y0); };
+            auto tin = sampledTin(samplePositions(c.layout, c.x0, c.y0, 3), plane);
+            if (gathering == Gathering::kLockedEdges) lockEveryThirdEdge(*tin);
+            const double span = 0.3 * 60.0 + 0.7 * 60.0;
+            const double tolerance = c.relative ? c.tolerance * span : c.tolerance;
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<double> inner(10.0, 50.0);
+            for (int k = 0; k < 200; ++k) {
+                const double x = c.x0 + inner(rng), y = c.y0 + inner(rng);
+                double z = 0.0;
+                ASSERT_EQ(tin->findNaturalNeighborElevationAtXY(x, y, z, gathering == Gathering::kTriangleOnly),
+                          VelkSurfaceStatus::kOk)
+                    << x << ", " << y;
+                EXPECT_NEAR(z, plane(x, y), tolerance) << "at " << x << ", " << y;
+            }
+        }
+}
+
+TEST(VelkSurfaceTinImpNaturalNeighbor, TheCavityAndTheScratchTinGiveTheSameCells)
+{
+    // Without forced boundaries the cells are taken from the cavity itself; triangulating its ring in
+    // the scratch TIN gives the same elevation.
+    const auto height = [](double x, double y) { return 50.0 + 10.0 * std::sin(x / 7.0) * std::cos(y / 5.0); };
+    for (const Layout layout : {Layout::kRandom, Layout::kLattice}) {
+        auto tin = sampledTin(samplePositions(layout, 500000.0, 4000000.0, 13), height);
+        std::mt19937 rng(17);
         std::uniform_real_distribution<double> inner(10.0, 50.0);
-        for (int k = 0; k < 300; ++k) {
-            const double x = c.x0 + inner(rng), y = c.y0 + inner(rng);
-            double z = 0.0;
-            ASSERT_EQ(tin->findNaturalNeighborElevationAtXY(x, y, z, false), VelkSurfaceStatus::kOk) << x << ", " << y;
-            EXPECT_NEAR(z, plane(x, y), tolerance) << "at " << x << ", " << y;
+        for (int k = 0; k < 200; ++k) {
+            const double x = 500000.0 + inner(rng), y = 4000000.0 + inner(rng);
+            std::uint32_t tri = kNoIndex;
+            VelkSurfaceTin::VelkSurfaceTinTrianglePoint vertex;
+            VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge;
+            ASSERT_EQ(tin->findTriangleAtXY(x, y, &tri, &vertex, &edge), VelkSurfaceStatus::kOk);
+            std::vector<std::uint32_t> ring;
+            ASSERT_EQ(tin->collectNaturalNeighbors(x, y, tri, vertex, edge, ring, false), VelkSurfaceStatus::kOk);
+            double direct = 0.0, scratch = 0.0;
+            ASSERT_EQ(tin->findNaturalNeighborElevationAtXY(x, y, direct, false), VelkSurfaceStatus::kOk);
+            ASSERT_EQ(tin->computeNaturalNeighborElevation(ring, x, y, scratch), VelkSurfaceStatus::kOk);
+            EXPECT_NEAR(direct, scratch, 1e-9) << "at " << x << ", " << y;
         }
     }
 }
