@@ -608,9 +608,8 @@ public:
 
     // Natural neighbours: the boundary vertices of the cavity of (x, y), located in tri at vertex or
     // edge, counter-clockwise around it. kFailed when a circumcentre fails or the cavity runs away.
-    VelkSurfaceStatus::Status collectNaturalNeighbors(double x, double y, std::uint32_t tri, Position vertex,
-                                                      Edge edge, std::vector<std::uint32_t>& ring,
-                                                      bool triangleOnly);
+    VelkSurfaceStatus::Status collectNaturalNeighbors(double x, double y, std::uint32_t tri, Position vertex, Edge edge,
+                                                      std::vector<std::uint32_t>& ring, bool triangleOnly);
     // Sibson's weights of the ring's points at (x, y), from their cells in the scratch TIN; z only on kOk.
     VelkSurfaceStatus::Status computeNaturalNeighborElevation(const std::vector<std::uint32_t>& ring, double x,
                                                               double y, double& z);

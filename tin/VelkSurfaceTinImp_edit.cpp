@@ -350,9 +350,9 @@ bool keepsTrianglesCounterClockwise(VelkSurfaceTinImp& tin, const KoGeMatrix3d& 
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (!tin.isInNetwork(tri) || tin.triangleHasRangePoint(tri)) continue;
         const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
-        if (VelkGeUtils::pointsInCcwOrder2d(movedPosition(tin, t.m_points[0], matrix),
-                                            movedPosition(tin, t.m_points[1], matrix),
-                                            movedPosition(tin, t.m_points[2], matrix)) != VelkGeUtils::kCounterClockwise)
+        if (VelkGeUtils::pointsInCcwOrder2d(
+                movedPosition(tin, t.m_points[0], matrix), movedPosition(tin, t.m_points[1], matrix),
+                movedPosition(tin, t.m_points[2], matrix)) != VelkGeUtils::kCounterClockwise)
             return false;
     }
     return true;
@@ -406,7 +406,8 @@ bool findCollapsedSide(VelkSurfaceTinImp& tin, std::uint32_t tri, std::uint32_t 
     if (kq >= 3 || kp >= 3) return false;
     // Each edge starts at the vertex after the point it lies opposite.
     const std::uint32_t a = (kq + 1) % 3, b = (kp + 1) % 3;
-    side = {tri, t.m_neighbors[a], 3, t.m_neighbors[b], 3, tin.getEdgeLockedFlag(tri, a), tin.getEdgeLockedFlag(tri, b)};
+    side = {
+        tri, t.m_neighbors[a], 3, t.m_neighbors[b], 3, tin.getEdgeLockedFlag(tri, a), tin.getEdgeLockedFlag(tri, b)};
     if (side.nbA == kNoIndex || side.nbB == kNoIndex) return false;
     side.edgeA = tin.findEdgeFacingNeighbor(side.nbA, tri);
     side.edgeB = tin.findEdgeFacingNeighbor(side.nbB, tri);

@@ -64,8 +64,25 @@ KoGePoint3d relativeTo(const VelkSurfaceTinPoint& p, double x, double y)
     return {p.m_x - x, p.m_y - y, p.m_z};
 }
 
-// The cavity of (x, y), inside triangle tri or on its edge (edge < 3): kFailed when a circumcentre
-// of the position and an edge fails or the search runs away.
+// Whether the position (x, y) conflicts with triangle n, entered across its edge: n's third vertex
+// lies strictly inside the circle through the position and the edge. kFailed when the position lies
+// on the edge's line.
+VelkSurfaceStatus::Status conflicts(VelkSurfaceTinImp& tin, double x, double y, const VelkSurfaceTinTriangle& n,
+                                    std::uint32_t edge, bool& inside)
+{
+    const std::uint32_t p = n.m_points[edge], q = n.m_points[(edge + 1) % 3], r = n.m_points[(edge + 2) % 3];
+    KoGePoint3d centre;
+    if (!VelkGeUtils::circumcenter(KoGePoint3d::kOrigin, relativeTo(*tin.pointRecord(q), x, y),
+                                   relativeTo(*tin.pointRecord(p), x, y), centre, 0.0))
+        return VelkSurfaceStatus::kFailed;
+    const KoGePoint3d far = relativeTo(*tin.pointRecord(r), x, y);
+    const double dx = far.x - centre.x, dy = far.y - centre.y;
+    inside = dx * dx + dy * dy < centre.x * centre.x + centre.y * centre.y;
+    return VelkSurfaceStatus::kOk;
+}
+
+// The cavity of (x, y), inside triangle tri or on its edge (edge < 3): kFailed when a conflict cannot
+// be judged or the search runs away.
 VelkSurfaceStatus::Status collectCavity(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t tri,
                                         std::uint32_t edge, bool triangleOnly, NaturalNeighborWork& work)
 {
@@ -83,60 +100,46 @@ VelkSurfaceStatus::Status collectCavity(VelkSurfaceTinImp& tin, double x, double
         else
             pending.push_back({nb, tin.findEdgeFacingNeighbor(nb, from), kNoIndex, from});
     };
-    // Pushed so that the last-in-first-out judging records the boundary counter-clockwise.
-    if (edge < 3) {
+    // Pushed so that the last-in-first-out judging records the boundary counter-clockwise. On an
+    // edge, both of its triangles hold the position.
+    const std::uint32_t other = edge < 3 ? tin.getNeighborTriangleFromEdge(tri, edge) : kNoIndex;
+    if (edge >= 3) {
+        for (const std::uint32_t e : {0u, 2u, 1u}) pushAcross(tri, e);
+    } else if (other == kNoIndex) {
+        for (const std::uint32_t e : {(edge + 2) % 3, (edge + 1) % 3, edge}) pushAcross(tri, e);
+    } else {
+        const std::uint32_t f = tin.findEdgeFacingNeighbor(other, tri);
         pushAcross(tri, (edge + 2) % 3);
         pushAcross(tri, (edge + 1) % 3);
-        // Both triangles of the edge hold the position.
-        const std::uint32_t other = tin.getNeighborTriangleFromEdge(tri, edge);
-        if (other == kNoIndex) {
-            pushAcross(tri, edge);
-        } else {
-            const std::uint32_t f = tin.findEdgeFacingNeighbor(other, tri);
-            pushAcross(other, (f + 2) % 3);
-            pushAcross(other, (f + 1) % 3);
-        }
-    } else {
-        pushAcross(tri, 0);
-        pushAcross(tri, 2);
-        pushAcross(tri, 1);
+        pushAcross(other, (f + 2) % 3);
+        pushAcross(other, (f + 1) % 3);
     }
     const std::uint64_t bound = 2ull * tin.records().triangleCount() + 4;
     for (std::uint64_t steps = 0; !pending.empty(); ++steps) {
         if (steps > bound) return VelkSurfaceStatus::kFailed;
         const CavityEdge h = pending.back();
         pending.pop_back();
+        bool inside = false;
         if (h.triangle == kNoIndex) {
             cavity.cut = true;
-            cavity.ring.push_back(h.point);
-            cavity.inside.push_back(h.inside);
-            continue;
-        }
-        const VelkSurfaceTinTriangle n = *tin.triangleRecord(h.triangle);
-        const std::uint32_t p = n.m_points[h.edge], q = n.m_points[(h.edge + 1) % 3];
-        const std::uint32_t r = n.m_points[(h.edge + 2) % 3];
-        const bool forced = triangleOnly || (n.m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << h.edge)) != 0 ||
-                            tin.isRangePoint(r) || tin.getDeletedFlag(h.triangle);
-        bool boundary = forced;
-        if (!forced) {
-            // The position conflicts with n when n's third vertex lies strictly inside the circle
-            // through the position and the edge.
-            KoGePoint3d centre;
-            if (!VelkGeUtils::circumcenter(KoGePoint3d::kOrigin, relativeTo(*tin.pointRecord(q), x, y),
-                                           relativeTo(*tin.pointRecord(p), x, y), centre, 0.0))
-                return VelkSurfaceStatus::kFailed;
-            const KoGePoint3d far = relativeTo(*tin.pointRecord(r), x, y);
-            const double dx = far.x - centre.x, dy = far.y - centre.y;
-            boundary = dx * dx + dy * dy >= centre.x * centre.x + centre.y * centre.y;
-        }
-        if (boundary) {
+        } else {
+            const VelkSurfaceTinTriangle n = *tin.triangleRecord(h.triangle);
+            // Locked edges, range points and hidden ground end the cavity whatever the circles say.
+            const bool forced = triangleOnly || (n.m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << h.edge)) != 0 ||
+                                tin.isRangePoint(n.m_points[(h.edge + 2) % 3]) || tin.getDeletedFlag(h.triangle);
             cavity.cut = cavity.cut || forced;
-            cavity.ring.push_back(q);
-            cavity.inside.push_back(h.inside);
-            continue;
+            if (!forced && conflicts(tin, x, y, n, h.edge, inside) != VelkSurfaceStatus::kOk)
+                return VelkSurfaceStatus::kFailed;
+            if (inside) {
+                pushAcross(h.triangle, (h.edge + 2) % 3);
+                pushAcross(h.triangle, (h.edge + 1) % 3);
+                continue;
+            }
         }
-        pushAcross(h.triangle, (h.edge + 2) % 3);
-        pushAcross(h.triangle, (h.edge + 1) % 3);
+        // A boundary edge contributes the vertex it starts from, seen from the cavity.
+        cavity.ring.push_back(h.triangle == kNoIndex ? h.point
+                                                     : tin.triangleRecord(h.triangle)->m_points[(h.edge + 1) % 3]);
+        cavity.inside.push_back(h.inside);
     }
     return VelkSurfaceStatus::kOk;
 }

@@ -74,14 +74,23 @@ public:
     bool isSmoothingCandidate(std::uint32_t tri);
     bool isInNetworkPoint(std::uint32_t point, std::uint32_t typeMask);
 
+    bool isOpenEnd(std::uint32_t point);
+    std::vector<std::uint32_t> findLooseEnds();
+    std::uint32_t nearestLooseEnd(std::uint32_t point);
     void swapFlatTriangle(std::uint32_t tri, std::int32_t& swapped, VelkBitArray* queued,
                           std::vector<std::uint32_t>* queue);
     void smoothFlatRegionFrom(std::uint32_t tri, std::int32_t& inserted, VelkBitArray& onPath);
     bool splitFlatEdgesAround(std::uint32_t point, std::int32_t& inserted);
 
 private:
+    // An edge of the point's star (shared by previous and next, ending at other) joining points of one
+    // elevation beside some visible triangle; locked on either side.
+    bool isFlatStarEdge(std::uint32_t point, std::uint32_t previous, std::uint32_t next, std::uint32_t other);
+    bool isLockedStarEdge(std::uint32_t previous, std::uint32_t next, std::uint32_t at);
     void smoothFlatRun(std::uint32_t tri, bool first, std::int32_t& inserted, VelkBitArray& onPath,
                        std::vector<std::uint32_t>& branches);
+    std::uint32_t runEntry(std::uint32_t tri);
+    std::size_t walkFlatRun(std::vector<FlatRunNode>& path, VelkBitArray& onPath, std::vector<std::uint32_t>& branches);
     void appendRunNode(std::vector<FlatRunNode>& path, std::uint32_t tri, std::uint32_t entry, VelkBitArray& onPath);
     void interpolateFlatRun(std::vector<FlatRunNode>& path, std::size_t from, std::size_t to, bool first,
                             std::int32_t& inserted, VelkBitArray& onPath);
@@ -145,71 +154,90 @@ void forEachStarEdge(VelkSurfaceTinImp& tin, std::uint32_t point, const std::vec
 
 } // namespace
 
+bool FlatReducer::isFlatStarEdge(std::uint32_t point, std::uint32_t previous, std::uint32_t next, std::uint32_t other)
+{
+    return elevation(other) == elevation(point) && !(m_tin.getDeletedFlag(previous) && m_tin.getDeletedFlag(next));
+}
+
+bool FlatReducer::isLockedStarEdge(std::uint32_t previous, std::uint32_t next, std::uint32_t at)
+{
+    return m_tin.getEdgeLockedFlag(next, at) ||
+           m_tin.getEdgeLockedFlag(previous, m_tin.findEdgeFacingNeighbor(previous, next));
+}
+
+bool FlatReducer::isOpenEnd(std::uint32_t point)
+{
+    return (m_tin.pointRecord(point)->m_flags & VelkSurfaceTinPoint::kProcessed) != 0;
+}
+
+// Visible points of types 2, 4 and 8 with exactly one locked flat edge and some unlocked one: the
+// loose ends of contours, marked processed.
+std::vector<std::uint32_t> FlatReducer::findLooseEnds()
+{
+    ProgressTask task(kFindingLooseEndsText, m_tin.getNumberOfPoints(kLoadedPointTypes, nullptr, nullptr, nullptr),
+                      kProgressModulus);
+    std::vector<std::uint32_t> ends, star;
+    const std::uint32_t count = m_tin.records().pointCount();
+    for (std::uint32_t point = 0; point < count; ++point) {
+        if (!isInNetworkPoint(point, kLoadedPointTypes)) continue;
+        ProgressTask::step();
+        if (!m_tin.pointIsVisible(point)) continue;
+        m_tin.findTrianglesAtPoint(point, star);
+        int locked = 0, unlocked = 0;
+        forEachStarEdge(m_tin, point, star,
+                        [&](std::uint32_t previous, std::uint32_t next, std::uint32_t at, std::uint32_t other) {
+                            if (!isFlatStarEdge(point, previous, next, other)) return;
+                            ++(isLockedStarEdge(previous, next, at) ? locked : unlocked);
+                        });
+        if (locked != 1 || unlocked == 0) continue;
+        ends.push_back(point);
+        m_tin.pointRecord(point)->m_flags |= VelkSurfaceTinPoint::kProcessed;
+    }
+    return ends;
+}
+
+// The nearest other loose end joined to the point by an unlocked flat edge; kNoIndex when none. A
+// later one replaces an earlier one only when strictly nearer.
+std::uint32_t FlatReducer::nearestLooseEnd(std::uint32_t point)
+{
+    std::vector<std::uint32_t> star;
+    m_tin.findTrianglesAtPoint(point, star);
+    std::uint32_t nearest = kNoIndex;
+    double best = 0.0;
+    forEachStarEdge(m_tin, point, star,
+                    [&](std::uint32_t previous, std::uint32_t next, std::uint32_t at, std::uint32_t other) {
+                        if (!isOpenEnd(other) || !isFlatStarEdge(point, previous, next, other) ||
+                            isLockedStarEdge(previous, next, at))
+                            return;
+                        const double d = VelkGeUtils::distance2d(m_tin.getPoint3d(point), m_tin.getPoint3d(other));
+                        if (nearest == kNoIndex || d < best) nearest = other, best = d;
+                    });
+    return nearest;
+}
+
 VelkSurfaceStatus::Status VelkSurfaceTinImp::connectNeighboringSameElevationLockedEdges(std::int32_t& connected)
 {
     connected = 0;
     FlatReducer reducer(*this);
-    std::vector<std::uint32_t> ends, star;
-    const auto lockedEitherSide = [&](std::uint32_t previous, std::uint32_t next, std::uint32_t at) {
-        return getEdgeLockedFlag(next, at) || getEdgeLockedFlag(previous, findEdgeFacingNeighbor(previous, next));
-    };
-    const auto flatBeside = [&](std::uint32_t point, std::uint32_t previous, std::uint32_t next, std::uint32_t other) {
-        return reducer.elevation(other) == reducer.elevation(point) && !(getDeletedFlag(previous) && getDeletedFlag(next));
-    };
-    {
-        // A loose end has exactly one locked flat edge and some unlocked flat edge.
-        ProgressTask task(kFindingLooseEndsText, getNumberOfPoints(kLoadedPointTypes, nullptr, nullptr, nullptr),
-                          kProgressModulus);
-        const std::uint32_t count = m_records->pointCount();
-        for (std::uint32_t point = 0; point < count; ++point) {
-            if (!reducer.isInNetworkPoint(point, kLoadedPointTypes)) continue;
-            ProgressTask::step();
-            if (!pointIsVisible(point)) continue;
-            findTrianglesAtPoint(point, star);
-            int locked = 0, unlocked = 0;
-            forEachStarEdge(*this, point, star, [&](std::uint32_t previous, std::uint32_t next, std::uint32_t at,
-                                                    std::uint32_t other) {
-                if (!flatBeside(point, previous, next, other)) return;
-                if (lockedEitherSide(previous, next, at))
-                    ++locked;
-                else
-                    ++unlocked;
-            });
-            if (locked != 1 || unlocked == 0) continue;
-            ends.push_back(point);
-            pointRecord(point)->m_flags |= VelkSurfaceTinPoint::kProcessed;
-        }
-    }
-    const auto isOpenEnd = [&](std::uint32_t point) {
-        return (pointRecord(point)->m_flags & VelkSurfaceTinPoint::kProcessed) != 0;
-    };
+    const std::vector<std::uint32_t> ends = reducer.findLooseEnds();
+    // Each loose end is joined at most once: joining takes the mark off both ends.
     ProgressTask task(kConnectingLooseEndsText, static_cast<std::uint32_t>(2 * ends.size()));
+    const auto unmark = [&](std::uint32_t point) { pointRecord(point)->m_flags &= ~VelkSurfaceTinPoint::kProcessed; };
     for (const std::uint32_t point : ends) {
         ProgressTask::step();
-        if (!isOpenEnd(point)) continue;
-        findTrianglesAtPoint(point, star);
-        // The nearest other loose end of the same elevation across an unlocked flat edge.
-        std::uint32_t nearest = kNoIndex;
-        double best = 0.0;
-        forEachStarEdge(*this, point, star, [&](std::uint32_t previous, std::uint32_t next, std::uint32_t at,
-                                                std::uint32_t other) {
-            if (!isOpenEnd(other) || !flatBeside(point, previous, next, other) ||
-                lockedEitherSide(previous, next, at))
-                return;
-            const double d = VelkGeUtils::distance2d(getPoint3d(point), getPoint3d(other));
-            if (nearest == kNoIndex || d < best) nearest = other, best = d;
-        });
+        if (!reducer.isOpenEnd(point)) continue;
+        const std::uint32_t other = reducer.nearestLooseEnd(point);
         std::uint32_t tri = kNoIndex;
         Edge edge = VelkSurfaceTin::kNoTriangleEdge;
-        if (nearest == kNoIndex || !findConnectingEdge(point, nearest, &tri, &edge)) continue;
+        if (other == kNoIndex || !findConnectingEdge(point, other, &tri, &edge)) continue;
         setEdgeLockedFlagBothSides(tri, edge, true);
-        pointRecord(point)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
-        pointRecord(nearest)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+        unmark(point);
+        unmark(other);
         ++connected;
     }
     for (const std::uint32_t point : ends) {
         ProgressTask::step();
-        pointRecord(point)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+        unmark(point);
     }
     return VelkSurfaceStatus::kOk;
 }
@@ -217,7 +245,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::connectNeighboringSameElevationLock
 // Flat-face swapping.
 
 void FlatReducer::swapFlatTriangle(std::uint32_t tri, std::int32_t& swapped, VelkBitArray* queued,
-                                          std::vector<std::uint32_t>* queue)
+                                   std::vector<std::uint32_t>* queue)
 {
     const VelkSurfaceTinTriangle t = *m_tin.triangleRecord(tri);
     const std::uint32_t* nb = t.m_neighbors;
@@ -284,7 +312,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::minimizeFlatFacesAtPoints(const std
 // Smoothing of flat runs.
 
 bool FlatReducer::insertFlatPoint(std::uint32_t tri, std::uint32_t edge, double x, double y, double z,
-                                         std::uint32_t* point)
+                                  std::uint32_t* point)
 {
     const VelkSurfaceTinTriangleLoc at(x, y, z, tri, static_cast<VelkSurfaceTin::VelkSurfaceTinTriangleEdge>(edge),
                                        VelkSurfaceTin::kNoTrianglePoint, &m_tin);
@@ -322,18 +350,23 @@ void FlatReducer::smoothFlatRegionFrom(std::uint32_t tri, std::int32_t& inserted
     }
 }
 
-void FlatReducer::smoothFlatRun(std::uint32_t tri, bool first, std::int32_t& inserted, VelkBitArray& onPath,
-                                       std::vector<std::uint32_t>& branches)
+// The first edge, in the order 0, 1, 2, towards a visible sloping neighbour that is unlocked on this
+// side: where a run enters; 3 when none.
+std::uint32_t FlatReducer::runEntry(std::uint32_t tri)
 {
-    // The run enters through the first edge towards a visible sloping neighbour, unlocked on this side.
-    std::uint32_t entry = 3;
-    for (std::uint32_t e = 0; e < 3 && entry == 3; ++e) {
+    for (std::uint32_t e = 0; e < 3; ++e) {
         const std::uint32_t nb = m_tin.getNeighborTriangleFromEdge(tri, e);
-        if (nb != kNoIndex && !m_tin.getDeletedFlag(nb) && !isFlat(nb) && !m_tin.getEdgeLockedFlag(tri, e)) entry = e;
+        if (nb != kNoIndex && !m_tin.getDeletedFlag(nb) && !isFlat(nb) && !m_tin.getEdgeLockedFlag(tri, e)) return e;
     }
-    if (entry == 3) return;
-    std::vector<FlatRunNode> path;
-    appendRunNode(path, tri, entry, onPath);
+    return 3;
+}
+
+// Walks the run from its first node through candidates across unlocked edges, the first usable way
+// on and the second kept as a branch. Returns the position in the path of the triangle the walk
+// closed on, or the path's length when it just ended.
+std::size_t FlatReducer::walkFlatRun(std::vector<FlatRunNode>& path, VelkBitArray& onPath,
+                                     std::vector<std::uint32_t>& branches)
+{
     std::uint32_t closing[2] = {kNoIndex, kNoIndex};
     for (std::uint32_t guard = 0; guard < m_tin.records().triangleCount(); ++guard) {
         const FlatRunNode last = path.back();
@@ -344,41 +377,43 @@ void FlatReducer::smoothFlatRun(std::uint32_t tri, bool first, std::int32_t& ins
         const bool usableB = b != kNoIndex && !m_tin.getEdgeLockedFlag(last.triangle, eb) && isSmoothingCandidate(b);
         const bool onA = usableA && isMarked(onPath, a), onB = usableB && isMarked(onPath, b);
         if (!onA && !onB) {
-            if (usableA) {
-                appendRunNode(path, a, m_tin.findEdgeFacingNeighbor(a, last.triangle), onPath);
-                if (usableB) branches.push_back(b);
-                continue;
-            }
-            if (usableB) {
-                appendRunNode(path, b, m_tin.findEdgeFacingNeighbor(b, last.triangle), onPath);
-                continue;
-            }
-            break;
+            if (!usableA && !usableB) break;
+            const std::uint32_t next = usableA ? a : b;
+            appendRunNode(path, next, m_tin.findEdgeFacingNeighbor(next, last.triangle), onPath);
+            if (usableA && usableB) branches.push_back(b);
+            continue;
         }
-        if (onA) {
-            if (usableB && !onB) branches.push_back(b);
-        } else if (usableA) {
-            branches.push_back(a);
-        }
+        if (onA && usableB && !onB) branches.push_back(b);
+        if (!onA && usableA) branches.push_back(a);
         closing[0] = onA ? a : kNoIndex;
         closing[1] = onB ? b : kNoIndex;
         break;
     }
+    for (std::size_t k = 0; k < path.size(); ++k)
+        if (path[k].triangle == closing[0] || path[k].triangle == closing[1]) return k;
+    return path.size();
+}
+
+void FlatReducer::smoothFlatRun(std::uint32_t tri, bool first, std::int32_t& inserted, VelkBitArray& onPath,
+                                std::vector<std::uint32_t>& branches)
+{
+    const std::uint32_t entry = runEntry(tri);
+    if (entry == 3) return;
+    std::vector<FlatRunNode> path;
+    appendRunNode(path, tri, entry, onPath);
+    const std::size_t closesAt = walkFlatRun(path, onPath, branches);
     // A run that closes on itself is filled in two parts: up to the triangle it closes on, then the
     // rest from the elevations the first part left.
-    std::size_t split = path.size();
-    for (std::size_t k = 0; k < path.size() && split == path.size(); ++k)
-        if (path[k].triangle == closing[0] || path[k].triangle == closing[1]) split = k;
-    if (split + 1 < path.size()) {
-        interpolateFlatRun(path, 0, split, first, inserted, onPath);
-        interpolateFlatRun(path, split + 1, path.size() - 1, false, inserted, onPath);
+    if (closesAt + 1 < path.size()) {
+        interpolateFlatRun(path, 0, closesAt, first, inserted, onPath);
+        interpolateFlatRun(path, closesAt + 1, path.size() - 1, false, inserted, onPath);
     } else {
         interpolateFlatRun(path, 0, path.size() - 1, first, inserted, onPath);
     }
 }
 
-void FlatReducer::interpolateFlatRun(std::vector<FlatRunNode>& path, std::size_t from, std::size_t to,
-                                            bool first, std::int32_t& inserted, VelkBitArray& onPath)
+void FlatReducer::interpolateFlatRun(std::vector<FlatRunNode>& path, std::size_t from, std::size_t to, bool first,
+                                     std::int32_t& inserted, VelkBitArray& onPath)
 {
     // The far end: the vertex of the last triangle opposite its entry edge.
     const FlatRunNode end = path[to];
@@ -433,8 +468,7 @@ void FlatReducer::interpolateFlatRun(std::vector<FlatRunNode>& path, std::size_t
     }
 }
 
-void FlatReducer::splitFlatEdge(std::uint32_t tri, std::uint32_t edge, std::int32_t& inserted,
-                                       bool naturalNeighbor)
+void FlatReducer::splitFlatEdge(std::uint32_t tri, std::uint32_t edge, std::int32_t& inserted, bool naturalNeighbor)
 {
     const VelkSurfaceTinTriangle t = *m_tin.triangleRecord(tri);
     const std::uint32_t nb = t.m_neighbors[edge];
@@ -446,8 +480,7 @@ void FlatReducer::splitFlatEdge(std::uint32_t tri, std::uint32_t edge, std::int3
     if (!((c.z > a.z && d.z > a.z) || (c.z < a.z && d.z < a.z))) return;
     const KoGePoint3d mid(0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.0);
     double z = 0.0;
-    if (!naturalNeighbor ||
-        m_tin.findNaturalNeighborElevationAtXY(mid.x, mid.y, z, false) != VelkSurfaceStatus::kOk) {
+    if (!naturalNeighbor || m_tin.findNaturalNeighborElevationAtXY(mid.x, mid.y, z, false) != VelkSurfaceStatus::kOk) {
         const double toC = VelkGeUtils::distance2d(mid, c), toD = VelkGeUtils::distance2d(mid, d);
         z = (toC * d.z + toD * c.z) / (toC + toD);
     }

@@ -93,8 +93,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinLightWeightImp::triangulatePolygonFace(K
 // Stores the points ordered by x, then y, each only once within the equal-point tolerance of the one
 // kept before it; the records left over are deleted. Returns the number kept, first the first record
 // (kNoIndex when none could be added).
-std::uint32_t VelkSurfaceTinLightWeightImp::storeSortedPoints(const KoArray<KoGePoint3d>& points,
-                                                              std::uint32_t& first)
+std::uint32_t VelkSurfaceTinLightWeightImp::storeSortedPoints(const KoArray<KoGePoint3d>& points, std::uint32_t& first)
 {
     const std::uint32_t n = static_cast<std::uint32_t>(points.length());
     std::vector<std::uint32_t> order(n);

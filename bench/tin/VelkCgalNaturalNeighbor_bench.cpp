@@ -22,8 +22,7 @@ struct PointInfo {
     std::uint32_t index;
 };
 using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<PointInfo, Kernel>;
-using Delaunay =
-    CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<VertexBase>>;
+using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<VertexBase>>;
 using Point = Kernel::Point_2;
 
 constexpr std::uint32_t kPoints = 1000000;

@@ -331,7 +331,8 @@ TEST(VelkSurfaceTinImpEdit, MovePointMovesItOrRefusesBeforeChangingAnything)
         EXPECT_EQ(vertexAt(*tin, at.x, at.y), point);
     }
     KoArray<KoGePoint3d> clip;
-    for (const auto& c : {KoGePoint3d(0, 0, 0), KoGePoint3d(3000, 0, 0), KoGePoint3d(3000, 3000, 0), KoGePoint3d(0, 3000, 0)})
+    for (const auto& c :
+         {KoGePoint3d(0, 0, 0), KoGePoint3d(3000, 0, 0), KoGePoint3d(3000, 3000, 0), KoGePoint3d(0, 3000, 0)})
         clip.append(c);
     ASSERT_EQ(tin->setDataClip(clip), VelkSurfaceStatus::kOk);
     EXPECT_EQ(tin->movePoint(point, {3500, 3500, 1.0}), VelkSurfaceStatus::kInvalidPoint);
@@ -394,7 +395,8 @@ TEST(VelkSurfaceTinImpEdit, CollapseEdgeMergesTheOuterEdgesAndItsTestSeesFolds)
     std::uint32_t ll;
     tin->getRangePoints(&ll, nullptr, nullptr, nullptr);
     const std::uint32_t owner = tin->ownerTriangle(ll);
-    const std::uint32_t nextToLl = tin->triangleRecord(owner)->m_points[(tin->findPointIndexFromPoint(owner, ll) + 1) % 3];
+    const std::uint32_t nextToLl =
+        tin->triangleRecord(owner)->m_points[(tin->findPointIndexFromPoint(owner, ll) + 1) % 3];
     EXPECT_EQ(tin->collapseEdge(ll, nextToLl, tin->getPoint3d(nextToLl)), VelkSurfaceStatus::kFailed);
     EXPECT_FALSE(tin->isEdgeCollapseValid(ll, nextToLl, tin->getPoint3d(nextToLl)));
     EXPECT_EQ(tin->collapseEdge(p, p, middle), VelkSurfaceStatus::kFailed);
@@ -413,7 +415,8 @@ TEST(VelkSurfaceTinEdits, TheHandleChecksIndicesAndEdgeCodes)
     EXPECT_EQ(tin.swapTriangleEdge(0, static_cast<VelkSurfaceTin::VelkSurfaceTinTriangleEdge>(7)),
               VelkSurfaceStatus::kTriangleNotVisible);
     EXPECT_EQ(tin.deleteLine(huge, VelkSurfaceTin::kTriangleEdge0), VelkSurfaceStatus::kFailed);
-    EXPECT_EQ(tin.deleteLine(0, static_cast<VelkSurfaceTin::VelkSurfaceTinTriangleEdge>(4)), VelkSurfaceStatus::kFailed);
+    EXPECT_EQ(tin.deleteLine(0, static_cast<VelkSurfaceTin::VelkSurfaceTinTriangleEdge>(4)),
+              VelkSurfaceStatus::kFailed);
     // deletePointAtXY takes the vertex within 1.0, else reports the search.
     EXPECT_EQ(tin.deletePointAtXY(points[5].x + 0.5, points[5].y + 0.5), VelkSurfaceStatus::kOk);
     std::uint32_t found = kNoIndex;

@@ -239,7 +239,8 @@ TEST(VelkSurfaceTinImpNaturalNeighbor, VerticesHiddenGroundAndFlatSurfaces)
     EXPECT_EQ(tin.findNaturalNeighborElevationAtXY(1e6, 1e6, z, false), VelkSurfaceStatus::kOutsideSurface);
 
     // A flat surface gives its elevation anywhere inside.
-    auto flat = sampledTin(samplePositions(Layout::kJitteredLattice, 0.0, 0.0, 37), [](double, double) { return 42.5; });
+    auto flat =
+        sampledTin(samplePositions(Layout::kJitteredLattice, 0.0, 0.0, 37), [](double, double) { return 42.5; });
     std::mt19937 rng(41);
     std::uniform_real_distribution<double> inner(5.0, 55.0);
     for (int k = 0; k < 50; ++k) {

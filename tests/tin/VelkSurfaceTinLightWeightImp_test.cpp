@@ -29,7 +29,8 @@ long long twiceHullArea(std::vector<std::pair<long long, long long>> p)
         hull[k++] = p[i];
     }
     long long twice = 0;
-    for (std::size_t i = 0; i + 1 < k; ++i) twice += hull[i].first * hull[i + 1].second - hull[i + 1].first * hull[i].second;
+    for (std::size_t i = 0; i + 1 < k; ++i)
+        twice += hull[i].first * hull[i + 1].second - hull[i + 1].first * hull[i].second;
     return twice;
 }
 
