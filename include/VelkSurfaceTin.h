@@ -141,6 +141,7 @@ public:
     VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
                                             VelkSurfacePoint::VelkSurfacePointType type,
                                             std::vector<std::uint32_t>* newIndices);
+    // kInvalidPoint, the surface unchanged, for |x| or |y| beyond 1e15 or not finite.
     VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
                                           std::uint32_t* index, bool makeVisible, bool legalize);
 

@@ -258,10 +258,14 @@ public:
                                 double* px, double* py, double* distance);
 
     // The location walk: kOk, kNoTriangles, kOutsideSurface or kFailed.
+    // kOutsideSurface, before any walk, for a position outside the range box.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex, Edge* edge,
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    // True when (x, y) lies on no triangle for certain: not finite, beyond the coordinate limit, or
+    // outside the range box (margin included) of a TIN with range points.
+    bool isOutsideRangeBox(double x, double y) const;
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
     void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
 
@@ -312,11 +316,12 @@ public:
     // acceptHidden. z is written only on kOk.
     VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
     // Crossings and touching points of the ray in walk order, appended to hits, at most maxCount
-    // of them (0 for no limit): kOk, kNoTriangles, kFailed (zero direction) or kNoOverlap.
+    // of them (0 for no limit): kOk, kNoTriangles, kFailed (a zero or non-finite direction, an
+    // origin not finite or beyond the coordinate limit in plan) or kNoOverlap. Hits are finite.
     VelkSurfaceStatus::Status findRayIntersections(const KoGePoint3d& origin, const KoGeVector3d& direction,
                                                    std::vector<KoGePoint3d>& hits, std::uint64_t maxCount);
     // The first visible triangle in record order that the ray hits: kOk, or kNoOverlap with hit at
-    // the coordinate origin.
+    // the coordinate origin (kFailed for a ray refused as by findRayIntersections).
     VelkSurfaceStatus::Status findIntersectionWithSurfaceBruteForce(const KoGePoint3d& origin,
                                                                     const KoGeVector3d& direction, KoGePoint3d& hit);
     // Plan area to planA and planB, surface area to surfaceA and surfaceB, over the visible
@@ -584,7 +589,9 @@ public:
     VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
                                             VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* firstIndex,
                                             std::vector<std::uint32_t>* newIndices);
-    // index: the stored point, the vertex it merged into, or kNoIndex when it was skipped.
+    // index: the stored point, the vertex it merged into, or kNoIndex when it was skipped. kOk only
+    // for a point now in the network, merged or skipped by an elevation rule; kInvalidPoint, the TIN
+    // unchanged, for a position beyond the coordinate limit or not finite.
     VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
                                           std::uint32_t* index, bool makeVisible, bool legalize,
                                           bool hideRangeTriangles);

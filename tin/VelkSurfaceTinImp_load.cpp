@@ -10,6 +10,7 @@
 #include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPointQuadTree.h"
 
 namespace {
@@ -206,8 +207,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
         if (sink) sink->push_back(kNoIndex);
         return VelkSurfaceStatus::kOk;
     };
-    // A point without a finite position is a point without elevation.
-    if (!std::isfinite(x) || !std::isfinite(y)) {
+    // A point without a finite position within the coordinate limit is a point without elevation.
+    if (!isWithinTinCoordinateLimit(x, y)) {
         if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
         return skip();
     }
@@ -221,7 +222,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
             return skip();
         }
     }
-    if (z == kNoElevation || std::isnan(z)) {
+    if (z == kNoElevation || !std::isfinite(z)) {
         if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
         return skip();
     }
@@ -267,8 +268,21 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertPoint(double x, double y, dou
                                                          std::uint32_t* index, bool makeVisible, bool legalize,
                                                          bool hideRangeTriangles)
 {
+    if (!isWithinTinCoordinateLimit(x, y)) {
+        if (index) *index = kNoIndex;
+        const VelkSurface::VelkSurfaceBuildCallbacks& cb = buildCallbacks();
+        if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
+        return VelkSurfaceStatus::kInvalidPoint;
+    }
     VelkSinglePointReader reader(x, y, z);
-    return addPointList(&reader, type, makeVisible, legalize, index, nullptr, hideRangeTriangles);
+    std::uint32_t stored = kNoIndex;
+    const auto status = addPointList(&reader, type, makeVisible, legalize, &stored, nullptr, hideRangeTriangles);
+    if (index) *index = stored;
+    // A point stored but taken by no triangle (on the open border of a TIN without range points)
+    // was not inserted.
+    if (status == VelkSurfaceStatus::kOk && stored != kNoIndex && ownerTriangle(stored) == kNoIndex)
+        return VelkSurfaceStatus::kOutsideSurface;
+    return status;
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::insertPointAtCrossing(const VelkSurfaceTinTriangleLoc& location,
