@@ -165,7 +165,9 @@ public:
     bool validateSnapshot();
 
     // Streams, files, renumbering and page statistics. The factories give an empty pointer when
-    // the read fails; from version 197 the stream carries the snapshot after a flag word.
+    // the read fails; from version 197 the stream carries the snapshot after a flag word. File
+    // paths: a relative one names a file in the current folder; one ending in a separator names no
+    // file and fails; only regular files are read.
     static std::unique_ptr<VelkSurfaceTin> CreateFromMMS(const VelkSurfaceFilename& path, const wchar_t* name,
                                                          const wchar_t* description);
     static std::unique_ptr<VelkSurfaceTin> CreateFromPtsTri(const VelkSurfaceFilename& path, const wchar_t* name,

@@ -224,8 +224,10 @@ public:
     }
     void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
     {
-        m_rangeTriangles.set(tri, namesRangePoint(record.m_points[0]) | namesRangePoint(record.m_points[1]) |
-                                      namesRangePoint(record.m_points[2]));
+        const unsigned named = unsigned{namesRangePoint(record.m_points[0])} |
+                               unsigned{namesRangePoint(record.m_points[1])} |
+                               unsigned{namesRangePoint(record.m_points[2])};
+        m_rangeTriangles.set(tri, named != 0);
     }
 
     // Delaunay swap. True when the edge of tri facing nb was swapped; point is tri's vertex
@@ -344,6 +346,8 @@ public:
     // cannot be opened, written or closed.
     VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path);
     // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
+    // A relative path is read against the current folder; one that names no file fails. Every file
+    // path here names a regular file: anything else fails at once.
     bool CreateFromPtsTri(const wchar_t* path);
     bool writeRawRecordFiles(const VelkSurfaceFilename& path);
     friend class VelkTinReadTransaction;
