@@ -603,8 +603,12 @@ public:
     VelkSurfaceStatus::Status insertPointAtCrossing(const VelkSurfaceTinTriangleLoc& location,
                                                     VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* point,
                                                     bool makeVisible, bool legalize);
+    // False also when the build's interrupt, polled every so many points, asked to stop (the
+    // context then says so).
     static bool insertBatchPointCallback(std::uint32_t point, VelkTinBatchInsertContext* context,
                                          VelkSurfaceTinImp* tin);
+    // True when an interrupt function is installed and returned false.
+    bool interruptRequested() const;
 
     // Plane elevation and triangle counts.
     double findElevationAtXYInTriangle(double x, double y, std::uint32_t tri);

@@ -22,6 +22,10 @@ constexpr std::uint32_t kBatchProgressFrom = 100000;
 constexpr unsigned kReadingPointsText = 1035;
 constexpr unsigned kTriangulatingText = 1001;
 constexpr double kNoElevation = -1e20;
+// The build's interrupt is asked once per this many points read and per this many triangulated:
+// often enough to stop a large load within a few milliseconds, rarely enough to cost nothing.
+constexpr std::uint32_t kReadPointsPerInterruptPoll = 4096;
+constexpr std::uint32_t kInsertedPointsPerInterruptPoll = 1024;
 
 struct BatchExtent {
     double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
@@ -87,7 +91,15 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointList(VelkPointReader* reade
     BatchExtent extent;
     bool atEnd = false;
     double x, y, z;
+    std::uint32_t untilInterruptPoll = kReadPointsPerInterruptPoll;
     for (;;) {
+        if (--untilInterruptPoll == 0) {
+            untilInterruptPoll = kReadPointsPerInterruptPoll;
+            if (interruptRequested()) {
+                status = VelkSurfaceStatus::kInterrupted;
+                break;
+            }
+        }
         const bool got = reader->nextPoint(x, y, z, &atEnd);
         if (!got && atEnd) break;
         if (progress) VelkProgress::tickTask();
@@ -156,7 +168,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointBatch(double minX, double m
     }
 
     PointToPointMap merged;
-    VelkTinBatchInsertContext context{kNoIndex, makeVisible, legalize, m_progressInLoading, &merged, this};
+    VelkTinBatchInsertContext context{kNoIndex, makeVisible, legalize, m_progressInLoading, &merged, this,
+                                      kInsertedPointsPerInterruptPoll, false};
     if (status == VelkSurfaceStatus::kOk) {
         if (tree) {
             status = VelkTinPointQuadTree::insertPointsBreadthFirst(tree.get(), &context);
@@ -166,7 +179,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointBatch(double minX, double m
             for (std::size_t k = treeOrder ? sinkStart : 0; k < order.size(); ++k) {
                 if (order[k] == kNoIndex) continue;
                 if (!insertBatchPointCallback(order[k], &context, this)) {
-                    status = VelkSurfaceStatus::kFailed;
+                    status = context.interrupted ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kFailed;
                     break;
                 }
             }
@@ -243,6 +256,13 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
 bool VelkSurfaceTinImp::insertBatchPointCallback(std::uint32_t point, VelkTinBatchInsertContext* context,
                                                  VelkSurfaceTinImp* tin)
 {
+    if (--context->untilInterruptPoll == 0) {
+        context->untilInterruptPoll = kInsertedPointsPerInterruptPoll;
+        if (tin->interruptRequested()) {
+            context->interrupted = true;
+            return false;
+        }
+    }
     std::uint32_t survivor = kNoIndex;
     const VelkSurfaceStatus::Status st =
         tin->triangulateStoredPoint(point, context->hint, context->makeVisible, context->legalize, &survivor);
@@ -301,4 +321,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertPointAtCrossing(const VelkSur
     setCoordinates(index, location.m_x, location.m_y, location.m_z);
     if (location.m_edge >= 3) return splitTriangleAtPoint(index, location.m_triangle, makeVisible, legalize);
     return addTrianglesForPointsSpotOnEdge(index, location.m_triangle, location.m_edge, makeVisible, legalize);
+}
+
+bool VelkSurfaceTinImp::interruptRequested() const
+{
+    const VelkSurface::VelkSurfaceBuildCallbacks& cb = buildCallbacks();
+    return cb.interrupt && !cb.interrupt(cb.interruptData);
 }
