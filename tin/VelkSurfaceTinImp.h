@@ -478,9 +478,20 @@ public:
     void setProgressInLoading(bool on) { m_progressInLoading = on; }
 
     // Triangle geometry and the remaining record access; corners read through getPoint1-3.
-    virtual VelkSurfaceTinPoint* getPoint1(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[0]); }
-    virtual VelkSurfaceTinPoint* getPoint2(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[1]); }
-    virtual VelkSurfaceTinPoint* getPoint3(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[2]); }
+    virtual VelkSurfaceTinPoint* getPoint1(std::uint32_t tri) { return cornerRecord(tri, 0); }
+    virtual VelkSurfaceTinPoint* getPoint2(std::uint32_t tri) { return cornerRecord(tri, 1); }
+    virtual VelkSurfaceTinPoint* getPoint3(std::uint32_t tri) { return cornerRecord(tri, 2); }
+    // The record of a triangle's corner; a corner without a record (an unset vertex) reads as a
+    // blank point at the origin, a scratch record of the calling thread, so that no read follows
+    // null or grows the point array.
+    VelkSurfaceTinPoint* cornerRecord(std::uint32_t tri, int corner)
+    {
+        const std::uint32_t v = triangleRecord(tri)->m_points[corner];
+        if (v < m_records->pointCount()) [[likely]]
+            return m_records->point(v);
+        return blankPointRecord();
+    }
+    static VelkSurfaceTinPoint* blankPointRecord();
     // Vertices ordered by z; equal z keep vertex order.
     virtual void getLowMidHighPoints(std::uint32_t tri, std::uint32_t* low, std::uint32_t* mid, std::uint32_t* high);
     virtual KoGePoint3d getCentroid(std::uint32_t tri);

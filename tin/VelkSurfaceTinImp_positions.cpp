@@ -11,3 +11,10 @@ bool VelkSurfaceTinImp::isOutsideRangeBox(double x, double y) const
     const double* hi = coordinatesOf(m_rangePoints[2]);
     return !(lo[0] <= x && x <= hi[0] && lo[1] <= y && y <= hi[1]);
 }
+
+VelkSurfaceTinPoint* VelkSurfaceTinImp::blankPointRecord()
+{
+    thread_local VelkSurfaceTinPoint scratch;
+    scratch = VelkSurfaceTinPoint{};
+    return &scratch;
+}
