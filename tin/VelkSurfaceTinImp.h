@@ -592,7 +592,7 @@ public:
     bool recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck);
 
     // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
-    // the points change and rebuilt on next use.
+    // the points change and rebuilt on next use, once, by whichever reader comes first.
     void buildPointQuadTree();
     void dropPointQuadTree();
     std::uint32_t getLowerLeftPoint();
@@ -748,4 +748,5 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    VelkOwnedMutex m_lowerLeftTreeMutex;
 };
