@@ -22,6 +22,7 @@
 #include "platform/geometry/KoGeVector2d.h"
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
+#include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPredicates.h"
 
 class VelkSurfaceTinImp;
@@ -266,8 +267,17 @@ public:
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
     // True when (x, y) lies on no triangle for certain: not finite, beyond the coordinate limit, or
-    // outside the range box (margin included) of a TIN with range points.
-    bool isOutsideRangeBox(double x, double y) const;
+    // outside the range box (margin included) of a TIN with range points. No point of a TIN lies
+    // beyond the limit, so that is the data's box without range points: the walk then leaves
+    // through the hull for any other outside position. Inline: every walk starts with it.
+    bool isOutsideRangeBox(double x, double y) const
+    {
+        if (!isWithinTinCoordinateLimit(x, y)) return true;
+        if (m_rangePoints[0] == kNoIndex || m_rangePoints[2] == kNoIndex) return false;
+        const double* lo = coordinatesOf(m_rangePoints[0]);
+        const double* hi = coordinatesOf(m_rangePoints[2]);
+        return !(lo[0] <= x && x <= hi[0] && lo[1] <= y && y <= hi[1]);
+    }
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
     void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
 
