@@ -72,7 +72,7 @@ TEST(TinBuildInterrupt, IsPolledEveryFewThousandPointsAndStopsTheLoadAtOnce)
         const std::uint32_t inserted = pointsInNetwork(tin);
         if (c.stopAt > 0) {
             EXPECT_EQ(st, VelkSurfaceStatus::kInterrupted);
-            EXPECT_EQ(static_cast<int>(log.inNetworkAtPoll.size()), c.stopAt) << "polled after the stop";
+            ASSERT_EQ(static_cast<int>(log.inNetworkAtPoll.size()), c.stopAt) << "polled too little, or after the stop";
             EXPECT_EQ(inserted, log.inNetworkAtPoll.back()) << "points went in after the stop";
             EXPECT_LT(inserted, static_cast<std::uint32_t>(c.count));
         } else {
@@ -86,6 +86,7 @@ TEST(TinBuildInterrupt, IsPolledEveryFewThousandPointsAndStopsTheLoadAtOnce)
             EXPECT_LE(atPoll - before, 4096u);
             before = atPoll;
         }
+        ASSERT_FALSE(log.inNetworkAtPoll.empty());
         const bool triangulating = c.stopAt == 0 || log.inNetworkAtPoll.back() > 0;
         EXPECT_GE(log.inNetworkAtPoll.size(), static_cast<std::size_t>(triangulating ? c.count / 4096 : 1));
         if (tin.getNumberOfTriangles() > 0) {
