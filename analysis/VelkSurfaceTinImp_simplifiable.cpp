@@ -13,14 +13,14 @@ bool VelkSurfaceTinImp::enumSimplifiablePoints(PointCallback, void*)
     return false;
 }
 
-bool VelkSurfaceTinImp::enumSimplifiablePointsPolygon(const KoArray<KoGePoint3d>&, PointCallback, void*,
-                                                      PointCallback, void*)
+bool VelkSurfaceTinImp::enumSimplifiablePointsPolygon(const KoArray<KoGePoint3d>&, PointCallback, void*, PointCallback,
+                                                      void*)
 {
     return false;
 }
 
-void VelkSurfaceTinImp::findSurfacePointsFromProximityPoints(const KoArray<KoGePoint3d>&,
-                                                             KoArray<KoGePoint3d>& points, KoArray<int>& codes)
+void VelkSurfaceTinImp::findSurfacePointsFromProximityPoints(const KoArray<KoGePoint3d>&, KoArray<KoGePoint3d>& points,
+                                                             KoArray<int>& codes)
 {
     points.removeAll();
     codes.removeAll();

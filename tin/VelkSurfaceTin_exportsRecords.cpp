@@ -81,16 +81,16 @@ void VelkSurfaceTin::setNeighbors(std::uint32_t tri, VelkSurfaceTinTriangleEdge 
 
 // Static vector arithmetic.
 
-void VelkSurfaceTin::getVectors2d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2,
-                                  KoGeVector2d* a, KoGeVector2d* b, KoGeVector2d* c)
+void VelkSurfaceTin::getVectors2d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, KoGeVector2d* a,
+                                  KoGeVector2d* b, KoGeVector2d* c)
 {
     if (a) *a = KoGeVector2d(p1.x - p0.x, p1.y - p0.y);
     if (b) *b = KoGeVector2d(p2.x - p1.x, p2.y - p1.y);
     if (c) *c = KoGeVector2d(p0.x - p2.x, p0.y - p2.y);
 }
 
-void VelkSurfaceTin::getVectors3d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2,
-                                  KoGeVector3d* a, KoGeVector3d* b, KoGeVector3d* c)
+void VelkSurfaceTin::getVectors3d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, KoGeVector3d* a,
+                                  KoGeVector3d* b, KoGeVector3d* c)
 {
     if (a) *a = p1 - p0;
     if (b) *b = p2 - p1;
