@@ -31,15 +31,15 @@ TEST(ServicesCacheEnabler, EnablesTriangleServicesForItsScope)
     EXPECT_EQ(enableCount(tin), 0);
 }
 
-TEST(ServicesCacheEnabler, OtherServicesAndNullSurfacesEnableNothing)
+TEST(ServicesCacheEnabler, OtherServicesAndNullSurfacesEnableNothingAndASetEnablesOnce)
 {
     VelkTinHandleProbe tin(nullptr, nullptr, true);
     {
         VelkSurfaceServicesCacheEnabler other(&tin, 2);
         EXPECT_EQ(enableCount(tin), std::nullopt) << "the TIN serves only value 1";
         VelkSurfaceServicesCacheEnabler none(static_cast<const VelkSurface*>(nullptr), 1);
-        VelkSurfaceServicesCacheEnabler mixed(std::set<const VelkSurface*>{nullptr, &tin}, 1);
-        EXPECT_EQ(enableCount(tin), 1);
+        VelkSurfaceServicesCacheEnabler mixed(std::set<const VelkSurface*>{nullptr, &tin, &tin}, 1);
+        EXPECT_EQ(enableCount(tin), 1) << "a set holds the TIN once";
     }
     EXPECT_EQ(enableCount(tin), 0);
 }
