@@ -17,7 +17,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install build --prefix "$prefix" >/dev/null
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-cflags=$(pkg-config --cflags VelkSurface)
+read -ra cflags <<< "$(pkg-config --cflags VelkSurface)"
+read -ra libs <<< "$(pkg-config --libs VelkSurface)"
 include_dir=$(realpath "$prefix/include/VelkSurface")
 fail() { echo "install check: $*" >&2; exit 1; }
 
@@ -30,7 +31,7 @@ done
 mapfile -t installed < <(cd "$include_dir" && find . -name '*.h' | sed 's|^\./||' | sort)
 for header in "${installed[@]}"; do
     printf '#include "%s"\n' "$header" > "$work/alone.cpp"
-    "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only $cflags "$work/alone.cpp" ||
+    "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only "${cflags[@]}" "$work/alone.cpp" ||
         fail "$header does not compile alone against the installed headers (cmake/VelkSurfaceHeaders.cmake)"
 done
 echo "install check: ${#installed[@]} installed headers compile alone"
@@ -40,7 +41,7 @@ roots=()
 for header in "${installed[@]}"; do [[ $header != */* ]] && roots+=("$header"); done
 while read -r kind header; do [ "$kind" = host ] && roots+=("$header"); done < <(cmake -P cmake/VelkSurfaceHeaders.cmake)
 printf '#include "%s"\n' "${roots[@]}" > "$work/roots.cpp"
-"$cxx" -std=c++20 $cflags -MM -MT roots "$work/roots.cpp" | tr -s ' \\' '\n\n' | grep '\.h$' |
+"$cxx" -std=c++20 "${cflags[@]}" -MM -MT roots "$work/roots.cpp" | tr -s "\\\\ " '\n' | grep '\.h$' |
     xargs realpath | sed "s|^$include_dir/||" | sort -u > "$work/reached.txt"
 for header in "${installed[@]}"; do
     grep -qxF "$header" "$work/reached.txt" || fail "$header is installed but no host header includes it"
@@ -67,7 +68,7 @@ if env -u LD_LIBRARY_PATH "$host" >/dev/null; then fail "the host example passes
 mv "$work/libVelkSurfaceRes.so" "$prefix/lib/"
 
 # The same host through pkg-config.
-"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$work/host/velk_host.cpp" -o "$work/velk_host_pc" \
-    $(pkg-config --libs VelkSurface) -Wl,-rpath,"$prefix/lib"
+"$cxx" -std=c++20 -Wall -Wextra -Werror "${cflags[@]}" "$work/host/velk_host.cpp" -o "$work/velk_host_pc" \
+    "${libs[@]}" -Wl,-rpath,"$prefix/lib"
 env -u LD_LIBRARY_PATH "$work/velk_host_pc" >/dev/null || fail "the host example built with pkg-config failed"
 echo "install check: the host example builds and runs against $prefix only"
