@@ -1,5 +1,7 @@
 #include "analysis/VelkVolumeAccumulator.h"
 
+#include "analysis/VelkPolygonTriangleClassifier.h"
+
 #include "platform/math/VelkClipTriangleToPolygons.h"
 
 namespace {
@@ -35,9 +37,13 @@ std::unique_ptr<VelkVolumeAccumulator> VelkVolumeAccumulator::create()
 std::unique_ptr<VelkVolumeAccumulator> VelkVolumeAccumulator::createClipped(const KoArray<KoGePoint3d>& boundary)
 {
     auto accumulator = create();
-    if (boundary.length() > 0)
-        accumulator->m_clipper =
-            std::make_unique<VelkClipTriangleToPolygons>(boundary, &addClippedPiece, accumulator.get(), true);
+    if (boundary.length() == 0) return accumulator;
+    accumulator->m_clipper =
+        std::make_unique<VelkClipTriangleToPolygons>(boundary, &addClippedPiece, accumulator.get(), true);
+    if (accumulator->m_clipper->isValid()) {
+        accumulator->m_classifier = std::make_unique<VelkPolygonTriangleClassifier>(boundary);
+        if (!accumulator->m_classifier->isValid()) accumulator->m_classifier.reset();
+    }
     return accumulator;
 }
 
@@ -46,6 +52,14 @@ void VelkVolumeAccumulator::addTriangle(const KoGePoint3d& p1, const KoGePoint3d
     if (!m_clipper) {
         m_sums += triangleVolumes(p1, p2, p3);
         return;
+    }
+    if (m_classifier) {
+        // A triangle the boundary misses counts whole or not at all, as its clipped pieces would.
+        switch (m_classifier->classify(p1, p2, p3)) {
+        case VelkPolygonTriangleClassifier::Relation::kInside: m_sums += triangleVolumes(p1, p2, p3); return;
+        case VelkPolygonTriangleClassifier::Relation::kOutside: return;
+        case VelkPolygonTriangleClassifier::Relation::kMayMeetBorder: break;
+        }
     }
     // The clipper hands counter-clockwise pieces whatever the triangle's turn: the pieces of a
     // clockwise triangle are subtracted, so that its parts count negative as it would whole.
