@@ -16,6 +16,7 @@ constexpr std::uint8_t kNoReference = 2;
 constexpr std::uint8_t kEdgeCell = 0x80;
 constexpr std::uint8_t kReferenceInside = 0x40;
 constexpr std::uint8_t kCandidateMask = 0x0F;
+constexpr std::uint8_t kTooManyCells = 0xFF; // not a cell state: the answer of combinedState
 
 // About 64 cells per edge keeps few edges in a cell and the cells with edges a small share of the
 // polygon's box, so that most triangles of a fine surface fall in cells without edges.
@@ -25,6 +26,17 @@ constexpr double kMaxCells = 1048576.0;
 constexpr std::int32_t kMaxSide = 4096;
 // A triangle over more cells than this goes to the clipper rather than through a long cell scan.
 constexpr std::int32_t kMaxCellsPerTriangle = 64;
+
+// Without branches: the comparisons of a triangle's coordinates are too random to predict.
+double min3(double a, double b, double c)
+{
+    return std::min(std::min(a, b), c);
+}
+
+double max3(double a, double b, double c)
+{
+    return std::max(std::max(a, b), c);
+}
 
 int turn(const KoGePoint2d& a, const KoGePoint2d& b, const KoGePoint2d& c)
 {
@@ -81,22 +93,26 @@ void VelkPolygonTriangleClassifier::buildGrid()
     m_rows = std::clamp(static_cast<std::int32_t>(std::ceil(height / side)), 1, kMaxSide);
     m_cellWidth = width / m_columns;
     m_cellHeight = height / m_rows;
-    const double magnitude = std::max({std::fabs(m_gridMin.x), std::fabs(m_gridMin.y), std::fabs(m_gridMax.x),
-                                       std::fabs(m_gridMax.y)});
-    m_slack = std::max(1e-7 * std::min(m_cellWidth, m_cellHeight),
-                       64.0 * std::numeric_limits<double>::epsilon() * magnitude);
+    m_columnsPerUnit = 1.0 / m_cellWidth;
+    m_rowsPerUnit = 1.0 / m_cellHeight;
+    m_lastColumn = m_columns - 1;
+    m_lastRow = m_rows - 1;
+    const double magnitude =
+        std::max({std::fabs(m_gridMin.x), std::fabs(m_gridMin.y), std::fabs(m_gridMax.x), std::fabs(m_gridMax.y)});
+    m_slack =
+        std::max(1e-7 * std::min(m_cellWidth, m_cellHeight), 64.0 * std::numeric_limits<double>::epsilon() * magnitude);
 }
 
+// Clamped first, so that truncation is the floor; a NaN falls in the first cell. Filing and lookup
+// share these, and the slack covers the rounding of the scaled offset.
 std::int32_t VelkPolygonTriangleClassifier::column(double x) const
 {
-    return static_cast<std::int32_t>(
-        std::clamp(std::floor((x - m_gridMin.x) / m_cellWidth), 0.0, static_cast<double>(m_columns - 1)));
+    return static_cast<std::int32_t>(std::min(m_lastColumn, std::max(0.0, (x - m_gridMin.x) * m_columnsPerUnit)));
 }
 
 std::int32_t VelkPolygonTriangleClassifier::row(double y) const
 {
-    return static_cast<std::int32_t>(
-        std::clamp(std::floor((y - m_gridMin.y) / m_cellHeight), 0.0, static_cast<double>(m_rows - 1)));
+    return static_cast<std::int32_t>(std::min(m_lastRow, std::max(0.0, (y - m_gridMin.y) * m_rowsPerUnit)));
 }
 
 void VelkPolygonTriangleClassifier::fileEdges()
@@ -197,42 +213,47 @@ bool VelkPolygonTriangleClassifier::findReference(std::int32_t cell, const VelkP
 // Candidate 0 is the cell's centre, the others lie around it at three tenths of the cell.
 KoGePoint2d VelkPolygonTriangleClassifier::referenceCandidate(std::int32_t cell, int candidate) const
 {
-    static constexpr double kOffsets[9][2] = {{0, 0},   {-1, 0},  {1, 0},  {0, -1}, {0, 1},
-                                              {-1, -1}, {1, -1},  {-1, 1}, {1, 1}};
+    static constexpr double kOffsets[9][2] = {{0, 0},   {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                              {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const std::int32_t c = cell % m_columns, r = cell / m_columns;
     return {m_gridMin.x + (c + 0.5 + 0.3 * kOffsets[candidate][0]) * m_cellWidth,
             m_gridMin.y + (r + 0.5 + 0.3 * kOffsets[candidate][1]) * m_cellHeight};
 }
 
-VelkPolygonTriangleClassifier::Relation VelkPolygonTriangleClassifier::classify(const KoGePoint3d& a,
-                                                                                const KoGePoint3d& b,
-                                                                                const KoGePoint3d& c) const
+// The cells' states or-ed together: the common side of cells without edges (neighbouring such cells
+// share it), more than kEmptyInside when an edge cell is among them; kTooManyCells past the limit.
+inline std::uint8_t VelkPolygonTriangleClassifier::combinedState(const CellRange& range) const
 {
-    if (!m_valid || !std::isfinite(a.x + a.y + b.x + b.y + c.x + c.y)) return Relation::kMayMeetBorder;
-    const auto [minX, maxX] = std::minmax({a.x, b.x, c.x});
-    const auto [minY, maxY] = std::minmax({a.y, b.y, c.y});
-    // Wholly beside the polygon's box: no point of the polygon can lie in the triangle.
-    if (maxX < m_gridMin.x || minX > m_gridMax.x || maxY < m_gridMin.y || minY > m_gridMax.y)
-        return Relation::kOutside;
-    const CellRange range{column(minX), column(maxX), row(minY), row(maxY)};
-    if ((range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1) > kMaxCellsPerTriangle) return Relation::kMayMeetBorder;
+    const auto at = [&](std::int32_t col, std::int32_t r) {
+        return m_cellState[static_cast<std::size_t>(cellIndex(col, r))];
+    };
+    // Most triangles of a fine surface span one to four cells: read the four corners unconditionally.
+    if (((range.c1 - range.c0) | (range.r1 - range.r0)) <= 1)
+        return at(range.c0, range.r0) | at(range.c1, range.r0) | at(range.c0, range.r1) | at(range.c1, range.r1);
+    if ((range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1) > kMaxCellsPerTriangle) return kTooManyCells;
+    std::uint8_t combined = 0;
+    for (std::int32_t r = range.r0; r <= range.r1; ++r)
+        for (std::int32_t col = range.c0; col <= range.c1; ++col) combined |= at(col, r);
+    return combined;
+}
 
-    bool anyEdgeCell = false;
-    for (std::int32_t r = range.r0; r <= range.r1 && !anyEdgeCell; ++r)
-        for (std::int32_t col = range.c0; col <= range.c1; ++col)
-            if (m_cellState[static_cast<std::size_t>(cellIndex(col, r))] > kEmptyInside) {
-                anyEdgeCell = true;
-                break;
-            }
-    if (!anyEdgeCell) {
-        // The cells form one block that no edge comes near: one side for all of it, and a triangle
-        // reaching past the polygon's box lies outside.
-        const bool pastBox = minX < m_gridMin.x || maxX > m_gridMax.x || minY < m_gridMin.y || maxY > m_gridMax.y;
-        if (pastBox) return Relation::kOutside;
-        return m_cellState[static_cast<std::size_t>(cellIndex(range.c0, range.r0))] == kEmptyInside
-                   ? Relation::kInside
-                   : Relation::kOutside;
-    }
+VelkPolygonTriangleClassifier::Relation
+VelkPolygonTriangleClassifier::classify(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c) const
+{
+    if (!m_valid) return Relation::kMayMeetBorder;
+    const double minX = min3(a.x, b.x, c.x), maxX = max3(a.x, b.x, c.x);
+    const double minY = min3(a.y, b.y, c.y), maxY = max3(a.y, b.y, c.y);
+    // Beyond the polygon's box the cells are clamped to its border cells: those without edges lie
+    // outside (a border point inside would have the border within the slack), so no separate test.
+    const CellRange range{column(minX), column(maxX), row(minY), row(maxY)};
+    const std::uint8_t cellsState = combinedState(range);
+    // Off the critical path: the sum is only needed for the last branch. A sum that overflows sends
+    // a finite triangle to the clipper, which is merely slower.
+    const double sum = (a.x + a.y) + (b.x + b.y) + (c.x + c.y);
+    const bool finite = sum * 0.0 == 0.0;
+    if (!finite || cellsState == kTooManyCells) return Relation::kMayMeetBorder;
+    // The cells form one block that no edge comes near, so one side for all of it.
+    if (cellsState <= kEmptyInside) return cellsState == kEmptyInside ? Relation::kInside : Relation::kOutside;
 
     KoGePoint2d tri[3] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
     const int triangleTurn = turn(tri[0], tri[1], tri[2]);
@@ -245,8 +266,8 @@ VelkPolygonTriangleClassifier::Relation VelkPolygonTriangleClassifier::classify(
 
 bool VelkPolygonTriangleClassifier::anyEdgeMayMeet(const KoGePoint2d tri[3], const CellRange& range) const
 {
-    const auto [minX, maxX] = std::minmax({tri[0].x, tri[1].x, tri[2].x});
-    const auto [minY, maxY] = std::minmax({tri[0].y, tri[1].y, tri[2].y});
+    const double minX = min3(tri[0].x, tri[1].x, tri[2].x), maxX = max3(tri[0].x, tri[1].x, tri[2].x);
+    const double minY = min3(tri[0].y, tri[1].y, tri[2].y), maxY = max3(tri[0].y, tri[1].y, tri[2].y);
     for (std::int32_t r = range.r0; r <= range.r1; ++r)
         for (std::int32_t col = range.c0; col <= range.c1; ++col) {
             const auto k = static_cast<std::size_t>(cellIndex(col, r));

@@ -47,6 +47,7 @@ private:
     bool findReference(std::int32_t cell, const VelkPolygonRing& ring);
     KoGePoint2d referenceCandidate(std::int32_t cell, int candidate) const;
     Relation locate(const KoGePoint2d& p) const;
+    std::uint8_t combinedState(const CellRange& range) const;
     bool anyEdgeMayMeet(const KoGePoint2d tri[3], const CellRange& range) const;
     std::int32_t column(double x) const;
     std::int32_t row(double y) const;
@@ -58,6 +59,10 @@ private:
     KoGePoint2d m_gridMax;
     double m_cellWidth = 1.0;
     double m_cellHeight = 1.0;
+    double m_columnsPerUnit = 1.0;
+    double m_rowsPerUnit = 1.0;
+    double m_lastColumn = 0.0;
+    double m_lastRow = 0.0;
     // Edges within this of a cell are filed in it: far more than rounding in locating a point.
     double m_slack = 0.0;
     std::int32_t m_columns = 0;

@@ -56,9 +56,13 @@ void VelkVolumeAccumulator::addTriangle(const KoGePoint3d& p1, const KoGePoint3d
     if (m_classifier) {
         // A triangle the boundary misses counts whole or not at all, as its clipped pieces would.
         switch (m_classifier->classify(p1, p2, p3)) {
-        case VelkPolygonTriangleClassifier::Relation::kInside: m_sums += triangleVolumes(p1, p2, p3); return;
-        case VelkPolygonTriangleClassifier::Relation::kOutside: return;
-        case VelkPolygonTriangleClassifier::Relation::kMayMeetBorder: break;
+        case VelkPolygonTriangleClassifier::Relation::kInside:
+            m_sums += triangleVolumes(p1, p2, p3);
+            return;
+        case VelkPolygonTriangleClassifier::Relation::kOutside:
+            return;
+        case VelkPolygonTriangleClassifier::Relation::kMayMeetBorder:
+            break;
         }
     }
     // The clipper hands counter-clockwise pieces whatever the triangle's turn: the pieces of a

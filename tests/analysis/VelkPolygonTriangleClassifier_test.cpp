@@ -21,7 +21,8 @@ bool triangleMeetsBorder(const KoGePoint3d t[3], const KoArray<KoGePoint3d>& pol
     const auto side = [&](const KoGePoint3d& p, const KoGePoint3d& q, const KoGePoint3d& r) {
         return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
     };
-    const double s0 = side(t[0], t[1], polygon[0]), s1 = side(t[1], t[2], polygon[0]), s2 = side(t[2], t[0], polygon[0]);
+    const double s0 = side(t[0], t[1], polygon[0]), s1 = side(t[1], t[2], polygon[0]),
+                 s2 = side(t[2], t[0], polygon[0]);
     return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 

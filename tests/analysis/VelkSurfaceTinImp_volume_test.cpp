@@ -116,13 +116,31 @@ TEST(TinVolume, TerrainMatchesTheBruteForceAndAboveMinusBelowIsNet)
     expectNear(wholeVolumes(*hole.tin, 0.5), bruteForceVolumes(*hole.tin, {}, 0.5), 1e3);
 }
 
+// A view derived from the TIN that shows every corner one unit higher, as a level-of-detail view
+// shows its own points through the triangle slots.
+class RaisedView : public VelkSurfaceTinImp {
+public:
+    explicit RaisedView(const VelkSurfaceTinImp& tin) : VelkSurfaceTinImp(tin) {}
+    void getPoints(std::uint32_t tri, KoGePoint3d points[3]) override
+    {
+        VelkSurfaceTinImp::getPoints(tri, points);
+        for (int k = 0; k < 3; ++k) points[k].z += 1.0;
+    }
+};
+
+TEST(TinVolume, DerivedViewsAnswerThroughTheirOwnTriangleSlots)
+{
+    auto tin = buildDelaunayTin(squareTerrainPoints(200, 5));
+    RaisedView view(*tin);
+    expectNear(wholeVolumes(view, 51.0), wholeVolumes(*tin, 50.0), 1e5);
+}
+
 TEST(TinVolume, BoundedVolumesMatchTheBruteForce)
 {
     auto tin = buildDelaunayTin(squareTerrainPoints(400, 12));
     std::mt19937 rng(6);
     KoArray<KoGePoint3d> convex;
-    for (int k = 0; k < 7; ++k)
-        convex.append({50 + 40 * std::cos(0.9 * k), 50 + 30 * std::sin(0.9 * k), 0});
+    for (int k = 0; k < 7; ++k) convex.append({50 + 40 * std::cos(0.9 * k), 50 + 30 * std::sin(0.9 * k), 0});
     struct BoundaryCase {
         const char* name;
         KoArray<KoGePoint3d> boundary;
@@ -131,7 +149,8 @@ TEST(TinVolume, BoundedVolumesMatchTheBruteForce)
         {"convex heptagon", convex},
         {"star", velktest::makeStarPolygon(rng, 30, {50, 50, 0}, 45)},
         {"star reaching past the surface", velktest::makeStarPolygon(rng, 60, {85, 40, 0}, 40)},
-        {"closed wavy ring of 200 vertices", [&] {
+        {"closed wavy ring of 200 vertices",
+         [&] {
              KoArray<KoGePoint3d> ring;
              for (int k = 0; k <= 200; ++k) {
                  const double angle = 2 * std::numbers::pi * (k % 200) / 200, r = 30 + 8 * std::sin(5 * angle);
