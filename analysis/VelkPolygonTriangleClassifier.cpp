@@ -13,6 +13,9 @@ namespace {
 constexpr std::uint8_t kEmptyOutside = 0;
 constexpr std::uint8_t kEmptyInside = 1;
 constexpr std::uint8_t kNoReference = 2;
+// Marks a cell without edges whose eight neighbours have none either: a triangle within one cell's
+// width and height of a point in it lies on the cell's side.
+constexpr std::uint8_t kClear = 0x10;
 constexpr std::uint8_t kEdgeCell = 0x80;
 constexpr std::uint8_t kReferenceInside = 0x40;
 constexpr std::uint8_t kCandidateMask = 0x0F;
@@ -186,6 +189,25 @@ void VelkPolygonTriangleClassifier::classifyCells(const VelkPolygonRing& ring)
             m_cellState[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(runState);
         }
     }
+    markClearCells();
+}
+
+void VelkPolygonTriangleClassifier::markClearCells()
+{
+    // Neighbours past the grid lie beyond the polygon's box, outside like the empty border cells.
+    const auto empty = [&](std::int32_t col, std::int32_t r) {
+        return col < 0 || r < 0 || col >= m_columns || r >= m_rows ||
+               (m_cellState[static_cast<std::size_t>(cellIndex(col, r))] & ~kClear) <= kEmptyInside;
+    };
+    std::vector<std::uint8_t> clear(m_cellState.size(), 0);
+    for (std::int32_t r = 0; r < m_rows; ++r)
+        for (std::int32_t c = 0; c < m_columns; ++c) {
+            bool all = true;
+            for (std::int32_t dr = -1; dr <= 1 && all; ++dr)
+                for (std::int32_t dc = -1; dc <= 1 && all; ++dc) all = empty(c + dc, r + dr);
+            if (all) clear[static_cast<std::size_t>(cellIndex(c, r))] = kClear;
+        }
+    for (std::size_t k = 0; k < m_cellState.size(); ++k) m_cellState[k] |= clear[k];
 }
 
 // The first candidate clear of every edge of the cell, with its side from the ring.
@@ -229,18 +251,25 @@ inline std::uint8_t VelkPolygonTriangleClassifier::combinedState(const CellRange
     };
     // Most triangles of a fine surface span one to four cells: read the four corners unconditionally.
     if (((range.c1 - range.c0) | (range.r1 - range.r0)) <= 1)
-        return at(range.c0, range.r0) | at(range.c1, range.r0) | at(range.c0, range.r1) | at(range.c1, range.r1);
+        return (at(range.c0, range.r0) | at(range.c1, range.r0) | at(range.c0, range.r1) | at(range.c1, range.r1)) &
+               ~kClear;
     if ((range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1) > kMaxCellsPerTriangle) return kTooManyCells;
     std::uint8_t combined = 0;
     for (std::int32_t r = range.r0; r <= range.r1; ++r)
         for (std::int32_t col = range.c0; col <= range.c1; ++col) combined |= at(col, r);
-    return combined;
+    return combined & ~kClear;
 }
 
 VelkPolygonTriangleClassifier::Relation
 VelkPolygonTriangleClassifier::classify(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c) const
 {
     if (!m_valid) return Relation::kMayMeetBorder;
+    // Most triangles: within a cell's size of their first corner, in a clear cell. The tests are
+    // false for a coordinate that is not a number.
+    const std::uint8_t first = m_cellState[static_cast<std::size_t>(cellIndex(column(a.x), row(a.y)))];
+    const bool near = (std::fabs(b.x - a.x) < m_cellWidth) & (std::fabs(c.x - a.x) < m_cellWidth) &
+                      (std::fabs(b.y - a.y) < m_cellHeight) & (std::fabs(c.y - a.y) < m_cellHeight);
+    if ((first & kClear) && near) return (first & kEmptyInside) ? Relation::kInside : Relation::kOutside;
     const double minX = min3(a.x, b.x, c.x), maxX = max3(a.x, b.x, c.x);
     const double minY = min3(a.y, b.y, c.y), maxY = max3(a.y, b.y, c.y);
     // Beyond the polygon's box the cells are clamped to its border cells: those without edges lie
@@ -271,7 +300,7 @@ bool VelkPolygonTriangleClassifier::anyEdgeMayMeet(const KoGePoint2d tri[3], con
     for (std::int32_t r = range.r0; r <= range.r1; ++r)
         for (std::int32_t col = range.c0; col <= range.c1; ++col) {
             const auto k = static_cast<std::size_t>(cellIndex(col, r));
-            if (m_cellState[k] <= kEmptyInside) continue;
+            if ((m_cellState[k] & ~kClear) <= kEmptyInside) continue;
             for (std::uint32_t i = m_edgeStart[k]; i < m_edgeStart[k + 1]; ++i) {
                 const auto e = static_cast<std::size_t>(m_edges[i]);
                 const KoGePoint2d& u = m_vertices[e];
@@ -292,7 +321,7 @@ VelkPolygonTriangleClassifier::Relation VelkPolygonTriangleClassifier::locate(co
 {
     if (p.x < m_gridMin.x || p.x > m_gridMax.x || p.y < m_gridMin.y || p.y > m_gridMax.y) return Relation::kOutside;
     const std::int32_t cell = cellIndex(column(p.x), row(p.y));
-    const std::uint8_t state = m_cellState[static_cast<std::size_t>(cell)];
+    const std::uint8_t state = m_cellState[static_cast<std::size_t>(cell)] & ~kClear;
     if (state == kEmptyInside) return Relation::kInside;
     if (state == kEmptyOutside) return Relation::kOutside;
     if (state == kNoReference) return Relation::kMayMeetBorder;

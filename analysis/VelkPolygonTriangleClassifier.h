@@ -45,6 +45,7 @@ private:
     void fileEdge(std::int32_t edge, std::vector<std::uint32_t>& counts, bool store);
     void classifyCells(const VelkPolygonRing& ring);
     bool findReference(std::int32_t cell, const VelkPolygonRing& ring);
+    void markClearCells();
     KoGePoint2d referenceCandidate(std::int32_t cell, int candidate) const;
     Relation locate(const KoGePoint2d& p) const;
     std::uint8_t combinedState(const CellRange& range) const;

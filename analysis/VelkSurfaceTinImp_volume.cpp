@@ -25,7 +25,7 @@ bool volumeTriangleCallback(std::uint32_t tri, void* user)
 
 // Triangles are read in record order but their vertices lie anywhere in the point records: asking
 // for the vertices this many triangles ahead keeps the memory busy while the sums are formed.
-constexpr std::uint32_t kPrefetchDistance = 16;
+constexpr std::uint32_t kPrefetchDistance = 24;
 
 void prefetchVertices(VelkSurfaceTinFile& records, std::uint32_t tri)
 {

@@ -5,7 +5,9 @@
 #include <numbers>
 #include <random>
 
+#include "analysis/VelkVolumeAccumulator.h"
 #include "bench/support/VelkTinBenchPoints.h"
+#include "platform/math/VelkClipTriangleToPolygons.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 namespace {
@@ -101,5 +103,28 @@ void BM_TinVolume_BoundedVolume(benchmark::State& state)
     setTriangleCounters(state);
 }
 BENCHMARK(BM_TinVolume_BoundedVolume)->Unit(benchmark::kMillisecond);
+
+// The bounded volume as it would be without sorting out the triangles the boundary misses: every
+// visible triangle through the clipper.
+void BM_TinVolume_BoundedVolumeClipperOnly(benchmark::State& state)
+{
+    VelkSurfaceTinImp& tin = millionPointTin();
+    const KoArray<KoGePoint3d> boundary = halfCoveringBoundary();
+    for (auto _ : state) {
+        auto sums = VelkVolumeAccumulator::create();
+        sums->setDatum(kDatum);
+        const VelkClipTriangleToPolygons clipper(boundary, &VelkVolumeAccumulator::addClippedPiece, sums.get(), true);
+        const std::uint32_t count = tin.records().triangleCount();
+        for (std::uint32_t tri = 0; tri < count; ++tri) {
+            if (!tin.isInNetwork(tri) || tin.getDeletedFlag(tri)) continue;
+            KoGePoint3d p[3];
+            tin.getPoints(tri, p);
+            (void)clipper.clipTriangle(p[0], p[1], p[2]);
+        }
+        benchmark::DoNotOptimize(sums->sums().net);
+    }
+    setTriangleCounters(state);
+}
+BENCHMARK(BM_TinVolume_BoundedVolumeClipperOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
