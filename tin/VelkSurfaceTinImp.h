@@ -451,6 +451,9 @@ public:
     // False for a record with an unset vertex (a free record).
     bool removeTriangle(std::uint32_t tri);
     void freeTriangle(std::uint32_t tri);
+    // The point's z set (relative: moved by z) and the z range kept in step; triangles are not
+    // re-legalised. kOk, or kInvalidPoint for an index without a record.
+    VelkSurfaceStatus::Status modifyPoint(std::uint32_t point, double z, bool relative);
     const VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks& triangulateCallbacks() const
     {
         return m_triangulateCallbacks;
@@ -520,6 +523,9 @@ public:
     void getEffectedTrianglesInEdit(std::unordered_set<std::uint32_t>& out) const;
     // Some edited point moved a triangle's vertex by more than a tenth of the z range.
     bool hasSignificantEditChange();
+    // While tracking: an edited triangle in the network lies on the border of the visible surface
+    // (a missing neighbour, or one shown where it is hidden or the other way round).
+    bool isBorderChanged();
     VelkSurfaceTinTriangleServices* triangleServices() const { return m_triangleServices.get(); }
 
     // Enumerations: false when a callback stopped the walk.
@@ -604,6 +610,16 @@ public:
                                     const KoGePoint3d& p3);
     // Returns the record count; in use = total - freed.
     std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse, std::uint32_t* freed) const;
+
+    // Simplifiable points (those a simplifier may remove) and the snapping of positions to vertices:
+    // the sampling layer's operations. Points are handed to the callbacks by index.
+    std::uint32_t getNumberOfSimplifiablePoints();
+    bool enumSimplifiablePoints(PointCallback callback, void* user);
+    bool enumSimplifiablePointsPolygon(const KoArray<KoGePoint3d>& polygon, PointCallback inside, void* insideUser,
+                                       PointCallback outside, void* outsideUser);
+    // For each position the vertex it snaps to; codes: 0 starts a run, 1 continues it.
+    void findSurfacePointsFromProximityPoints(const KoArray<KoGePoint3d>& positions, KoArray<KoGePoint3d>& points,
+                                              KoArray<int>& codes);
 
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
