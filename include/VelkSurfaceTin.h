@@ -149,6 +149,7 @@ public:
     VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
                                             VelkSurfacePoint::VelkSurfacePointType type,
                                             std::vector<std::uint32_t>* newIndices);
+    // kInvalidPoint, the surface unchanged, for |x| or |y| beyond 1e15 or not finite.
     VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
                                           std::uint32_t* index, bool makeVisible, bool legalize);
     // Splits the edge of tri, and the triangle across it, at the stored point, which must lie on
@@ -227,7 +228,9 @@ public:
     bool validateSnapshot();
 
     // Streams, files, renumbering and page statistics. The factories give an empty pointer when
-    // the read fails; from version 197 the stream carries the snapshot after a flag word.
+    // the read fails; from version 197 the stream carries the snapshot after a flag word. File
+    // paths: a relative one names a file in the current folder; one ending in a separator names no
+    // file and fails; only regular files are read.
     static std::unique_ptr<VelkSurfaceTin> CreateFromMMS(const VelkSurfaceFilename& path, const wchar_t* name,
                                                          const wchar_t* description);
     static std::unique_ptr<VelkSurfaceTin> CreateFromPtsTri(const VelkSurfaceFilename& path, const wchar_t* name,

@@ -5,13 +5,14 @@
 #include "lod/VelkLODSurfaceTinDataSource.h"
 #include "platform/lod/VelkLODManager.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinCoordinateLimit.h"
 
 // Range and exterior maintenance.
 
 void VelkSurfaceTin::updateRange(double x, double y, double z, bool* grew)
 {
-    // A range point at infinity would put every later walk step at NaN.
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    // A range point at infinity, or beyond the coordinate limit, would put later walk steps at NaN.
+    if (!isWithinTinCoordinateLimit(x, y) || !std::isfinite(z)) {
         if (grew) *grew = false;
         return;
     }
@@ -22,6 +23,7 @@ void VelkSurfaceTin::setRange(double minX, double minY, double minZ, double maxX
 {
     for (const double v : {minX, minY, minZ, maxX, maxY, maxZ})
         if (!std::isfinite(v)) return;
+    if (!isWithinTinCoordinateLimit(minX, minY) || !isWithinTinCoordinateLimit(maxX, maxY)) return;
     m_imp->setRange(minX, minY, minZ, maxX, maxY, maxZ);
 }
 

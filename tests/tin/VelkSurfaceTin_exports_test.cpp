@@ -164,12 +164,13 @@ TEST(TinExports, RangeUpkeepWidensSetsAndSortsTheRangePoints)
     const std::vector<KoGePoint3d> widened = {{-90, -80, 5}, {110, -80, 5}, {110, 120, 5}, {-90, 120, 5}};
     EXPECT_EQ(corners(), widened);
     for (const KoGePoint3d& bad :
-         {KoGePoint3d(NAN, 0, 0), KoGePoint3d(kInf, 0, 0), KoGePoint3d(0, -kInf, 0), KoGePoint3d(0, 0, kInf)}) {
+         {KoGePoint3d(NAN, 0, 0), KoGePoint3d(kInf, 0, 0), KoGePoint3d(0, -kInf, 0), KoGePoint3d(0, 0, kInf),
+          KoGePoint3d(2e15, 0, 0), KoGePoint3d(0, -1e300, 0)}) {
         grew = true;
         tin.updateRange(bad.x, bad.y, bad.z, &grew);
         EXPECT_FALSE(grew);
         tin.setRange(bad.x, bad.y, bad.z, 1, 1, 1);
-        EXPECT_EQ(corners(), widened) << "a range coordinate that is not finite changes nothing";
+        EXPECT_EQ(corners(), widened) << "a range coordinate not finite or beyond 1e15 changes nothing";
     }
     tin.setRange(0, 0, -1, 10, 20, 3);
     const std::vector<KoGePoint3d> set = {{-100, -100, -1}, {110, -100, -1}, {110, 120, 3}, {-100, 120, 3}};

@@ -83,7 +83,8 @@ TEST(TinHandle, CopiesAndCloneAreIndependent)
     EXPECT_EQ(countPoints(assigned, false), 6u);
     EXPECT_TRUE(assigned.hasSnapshot());
     EXPECT_STREQ(assigned.getName(nullptr), L"b") << "assignment keeps the target's name";
-    assigned = assigned;
+    const VelkSurfaceTin& self = assigned;
+    assigned = self;
     EXPECT_EQ(countPoints(assigned, false), 6u);
 }
 
