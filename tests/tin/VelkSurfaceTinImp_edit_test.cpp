@@ -185,6 +185,32 @@ TEST(VelkSurfaceTinImpEdit, APointOnAnOpenBorderIsNotDeleted)
     EXPECT_EQ(networkTriangleCorners(tin).size(), 4u);
 }
 
+TEST(VelkSurfaceTinImpEdit, AStarNoRefillCanTakeIsPutBackAsItWas)
+{
+    // A star that winds twice round its centre, its rim passing A twice: A B C A D E. Neither the ear
+    // clipping (every ear holds a copy of A) nor the Delaunay refill (a repeated point) can fill it.
+    VelkSurfaceTinImp tin;
+    const std::uint32_t centre = tin.addPoint(VelkSurfacePoint::kAddedPoint, 6);
+    tin.setCoordinates(centre, 0, 0, 5);
+    const double angle[5] = {0, 120, 240, 130, 250}, radius[5] = {10, 10, 10, 5, 5};
+    for (std::uint32_t k = 0; k < 5; ++k)
+        tin.setCoordinates(centre + 1 + k, radius[k] * std::cos(angle[k] * M_PI / 180),
+                           radius[k] * std::sin(angle[k] * M_PI / 180), 1);
+    const std::uint32_t rim[6] = {centre + 1, centre + 2, centre + 3, centre + 1, centre + 4, centre + 5};
+    const std::uint32_t fan = tin.addTriangle(6);
+    for (std::uint32_t k = 0; k < 6; ++k) tin.setPoints(fan + k, centre, rim[k], rim[(k + 1) % 6]);
+    for (std::uint32_t k = 0; k < 6; ++k) tin.setNeighborPair(fan + k, 2, fan + (k + 1) % 6, 0);
+    const auto before = networkTriangleCorners(tin);
+    EXPECT_EQ(tin.deletePoint(centre, nullptr, false), VelkSurfaceStatus::kFailed);
+    EXPECT_EQ(networkTriangleCorners(tin), before);
+    EXPECT_FALSE(tin.getPointDeletedFlag(centre));
+    std::vector<std::uint32_t> star;
+    tin.findTrianglesAtPoint(centre, star);
+    EXPECT_EQ(star.size(), 6u);
+    EXPECT_EQ(tin.deletePoint(centre, nullptr, true), VelkSurfaceStatus::kFailed);
+    EXPECT_EQ(networkTriangleCorners(tin), before);
+}
+
 TEST(VelkSurfaceTinImpEdit, SwapsFlipWhateverTheLockAndTwoSwapsRestore)
 {
     auto tin = buildDelaunayTin(integerTerrain(200, 11));
