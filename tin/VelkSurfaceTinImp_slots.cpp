@@ -31,17 +31,6 @@ bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurf
     return false;
 }
 
-bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&, VelkSurface::PointAlongLineCallback,
-                                            void*)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGeLineSeg3d&, VelkSurface::PointsAlongSegmentCallback, void*)
-{
-    return false;
-}
-
 std::uint32_t VelkSurfaceTinImp::getTriangleIdCount()
 {
     return m_records->triangleCount();
