@@ -193,4 +193,243 @@ TEST(TinLineWalk, LegsAlongOpenEdgesSetTheBorderBit)
     EXPECT_EQ(bitsSet, 8 + int(rim.size())); // one direction of every open edge walked
 }
 
+// The triangle of the network that has the half-edge u -> v, kNoIndex when none.
+std::uint32_t triangleWithHalfEdge(VelkSurfaceTinImp& tin, std::uint32_t u, std::uint32_t v)
+{
+    for (std::uint32_t t = 0; t < tin.records().triangleCount(); ++t) {
+        if (!tin.isInNetwork(t)) continue;
+        const VelkSurfaceTinTriangle& r = *tin.triangleRecord(t);
+        for (int k = 0; k < 3; ++k)
+            if (r.m_points[k] == u && r.m_points[(k + 1) % 3] == v) return t;
+    }
+    return kNoIndex;
+}
+
+// Refuses every snap and logs each question with the number of records made so far.
+class RefusingCallback : public VelkSurfaceFindPointsAlongLineCallback {
+public:
+    struct Question {
+        std::uint32_t point;
+        bool endVertex;
+        std::size_t records;
+    };
+    bool acceptPoint(std::uint32_t point, bool endVertex) override
+    {
+        questions.push_back({point, endVertex, records});
+        return false;
+    }
+    bool stopToSearch(const VelkSurfaceTinTriangleLoc&) override { return ++records, false; }
+    std::vector<Question> questions;
+    std::size_t records = 0;
+};
+
+// A leg passing 4e-8 beside a vertex, on either side of the edge that leads to it: the crossing
+// snaps to the vertex, which is recorded in the triangle on the leg's left. Refused, the exact
+// crossing on the edge is recorded instead.
+TEST(TinLineWalk, CrossingsWithinTheSnapGoThroughTheVertex)
+{
+    std::vector<NamedTin> tins = gridTins();
+    VelkSurfaceTinImp& tin = *tins[0].tin;
+    int legs = 0;
+    for (std::uint32_t t = 0; t < tin.records().triangleCount() && legs < 60; t += 7) {
+        if (!tin.isInNetwork(t) || tin.triangleHasRangePoint(t)) continue;
+        const VelkSurfaceTinTriangle rec = *tin.triangleRecord(t);
+        const std::uint32_t p = rec.m_points[0], e = rec.m_points[1];
+        const KoGePoint3d from = tin.getPoint3d(p), via = tin.getPoint3d(e);
+        const double wx = via.x - from.x, wy = via.y - from.y, len = std::hypot(wx, wy);
+        for (const double side : {1.0, -1.0}) {
+            SCOPED_TRACE(testing::Message() << "from point " << p << " past point " << e << " side " << side);
+            const KoGePoint3d to(from.x + 2.3 * wx - side * 1e-7 * wy / len, from.y + 2.3 * wy + side * 1e-7 * wx / len,
+                                 0.0);
+            std::vector<Loc> records;
+            VelkBitArray flags;
+            ASSERT_EQ(tin.findPointsAlongLine(KoGeLineSeg3d(from, to), &records, &flags, kNoIndex, kNoIndex, nullptr,
+                                              false, false),
+                      VelkSurfaceStatus::kOk);
+            ASSERT_GE(records.size(), 3u);
+            EXPECT_EQ(records[1].getPointIndex(), e);
+            EXPECT_EQ(records[1].m_triangle, triangleWithHalfEdge(tin, p, e));
+            EXPECT_FALSE(flags.test(1));
+
+            RefusingCallback refusing;
+            ASSERT_EQ(tin.findPointsAlongLine(KoGeLineSeg3d(from, to), &records, nullptr, kNoIndex, kNoIndex,
+                                              &refusing, false, false),
+                      VelkSurfaceStatus::kOk);
+            ASSERT_FALSE(refusing.questions.empty());
+            EXPECT_EQ(refusing.questions[0].point, e);
+            const Loc& crossing = records[1];
+            EXPECT_LT(crossing.m_edge, 3u);
+            EXPECT_NEAR(crossing.m_x, via.x, 1e-4);
+            EXPECT_NEAR(crossing.m_y, via.y, 1e-4);
+            EXPECT_NEAR(crossing.m_z, tin.findElevationAtXYInTriangle(crossing.m_x, crossing.m_y, crossing.m_triangle),
+                        1e-9);
+            for (const Loc& r : records) EXPECT_NE(r.getPointIndex(), e);
+        }
+        ++legs;
+    }
+    EXPECT_GE(legs, 40);
+}
+
+// An edge 2^-13 (1.2e-4) long: a crossing of it lies within the snap of both ends, and its
+// parameter along the edge decides, 0.5 and above going to the end vertex (dyadic positions keep
+// the parameter exact).
+TEST(TinLineWalk, ACrossingNearBothEndsOfAShortEdgeGoesByItsParameter)
+{
+    const double shortEdge = std::ldexp(1.0, -13);
+    std::vector<KoGePoint3d> points{{50, 50, 1}, {50 + shortEdge, 50, 2}};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 100);
+    for (int k = 0; k < 60; ++k) points.emplace_back(u(rng), u(rng), 0);
+    auto tin = buildDelaunayTin(points);
+    std::uint32_t s = kNoIndex, e = kNoIndex;
+    ASSERT_EQ(tin->findPointAtXY(50, 50, &s), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(tin->findPointAtXY(50 + shortEdge, 50, &e), VelkSurfaceStatus::kOk);
+    for (const double t : {0.75, 0.625, 0.5, 0.375, 0.25}) {
+        SCOPED_TRACE(t);
+        for (const double dir : {1.0, -1.0}) {
+            const double x = 50 + t * shortEdge;
+            RefusingCallback refusing;
+            std::vector<Loc> records;
+            ASSERT_EQ(tin->findPointsAlongLine(KoGeLineSeg3d(KoGePoint3d(x, 50 - 7 * dir, 0), KoGePoint3d(x, 50 + 7 * dir, 0)),
+                                               &records, nullptr, kNoIndex, kNoIndex, &refusing, false, false),
+                      VelkSurfaceStatus::kOk);
+            // The record on the short edge, and the question the walk asked while making it.
+            std::size_t onShortEdge = 0;
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                const Loc& r = records[k];
+                if (r.m_edge >= 3) continue;
+                std::uint32_t a, b;
+                tin->endPointsOfEdge(r.m_triangle, r.m_edge, a, b);
+                if ((a == s && b == e) || (a == e && b == s)) onShortEdge = k;
+            }
+            ASSERT_GT(onShortEdge, 0u);
+            int asked = 0;
+            for (const auto& q : refusing.questions) {
+                if (q.records != onShortEdge) continue;
+                ++asked;
+                // The edge runs from a to b in the crossed triangle; the parameter is taken that way.
+                std::uint32_t a, b;
+                tin->endPointsOfEdge(records[onShortEdge].m_triangle, records[onShortEdge].m_edge, a, b);
+                const double along = (x - tin->getPoint3d(a).x) / (tin->getPoint3d(b).x - tin->getPoint3d(a).x);
+                EXPECT_EQ(q.point, along >= 0.5 ? b : a);
+                EXPECT_EQ(q.endVertex, along >= 0.5);
+            }
+            EXPECT_EQ(asked, 1);
+        }
+    }
+}
+
+// A staggered lattice to corrupt: one triangle turned clockwise (its crossings fall outside the
+// segment's box), or its neighbour links bent back into a cycle.
+std::unique_ptr<VelkSurfaceTinImp> corruptedTin(bool clockwise)
+{
+    std::vector<KoGePoint3d> points;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) points.emplace_back(10 * i + (j % 2) * 3, 10 * j + (i % 3), i + j);
+    auto tin = buildDelaunayTin(points);
+    const std::uint32_t t = findVisibleTriangleBruteForce(*tin, 51, 49);
+    VelkSurfaceTinTriangle& r = *tin->triangleRecord(t);
+    if (clockwise) {
+        std::swap(r.m_points[1], r.m_points[2]);
+    } else {
+        const std::uint32_t nb = r.m_neighbors[0];
+        VelkSurfaceTinTriangle& n = *tin->triangleRecord(nb);
+        n.m_neighbors[(n.findEdgeFacingNeighbor(t) + 1) % 3] = t;
+        r.m_neighbors[1] = r.m_neighbors[2] = nb;
+    }
+    return tin;
+}
+
+// Each guard stops a walk gone wrong with its text and kFailed; nothing of the walk is kept.
+TEST(TinLineWalk, GuardsStopWalksInACorruptNetwork)
+{
+    struct Case {
+        bool clockwise;
+        const wchar_t* text;
+    };
+    for (const Case c : {Case{true, L"Bad triangle breaks the function findPointsAlongLine -- breaking out.\n"},
+                         Case{false, L"Infinite loop in Velk breakline -- breaking out.\n"}}) {
+        auto tin = corruptedTin(c.clockwise);
+        int stopped = 0;
+        for (int k = 0; k < 200; ++k) {
+            const double y = 20 + k * 0.3;
+            VelkDebuggerCapture debugger;
+            std::vector<Loc> records(3);
+            VelkBitArray flags;
+            flags.set(5, true);
+            tin->rememberFoundTriangle(kNoIndex);
+            const auto st = tin->findPointsAlongLine(KoGeLineSeg3d(KoGePoint3d(1, y, 0), KoGePoint3d(99, 100 - y, 0)),
+                                                     &records, &flags, kNoIndex, kNoIndex, nullptr, true, false);
+            if (debugger.text().empty()) continue;
+            EXPECT_EQ(debugger.text(), c.text);
+            EXPECT_EQ(st, VelkSurfaceStatus::kFailed);
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(flags.size(), 0u);
+            ++stopped;
+        }
+        EXPECT_GT(stopped, 0) << c.clockwise;
+    }
+}
+
+std::unique_ptr<VelkSurfaceTinImp> randomTin()
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 100);
+    std::vector<KoGePoint3d> points;
+    for (int k = 0; k < 200; ++k) points.emplace_back(u(rng), u(rng), u(rng) / 10);
+    return buildDelaunayTin(points);
+}
+
+TEST(TinLineWalk, RangeBoxClipsOrMissesTheSegment)
+{
+    auto tin = randomTin();
+    KoGePoint3d lo, hi;
+    tin->getRange(&lo, &hi);
+    std::vector<Loc> records(2);
+    VelkBitArray flags;
+    flags.set(3, true);
+    EXPECT_EQ(tin->findPointsAlongLine(KoGeLineSeg3d(KoGePoint3d(hi.x + 1, 0, 0), KoGePoint3d(hi.x + 9, 50, 0)),
+                                       &records, &flags, kNoIndex, kNoIndex, nullptr, false, false),
+              VelkSurfaceStatus::kNoOverlap);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(flags.size(), 0u);
+
+    // Within 5.0 of the range border: shortened to the shrunk box only when asked.
+    const KoGeLineSeg3d nearBorder(KoGePoint3d(lo.x + 1, 50, 0), KoGePoint3d(50, 50, 0));
+    for (const bool shrink : {true, false}) {
+        ASSERT_EQ(tin->findPointsAlongLine(nearBorder, &records, &flags, kNoIndex, kNoIndex, nullptr, shrink, false),
+                  VelkSurfaceStatus::kOk);
+        EXPECT_EQ(records.front().m_x, shrink ? lo.x + 5 : lo.x + 1);
+        EXPECT_EQ(records.back().m_x, 50.0);
+    }
+}
+
+TEST(TinLineWalk, ShortSegmentsAndStops)
+{
+    auto tin = randomTin();
+    const std::uint32_t tri = findVisibleTriangleBruteForce(*tin, 50, 50);
+    const KoGePoint3d c = tin->getCentroid(tri);
+    std::vector<Loc> records;
+    const auto walk = [&](const KoGePoint3d& a, const KoGePoint3d& b, VelkSurfaceFindPointsAlongLineCallback* cb) {
+        return tin->findPointsAlongLine(KoGeLineSeg3d(a, b), &records, nullptr, kNoIndex, kNoIndex, cb, true, false);
+    };
+    // Inside one triangle: its start and its end; an end at the start: one record.
+    ASSERT_EQ(walk(c, KoGePoint3d(c.x + 1e-3, c.y, 0), nullptr), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(records.size(), 2u);
+    ASSERT_EQ(walk(c, KoGePoint3d(c.x + 5e-5, c.y, 0), nullptr), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(records.size(), 1u);
+
+    // The callback stops the walk: at its start, or at its third record.
+    struct StopAt : VelkSurfaceFindPointsAlongLineCallback {
+        explicit StopAt(int n) : left(n) {}
+        bool stopToSearch(const VelkSurfaceTinTriangleLoc&) override { return --left == 0; }
+        int left;
+    };
+    StopAt atStart(1), atThird(3);
+    EXPECT_EQ(walk(KoGePoint3d(10, 10, 0), KoGePoint3d(90, 80, 0), &atStart), VelkSurfaceStatus::kInterrupted);
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(walk(KoGePoint3d(10, 10, 0), KoGePoint3d(90, 80, 0), &atThird), VelkSurfaceStatus::kInterrupted);
+    EXPECT_EQ(records.size(), 3u);
+}
+
 } // namespace
