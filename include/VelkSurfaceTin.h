@@ -250,8 +250,7 @@ public:
     using VelkSurface::enumPointsAlongLine;
     // The same along each segment of the polyline: one start, one end, each joint once. It stops
     // at the first false.
-    bool enumPointsAlongPolyline(std::vector<KoGePoint3d>* points, PointAlongLineLocationCallback callback,
-                                 void* data);
+    bool enumPointsAlongPolyline(std::vector<KoGePoint3d>* points, PointAlongLineLocationCallback callback, void* data);
     // Whether the piece between two locations (a triangle with a vertex or an edge code each) runs
     // over the visible surface; onCommonEdge: both lie on one edge. False for an index without a
     // record or a code above 3.

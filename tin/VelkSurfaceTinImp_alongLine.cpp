@@ -40,8 +40,8 @@ bool reportRecords(VelkSurfaceTinImp& tin, const KoGeLineSeg3d& segment, const s
     const bool endApart = !withinSnap(to.x, to.y, last.m_x, last.m_y);
     bool reported = false;
     if (startApart) {
-        if (!callback(from, VelkSurface::kStartPointOffSurface, user, kNoIndex, false,
-                      VelkSurfaceTin::kNoTrianglePoint, VelkSurfaceTin::kNoTriangleEdge))
+        if (!callback(from, VelkSurface::kStartPointOffSurface, user, kNoIndex, false, VelkSurfaceTin::kNoTrianglePoint,
+                      VelkSurfaceTin::kNoTriangleEdge))
             return false;
         reported = true;
     }
@@ -170,16 +170,15 @@ std::uint32_t visibleCandidate(VelkSurfaceTinImp& tin, std::uint32_t tri, Positi
     return candidate != kNoIndex && !tin.getDeletedFlag(candidate) ? candidate : kNoIndex;
 }
 
-bool visibleRunPointCallback(const KoGePoint3d& point, Code code, void* data, std::uint32_t tri, bool,
-                             Position vertex, Edge edge)
+bool visibleRunPointCallback(const KoGePoint3d& point, Code code, void* data, std::uint32_t tri, bool, Position vertex,
+                             Edge edge)
 {
     auto& runs = *static_cast<VisibleRuns*>(data);
     if (tri == kNoIndex) {
         runs.breakRun();
     } else if (!runs.tin->getDeletedFlag(tri)) {
         runs.append(point, tri, vertex, edge);
-    } else if (const std::uint32_t candidate = visibleCandidate(*runs.tin, tri, vertex, edge);
-               candidate == kNoIndex) {
+    } else if (const std::uint32_t candidate = visibleCandidate(*runs.tin, tri, vertex, edge); candidate == kNoIndex) {
         runs.breakRun();
     } else {
         if (runs.lastTri != kNoIndex && !runs.joinedOverVisibleEdge(candidate, vertex, edge)) runs.flush();
@@ -227,8 +226,8 @@ bool VelkSurfaceTinImp::enumPointsAlongPolyline(const std::vector<KoGePoint3d>* 
     PolylineAdapter adapter{callback, user, points->back(), true, false, KoGePoint3d()};
     for (std::size_t k = 1; k < vertices.size(); ++k) {
         adapter.lastSegment = k + 1 == vertices.size();
-        if (!enumPointsAlongLine(KoGeLineSeg3d(vertices[k - 1], vertices[k]), polylinePointCallback, &adapter,
-                                 kNoIndex, kNoIndex, nullptr))
+        if (!enumPointsAlongLine(KoGeLineSeg3d(vertices[k - 1], vertices[k]), polylinePointCallback, &adapter, kNoIndex,
+                                 kNoIndex, nullptr))
             return false;
     }
     return true;
@@ -247,7 +246,8 @@ bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurfa
                                             void* data)
 {
     if (!callback) return true;
-    VisibleRuns runs{this, callback, data, line, {}, kNoIndex, VelkSurfaceTin::kNoTrianglePoint,
-                     VelkSurfaceTin::kNoTriangleEdge, true};
+    VisibleRuns runs{
+        this, callback, data, line, {}, kNoIndex, VelkSurfaceTin::kNoTrianglePoint, VelkSurfaceTin::kNoTriangleEdge,
+        true};
     return enumPointsAlongLine(line, visibleRunPointCallback, &runs, kNoIndex, kNoIndex, nullptr);
 }

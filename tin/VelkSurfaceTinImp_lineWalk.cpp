@@ -7,12 +7,13 @@
 
 #include "VelkSurfaceTolerances.h"
 #include "platform/geometry/KoGeLineSeg3d.h"
-#include "platform/geometry/KoGeLinearEnt2d.h"
+#include "platform/geometry/KoGePoint2d.h"
 #include "platform/math/VelkGeUtils.h"
 #include "platform/utility/VelkDebuggerPrintf.h"
 #include "tin/VelkSurfaceFindPointsAlongLineCallback.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkTinPlane.h"
 
 bool VelkSurfaceFindPointsAlongLineCallback::acceptPoint(std::uint32_t, bool)
 {
@@ -65,10 +66,28 @@ Exit exitFromInside(const double c[3])
     return Exit{3, c[1] < 0.0 ? 1u : 0u};
 }
 
+// Where the plan line through (ax, ay) and (bx, by) meets the line through s and e: the line
+// intersection of the geometry library with its default point tolerance and a vector tolerance of
+// 0, so that only a direction of no length or exactly parallel lines fail. It runs once per
+// crossing, so it is written out without the library's square roots.
+bool intersectPlanLines(double ax, double ay, double bx, double by, const VelkSurfaceTinPoint& s,
+                        const VelkSurfaceTinPoint& e, KoGePoint2d& x)
+{
+    const double dx = bx - ax, dy = by - ay, fx = e.m_x - s.m_x, fy = e.m_y - s.m_y;
+    const double shortest = KoGeContext::gTol.equalPoint();
+    if (dx * dx + dy * dy <= shortest * shortest || fx * fx + fy * fy <= shortest * shortest) return false;
+    const double denominator = dx * fy - dy * fx;
+    if (denominator == 0.0) return false;
+    const double t = ((s.m_x - ax) * fy - (s.m_y - ay) * fx) / denominator;
+    x.set(ax + dx * t, ay + dy * t);
+    return true;
+}
+
 class LineWalk {
 public:
     LineWalk(VelkSurfaceTinImp& tin, VelkSurfaceFindPointsAlongLineCallback* callback, const Loc& end)
-        : m_tin(tin), m_callback(callback), m_end(end), m_snap(VelkSurfaceTolerances::getPointLiesOnPoint())
+        : m_tin(tin), m_callback(callback), m_end(end), m_snap(VelkSurfaceTolerances::getPointLiesOnPoint()),
+          m_verticalFace(VelkSurfaceTolerances::getTriangleFaceIsVertical())
     {
     }
 
@@ -77,6 +96,16 @@ public:
 private:
     const VelkSurfaceTinPoint& point(std::uint32_t index) { return *m_tin.pointRecord(index); }
     void append(std::vector<Loc>& records, VelkBitArray* flags, const Loc& record, bool bit);
+    // Whether the record can be expressed in the end's triangle: the test of moveToTriangle, read
+    // straight from the records since it runs at every step.
+    bool inEndTriangle(const Loc& r)
+    {
+        if (r.m_triangle == m_end.m_triangle) return true;
+        const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(r.m_triangle);
+        if (r.m_edge < 3) return t.m_neighbors[r.m_edge] == m_end.m_triangle;
+        if (r.m_vertex >= 3) return false;
+        return m_tin.triangleRecord(m_end.m_triangle)->findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
+    }
     bool chooseNext(const Loc& from, bool firstStep, StepState& step);
     bool chooseBesideEdge(const Loc& from, bool firstStep, double dx, double dy, StepState& step);
     bool findNextCrossing(const Loc& from, StepState& step, double angularTolerance, Loc& exit);
@@ -88,12 +117,20 @@ private:
         return !m_callback || m_callback->acceptPoint(vertexPoint, endVertex);
     }
     void atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit);
+    // A vertical face has no plane elevation; kept out of the crossing step, which it rarely meets.
+    [[gnu::noinline, gnu::cold]] double verticalFaceElevation(const KoGePoint2d& at, std::uint32_t tri)
+    {
+        KoGePoint3d p[3];
+        m_tin.getPoints(tri, p);
+        return m_tin.findElevationAtXYOnPlane(at.x, at.y, tri, p[0], p[1], p[2]);
+    }
     bool placeEnd(const Loc& last, Loc& end);
 
     VelkSurfaceTinImp& m_tin;
     VelkSurfaceFindPointsAlongLineCallback* m_callback;
     Loc m_end;
     double m_snap;
+    double m_verticalFace;
 };
 
 void LineWalk::append(std::vector<Loc>& records, VelkBitArray* flags, const Loc& record, bool bit)
@@ -102,19 +139,18 @@ void LineWalk::append(std::vector<Loc>& records, VelkBitArray* flags, const Loc&
     records.push_back(record);
 }
 
-Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box,
-                     std::uint64_t recordLimit)
+Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint64_t recordLimit)
 {
     for (bool firstStep = true;; firstStep = false) {
         const Loc last = records.back();
-        if (Loc probe = last; probe.moveToTriangle(m_end.m_triangle)) {
+        if (Loc probe = last; inEndTriangle(last) && probe.moveToTriangle(m_end.m_triangle)) {
             // The last record lies in or on the end triangle: the end closes the walk.
             if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
             Loc end = m_end;
             const bool bit = placeEnd(last, end);
             append(records, flags, end, bit);
             return m_callback && m_callback->stopToSearch(records.back()) ? VelkSurfaceStatus::kInterrupted
-                                                                           : VelkSurfaceStatus::kOk;
+                                                                          : VelkSurfaceStatus::kOk;
         }
         StepState step;
         if (!chooseNext(last, firstStep, step)) return VelkSurfaceStatus::kFailed;
@@ -177,8 +213,9 @@ bool LineWalk::chooseBesideEdge(const Loc& from, bool firstStep, double dx, doub
 
 bool LineWalk::findNextCrossing(const Loc& from, StepState& step, double angularTolerance, Loc& exit)
 {
-    KoGeVector2d u(m_end.m_x - from.m_x, m_end.m_y - from.m_y);
-    if (!u.isZeroLength()) u.normalize();
+    // Only signs are taken of products with u (but for the retry's angle), and scaling u changes no
+    // sign: it stays unnormalised, which also keeps exactly collinear positions exactly collinear.
+    const KoGeVector2d u(m_end.m_x - from.m_x, m_end.m_y - from.m_y);
     const VelkSurfaceTinTriangle& n = *m_tin.triangleRecord(step.next);
     if (from.m_edge < 3) {
         const std::uint32_t e =
@@ -218,12 +255,21 @@ bool LineWalk::leaveEdge(const Loc& from, std::uint32_t e, const KoGeVector2d& u
     }
     const std::uint32_t o = (e + 2) % 3;
     const VelkSurfaceTinPoint& far = point(m_tin.triangleRecord(step.next)->m_points[o]);
-    if (KoGePoint2d(far.m_x, far.m_y).isEqualTo(KoGePoint2d(m_end.m_x, m_end.m_y))) {
+    // The far vertex is the target (2d equality within the default point tolerance, squared).
+    const double toTargetX = m_end.m_x - far.m_x, toTargetY = m_end.m_y - far.m_y;
+    const double equalPoint = KoGeContext::gTol.equalPoint();
+    if (toTargetX * toTargetX + toTargetY * toTargetY <= equalPoint * equalPoint) {
         atVertex(step.next, o, exit);
         return true;
     }
-    const KoGeVector2d v = KoGeVector2d(far.m_x - from.m_x, far.m_y - from.m_y).normal();
-    const double c = u.x * v.y - u.y * v.x;
+    const KoGeVector2d v(far.m_x - from.m_x, far.m_y - from.m_y);
+    double c = u.x * v.y - u.y * v.x;
+    if (angularTolerance > 0.0) {
+        // The sine of the angle between the leg and the far vertex.
+        const KoGeVector2d unitU = u.isZeroLength() ? u : u.normal();
+        const KoGeVector2d unitV = v.normal();
+        c = unitU.x * unitV.y - unitU.y * unitV.x;
+    }
     if (std::fabs(c) <= angularTolerance) {
         atVertex(step.next, o, exit);
         return true;
@@ -234,8 +280,7 @@ bool LineWalk::leaveEdge(const Loc& from, std::uint32_t e, const KoGeVector2d& u
 void LineWalk::atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit)
 {
     const VelkSurfaceTinPoint& p = point(m_tin.triangleRecord(tri)->m_points[position]);
-    exit = Loc(p.m_x, p.m_y, p.m_z, tri, VelkSurfaceTin::kNoTriangleEdge, static_cast<Loc::Position>(position),
-               &m_tin);
+    exit = Loc(p.m_x, p.m_y, p.m_z, tri, VelkSurfaceTin::kNoTriangleEdge, static_cast<Loc::Position>(position), &m_tin);
 }
 
 // Across edge j (S to E) of the next triangle; edgeOfFrom is the edge of that triangle holding
@@ -248,10 +293,7 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
     const VelkSurfaceTinPoint s = point(n.m_points[j]);
     const VelkSurfaceTinPoint e = point(n.m_points[(j + 1) % 3]);
     KoGePoint2d x;
-    const KoGeTol exactDirections(KoGeContext::gTol.equalPoint(), 0.0);
-    if (!KoGeLine2d(KoGePoint2d(from.m_x, from.m_y), KoGePoint2d(m_end.m_x, m_end.m_y))
-             .intersectWith(KoGeLine2d(KoGePoint2d(s.m_x, s.m_y), KoGePoint2d(e.m_x, e.m_y)), x, exactDirections))
-        return false;
+    if (!intersectPlanLines(from.m_x, from.m_y, m_end.m_x, m_end.m_y, s, e, x)) return false;
     bool nearS = std::fabs(s.m_x - x.x) <= m_snap && std::fabs(s.m_y - x.y) <= m_snap;
     bool nearE = std::fabs(e.m_x - x.x) <= m_snap && std::fabs(e.m_y - x.y) <= m_snap;
     if (nearS && nearE) {
@@ -285,8 +327,13 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
         atVertex(step.next, endAt, exit);
         return true;
     }
+    // The walk goes on into the triangle across edge j: its record is fetched while z is worked out.
+    if (const std::uint32_t ahead = n.m_neighbors[j]; ahead != kNoIndex)
+        __builtin_prefetch(m_tin.triangleRecord(ahead));
     const VelkSurfaceTinPoint o = point(n.m_points[(j + 2) % 3]);
-    const double z = m_tin.findElevationAtXYOnPlane(x.x, x.y, step.next, KoGePoint3d(s), KoGePoint3d(e), KoGePoint3d(o));
+    double z;
+    if (!VelkTinPlane::elevationAt(x.x, x.y, KoGePoint3d(s), KoGePoint3d(e), KoGePoint3d(o), m_verticalFace, z))
+        z = verticalFaceElevation(x, step.next);
     exit = Loc(x.x, x.y, z, step.next, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
     return true;
 }
@@ -330,14 +377,14 @@ std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
     return sum > 0 ? sum - 1 : 0;
 }
 
-Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b,
-                          std::vector<Loc>& records, VelkBitArray* flags, std::uint32_t startHint,
-                          std::uint32_t endHint, VelkSurfaceFindPointsAlongLineCallback* callback,
-                          bool useLocatedPosition)
+Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b, std::vector<Loc>& records,
+                          VelkBitArray* flags, std::uint32_t startHint, std::uint32_t endHint,
+                          VelkSurfaceFindPointsAlongLineCallback* callback, bool useLocatedPosition)
 {
     const CrossingBox box{std::min(a.x, b.x) - 1.0, std::min(a.y, b.y) - 1.0, std::max(a.x, b.x) + 1.0,
                           std::max(a.y, b.y) + 1.0};
-    const KoGeVector2d d = KoGeVector2d(b.x - a.x, b.y - a.y).normal();
+    // The direction only decides sides at the start, so its length plays no part.
+    const KoGeVector2d d(b.x - a.x, b.y - a.y);
     VelkSurfaceTinTriangleServices* services = tin.triangleServices();
     const Loc start(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services);
     Status st = VelkSurfaceStatus::kFailed;
@@ -381,9 +428,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findPointsAlongLine(const KoGeLineS
     return st;
 }
 
-bool VelkSurfaceTinImp::findTriangleAroundPointInDirection(std::uint32_t point, std::uint32_t tri, double dx,
-                                                           double dy, std::uint32_t* next, bool* alongEdge,
-                                                           bool* atBorder)
+bool VelkSurfaceTinImp::findTriangleAroundPointInDirection(std::uint32_t point, std::uint32_t tri, double dx, double dy,
+                                                           std::uint32_t* next, bool* alongEdge, bool* atBorder)
 {
     if (point == kNoIndex || tri == kNoIndex) return false;
     const VelkSurfaceTinPoint& p = *pointRecord(point);

@@ -119,21 +119,21 @@ void VelkSurfaceTinTriangleLoc::locate(const std::uint32_t* hintPoint, const KoG
     m_edge = edge;
     if (useLocatedPosition) {
         m_x = locatedX, m_y = locatedY;
-    } else if (isStart && edge < 3 && direction &&
-               (std::fabs(locatedX - x) > 1e-8 || std::fabs(locatedY - y) > 1e-8) && startEdgeFacesAway(*direction)) {
+    } else if (isStart && edge < 3 && direction && (std::fabs(locatedX - x) > 1e-8 || std::fabs(locatedY - y) > 1e-8) &&
+               startEdgeFacesAway(*direction)) {
         m_edge = VelkSurfaceTin::kNoTriangleEdge;
     }
     m_z = m_imp->findElevationAtXYInTriangle(m_x, m_y, tri);
 }
 
 // Both ends of the start's edge lie strictly left of the walk direction: the walk runs beside
-// the edge, inside the triangle, and must not step across it.
+// the edge, inside the triangle, and must not step across it. Only signs are taken, so neither
+// the direction nor the vectors to the ends need unit length.
 bool VelkSurfaceTinTriangleLoc::startEdgeFacesAway(const KoGeVector2d& d) const
 {
     KoGePoint3d a, b;
     m_imp->endPointsOfEdge(m_triangle, m_edge, a, b);
-    const KoGeVector2d u = KoGeVector2d(a.x - m_x, a.y - m_y).normal();
-    const KoGeVector2d w = KoGeVector2d(b.x - m_x, b.y - m_y).normal();
+    const KoGeVector2d u(a.x - m_x, a.y - m_y), w(b.x - m_x, b.y - m_y);
     return d.x * u.y - d.y * u.x > 0.0 && d.x * w.y - d.y * w.x > 0.0;
 }
 
@@ -319,6 +319,6 @@ LocPtr VelkSurfaceTinTriangleLoc::getNextLocAlongDirection(double dx, double dy)
     if (!m_imp->intersectLineWithEdge(m_triangle, KoGePoint2d(m_x, m_y), KoGePoint2d(m_x + dx, m_y + dy), exit.edge,
                                       hit))
         return nullptr;
-    return std::make_unique<Loc>(hit.x, hit.y, m_imp->findElevationAtXYInTriangle(hit.x, hit.y, m_triangle),
-                                 m_triangle, static_cast<Edge>(exit.edge), VelkSurfaceTin::kNoTrianglePoint, m_imp);
+    return std::make_unique<Loc>(hit.x, hit.y, m_imp->findElevationAtXYInTriangle(hit.x, hit.y, m_triangle), m_triangle,
+                                 static_cast<Edge>(exit.edge), VelkSurfaceTin::kNoTrianglePoint, m_imp);
 }

@@ -29,7 +29,7 @@ public:
         : m_x(x), m_y(y), m_z(z), m_triangle(triangle), m_edge(edge), m_vertex(vertex), m_imp(imp)
     {
     }
-    // Locates (x, y) for a walk along `direction` (a unit plan vector). A hint point lying exactly at
+    // Locates (x, y) for a walk along `direction` (a plan vector; only its sense counts). A hint point lying exactly at
     // (x, y) gives its owner triangle without a location walk. A start location on an edge whose
     // ends both lie strictly left of the direction counts as inside its triangle, which the walk
     // then leaves forwards. A valid start is appended to records (and a clear bit to flags when

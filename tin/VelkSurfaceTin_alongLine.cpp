@@ -26,9 +26,8 @@ bool VelkSurfaceTin::enumPointsAlongPolyline(std::vector<KoGePoint3d>* points, P
     return m_imp->enumPointsAlongPolyline(points, callback, data);
 }
 
-bool VelkSurfaceTin::segmentIsVisible(std::uint32_t tri1, VelkSurfaceTinTrianglePoint p1,
-                                      VelkSurfaceTinTriangleEdge e1, std::uint32_t tri2,
-                                      VelkSurfaceTinTrianglePoint p2, VelkSurfaceTinTriangleEdge e2,
+bool VelkSurfaceTin::segmentIsVisible(std::uint32_t tri1, VelkSurfaceTinTrianglePoint p1, VelkSurfaceTinTriangleEdge e1,
+                                      std::uint32_t tri2, VelkSurfaceTinTrianglePoint p2, VelkSurfaceTinTriangleEdge e2,
                                       bool& onCommonEdge)
 {
     onCommonEdge = false;

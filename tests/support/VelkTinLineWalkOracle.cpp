@@ -49,8 +49,7 @@ std::set<std::pair<std::uint32_t, std::uint32_t>> networkEdges(VelkSurfaceTinImp
     for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
         if (!tin.isInNetwork(tri)) continue;
         const VelkSurfaceTinTriangle& t = *tin.triangleRecord(tri);
-        for (int k = 0; k < 3; ++k)
-            edges.insert(std::minmax(t.m_points[k], t.m_points[(k + 1) % 3]));
+        for (int k = 0; k < 3; ++k) edges.insert(std::minmax(t.m_points[k], t.m_points[(k + 1) % 3]));
     }
     return edges;
 }
@@ -118,8 +117,8 @@ std::string describe(const VelkLineWalkEvent& e)
 }
 
 // The network edge whose closed segment holds both grid positions (distinct), if any.
-bool edgeHolding(VelkSurfaceTinImp& tin, const std::set<std::pair<std::uint32_t, std::uint32_t>>& edges, Grid p,
-                 Grid q, std::uint32_t& u, std::uint32_t& v)
+bool edgeHolding(VelkSurfaceTinImp& tin, const std::set<std::pair<std::uint32_t, std::uint32_t>>& edges, Grid p, Grid q,
+                 std::uint32_t& u, std::uint32_t& v)
 {
     for (const auto& [s, e] : edges) {
         const Grid gs = pointGrid(tin, s), ge = pointGrid(tin, e);

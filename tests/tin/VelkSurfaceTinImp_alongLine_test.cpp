@@ -226,7 +226,8 @@ TEST(TinPointsAlongLine, TheTwoPointSlotForwardsCodes)
     ASSERT_GE(got.codes.size(), 3u);
     EXPECT_EQ(got.codes.front(), VelkSurface::kStartPointOnSurface);
     EXPECT_EQ(got.codes.back(), VelkSurface::kEndPointOnSurface);
-    for (std::size_t k = 1; k + 1 < got.codes.size(); ++k) EXPECT_EQ(got.codes[k], VelkSurface::kInteriorPointOnSurface);
+    for (std::size_t k = 1; k + 1 < got.codes.size(); ++k)
+        EXPECT_EQ(got.codes[k], VelkSurface::kInteriorPointOnSurface);
     EXPECT_TRUE(surface.enumPointsAlongLine(KoGePoint3d(10, 10, 0), KoGePoint3d(90, 60, 0), nullptr, nullptr));
 }
 
@@ -272,7 +273,8 @@ TEST(TinPointsAlongLine, HandleExports)
     std::uint32_t total = 0;
     surface.getNumberOfTriangles(&total, nullptr, nullptr);
     EXPECT_FALSE(surface.segmentIsVisible(total + 100, VelkSurfaceTin::kTrianglePoint0, VelkSurfaceTin::kNoTriangleEdge,
-                                          tri, VelkSurfaceTin::kTrianglePoint1, VelkSurfaceTin::kNoTriangleEdge, common));
+                                          tri, VelkSurfaceTin::kTrianglePoint1, VelkSurfaceTin::kNoTriangleEdge,
+                                          common));
     EXPECT_FALSE(common);
     EXPECT_FALSE(surface.segmentIsVisible(tri, static_cast<VelkSurfaceTin::VelkSurfaceTinTrianglePoint>(7),
                                           VelkSurfaceTin::kNoTriangleEdge, tri, VelkSurfaceTin::kTrianglePoint1,

@@ -92,20 +92,21 @@ std::vector<std::pair<KoGePoint3d, KoGePoint3d>> segmentsFor(VelkSurfaceTinImp& 
         out.push_back({any(), any()});
         out.push_back({vertex(), vertex()});
         const auto [u, v] = edge();
-        out.push_back({u, v});                                       // along an edge
+        out.push_back({u, v});                                                            // along an edge
         out.push_back({v, KoGePoint3d(u.x + 3 * (v.x - u.x), u.y + 3 * (v.y - u.y), 0)}); // along it, on through v
         const KoGePoint3d mid((u.x + v.x) / 2, (u.y + v.y) / 2, 0);
-        out.push_back({mid, any()});                                 // from an edge's midpoint
-        out.push_back({mid, v});                                     // from it along the edge
+        out.push_back({mid, any()}); // from an edge's midpoint
+        out.push_back({mid, v});     // from it along the edge
         const KoGePoint3d c = vertex();
         int wx = step(rng), wy = step(rng);
         if (wx == 0 && wy == 0) wx = 1;
         const int back = reach(rng), ahead = reach(rng);
-        out.push_back({KoGePoint3d(c.x - back * wx, c.y - back * wy, 0), KoGePoint3d(c.x + ahead * wx, c.y + ahead * wy, 0)});
+        out.push_back(
+            {KoGePoint3d(c.x - back * wx, c.y - back * wy, 0), KoGePoint3d(c.x + ahead * wx, c.y + ahead * wy, 0)});
         out.push_back({c, KoGePoint3d(c.x + ahead * wx, c.y + ahead * wy, 0)}); // from a vertex
     }
     for (int row = -5; row <= 165; row += 10) {
-        out.push_back({KoGePoint3d(-30, row, 0), KoGePoint3d(190, row, 0)});  // lattice rows and columns
+        out.push_back({KoGePoint3d(-30, row, 0), KoGePoint3d(190, row, 0)}); // lattice rows and columns
         out.push_back({KoGePoint3d(row, 190, 0), KoGePoint3d(row, -30, 0)});
         out.push_back({KoGePoint3d(row - 20, -20, 0), KoGePoint3d(row + 40, 40, 0)}); // diagonals
     }
@@ -120,13 +121,12 @@ TEST(TinLineWalk, AgreesWithEveryTriangleScanned)
         for (const auto& [a, b] : segmentsFor(tin, 3)) {
             std::vector<Loc> records;
             VelkBitArray flags;
-            const auto st = tin.findPointsAlongLine(KoGeLineSeg3d(a, b), &records, &flags, kNoIndex, kNoIndex,
-                                                    nullptr, false, false);
-            ASSERT_EQ(st, VelkSurfaceStatus::kOk) << named.name << " (" << a.x << ", " << a.y << ") -> (" << b.x
-                                                  << ", " << b.y << ")";
+            const auto st = tin.findPointsAlongLine(KoGeLineSeg3d(a, b), &records, &flags, kNoIndex, kNoIndex, nullptr,
+                                                    false, false);
+            ASSERT_EQ(st, VelkSurfaceStatus::kOk)
+                << named.name << " (" << a.x << ", " << a.y << ") -> (" << b.x << ", " << b.y << ")";
             const std::string fault = checkLineWalk(tin, a, b, records, flags);
-            ASSERT_EQ(fault, "") << named.name << " (" << a.x << ", " << a.y << ") -> (" << b.x << ", " << b.y
-                                 << ")";
+            ASSERT_EQ(fault, "") << named.name << " (" << a.x << ", " << a.y << ") -> (" << b.x << ", " << b.y << ")";
             ++walks;
         }
         EXPECT_GT(walks, 300) << named.name;
@@ -182,9 +182,9 @@ TEST(TinLineWalk, LegsAlongOpenEdgesSetTheBorderBit)
         tin.rememberFoundTriangle(besideEdge(a, b));
         std::vector<Loc> records;
         VelkBitArray flags;
-        ASSERT_EQ(tin.findPointsAlongLine(KoGeLineSeg3d(a, b), &records, &flags, kNoIndex, kNoIndex, nullptr, false,
-                                          false),
-                  VelkSurfaceStatus::kOk)
+        ASSERT_EQ(
+            tin.findPointsAlongLine(KoGeLineSeg3d(a, b), &records, &flags, kNoIndex, kNoIndex, nullptr, false, false),
+            VelkSurfaceStatus::kOk)
             << "(" << a.x << ", " << a.y << ") -> (" << b.x << ", " << b.y << ")";
         ASSERT_EQ(checkLineWalk(tin, a, b, records, flags), "")
             << "(" << a.x << ", " << a.y << ") -> (" << b.x << ", " << b.y << ")";
@@ -252,8 +252,8 @@ TEST(TinLineWalk, CrossingsWithinTheSnapGoThroughTheVertex)
             EXPECT_FALSE(flags.test(1));
 
             RefusingCallback refusing;
-            ASSERT_EQ(tin.findPointsAlongLine(KoGeLineSeg3d(from, to), &records, nullptr, kNoIndex, kNoIndex,
-                                              &refusing, false, false),
+            ASSERT_EQ(tin.findPointsAlongLine(KoGeLineSeg3d(from, to), &records, nullptr, kNoIndex, kNoIndex, &refusing,
+                                              false, false),
                       VelkSurfaceStatus::kOk);
             ASSERT_FALSE(refusing.questions.empty());
             EXPECT_EQ(refusing.questions[0].point, e);
@@ -290,8 +290,9 @@ TEST(TinLineWalk, ACrossingNearBothEndsOfAShortEdgeGoesByItsParameter)
             const double x = 50 + t * shortEdge;
             RefusingCallback refusing;
             std::vector<Loc> records;
-            ASSERT_EQ(tin->findPointsAlongLine(KoGeLineSeg3d(KoGePoint3d(x, 50 - 7 * dir, 0), KoGePoint3d(x, 50 + 7 * dir, 0)),
-                                               &records, nullptr, kNoIndex, kNoIndex, &refusing, false, false),
+            ASSERT_EQ(tin->findPointsAlongLine(
+                          KoGeLineSeg3d(KoGePoint3d(x, 50 - 7 * dir, 0), KoGePoint3d(x, 50 + 7 * dir, 0)), &records,
+                          nullptr, kNoIndex, kNoIndex, &refusing, false, false),
                       VelkSurfaceStatus::kOk);
             // The record on the short edge, and the question the walk asked while making it.
             std::size_t onShortEdge = 0;

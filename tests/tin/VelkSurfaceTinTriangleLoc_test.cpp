@@ -141,8 +141,8 @@ TEST(TinTriangleLoc, AnEdgeThatCannotBeIntersectedGivesNoExit)
     UnitTriangle u = unitTriangle();
     const Loc nearBottom(0.5, 1e-9, 1e-9, u.tri, kNoEdge, kNoVertex, u.tin.get());
     KoGePoint2d hit;
-    ASSERT_FALSE(u.tin->intersectLineWithEdge(u.tri, {0.5, 1e-9}, {1000.5, 1e-9 - 1e-10}, u.edge(u.origin, u.right),
-                                              hit));
+    ASSERT_FALSE(
+        u.tin->intersectLineWithEdge(u.tri, {0.5, 1e-9}, {1000.5, 1e-9 - 1e-10}, u.edge(u.origin, u.right), hit));
     EXPECT_EQ(nearBottom.getNextLocAlongDirection(1000, -1e-10), nullptr);
 }
 
