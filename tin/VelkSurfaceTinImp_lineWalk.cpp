@@ -117,6 +117,17 @@ private:
         return !m_callback || m_callback->acceptPoint(vertexPoint, endVertex);
     }
     void atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit);
+    // The next step reads the far vertex of the triangle ahead and then one of its two other
+    // neighbours: all three are fetched now, a step early.
+    void fetchAhead(std::uint32_t ahead, std::uint32_t from)
+    {
+        const VelkSurfaceTinTriangle& a = *m_tin.triangleRecord(ahead);
+        const std::uint32_t facing = a.findEdgeFacingNeighbor(from);
+        if (facing >= 3) return;
+        __builtin_prefetch(m_tin.pointRecord(a.m_points[(facing + 2) % 3]));
+        for (const std::uint32_t k : {(facing + 1) % 3, (facing + 2) % 3})
+            if (a.m_neighbors[k] != kNoIndex) __builtin_prefetch(m_tin.triangleRecord(a.m_neighbors[k]));
+    }
     // A vertical face has no plane elevation; kept out of the crossing step, which it rarely meets.
     [[gnu::noinline, gnu::cold]] double verticalFaceElevation(const KoGePoint2d& at, std::uint32_t tri)
     {
@@ -290,6 +301,10 @@ void LineWalk::atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit)
 bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_t j, StepState& step, Loc& exit)
 {
     const VelkSurfaceTinTriangle n = *m_tin.triangleRecord(step.next);
+    // The walk most likely goes on into the triangle across edge j: its record is fetched while
+    // the crossing is worked out.
+    const std::uint32_t ahead = n.m_neighbors[j];
+    if (ahead != kNoIndex) __builtin_prefetch(m_tin.triangleRecord(ahead));
     const VelkSurfaceTinPoint s = point(n.m_points[j]);
     const VelkSurfaceTinPoint e = point(n.m_points[(j + 1) % 3]);
     KoGePoint2d x;
@@ -327,14 +342,12 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
         atVertex(step.next, endAt, exit);
         return true;
     }
-    // The walk goes on into the triangle across edge j: its record is fetched while z is worked out.
-    if (const std::uint32_t ahead = n.m_neighbors[j]; ahead != kNoIndex)
-        __builtin_prefetch(m_tin.triangleRecord(ahead));
     const VelkSurfaceTinPoint o = point(n.m_points[(j + 2) % 3]);
     double z;
     if (!VelkTinPlane::elevationAt(x.x, x.y, KoGePoint3d(s), KoGePoint3d(e), KoGePoint3d(o), m_verticalFace, z))
         z = verticalFaceElevation(x, step.next);
     exit = Loc(x.x, x.y, z, step.next, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
+    if (ahead != kNoIndex) fetchAhead(ahead, step.next);
     return true;
 }
 

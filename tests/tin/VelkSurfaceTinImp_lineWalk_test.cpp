@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -394,6 +395,16 @@ TEST(TinLineWalk, RangeBoxClipsOrMissesTheSegment)
               VelkSurfaceStatus::kNoOverlap);
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(flags.size(), 0u);
+
+    // Ends that are not finite: no walk and nothing kept.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (const KoGePoint3d& end : {KoGePoint3d(nan, 50, 0), KoGePoint3d(inf, 50, 0), KoGePoint3d(50, -inf, 0)}) {
+        records.resize(2);
+        EXPECT_NE(tin->findPointsAlongLine(KoGeLineSeg3d(KoGePoint3d(50, 50, 0), end), &records, &flags, kNoIndex,
+                                           kNoIndex, nullptr, true, false),
+                  VelkSurfaceStatus::kOk);
+        EXPECT_TRUE(records.empty());
+    }
 
     // Within 5.0 of the range border: shortened to the shrunk box only when asked.
     const KoGeLineSeg3d nearBorder(KoGePoint3d(lo.x + 1, 50, 0), KoGePoint3d(50, 50, 0));
