@@ -125,7 +125,8 @@ TEST(TinPointsAlongLine, CodesMarkStartInteriorAndEnd)
 }
 
 // A polyline reports one start, one end and each joint once (as an interior point), also with
-// repeated vertices; a false from the callback ends the whole polyline.
+// repeated vertices and when it passes its own end on the way; a false from the callback ends the
+// whole polyline.
 TEST(TinPointsAlongLine, PolylinesReportEachJointOnceAndStopAtTheFirstFalse)
 {
     auto tin = hiddenRangeTin();
@@ -133,6 +134,7 @@ TEST(TinPointsAlongLine, PolylinesReportEachJointOnceAndStopAtTheFirstFalse)
         {{10, 10, 0}, {50, 30, 0}, {40, 80, 0}, {90, 90, 0}},
         {{10, 10, 0}, {10, 10, 0}, {50, 30, 0}, {50, 30, 0}, {90, 40, 0}, {90, 40, 0}},
         {{20, 20, 0}, {60, 60, 0}, {20, 20, 0}},
+        {{10, 10, 0}, {50, 50, 0}, {10, 80, 0}, {50, 50, 0}}, // passes its end on the way
         {{30, 30, 0}, {30, 30, 0}},
     };
     for (const auto& line : lines) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "foundation/VelkBitArray.h"
@@ -301,6 +302,39 @@ TEST(TinTriangleLoc, LocatingConstructor)
     const Loc nowhere(nullptr, nullptr, 0.5, 0.5, &east, &records, nullptr, false, true, nullptr);
     EXPECT_FALSE(nowhere.isValid());
     EXPECT_EQ(records.size(), 1u);
+}
+
+// The location walk may snap a position near an edge onto the edge's end, reporting the vertex
+// and keeping the edge code; the location is then that vertex alone.
+TEST(TinTriangleLoc, APositionSnappedOntoAnEdgesEndIsAtTheVertexOnly)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 100), off(-2.5e-4, 2.5e-4);
+    std::vector<KoGePoint3d> points;
+    for (int k = 0; k < 300; ++k) points.emplace_back(u(rng), u(rng), u(rng) / 10);
+    auto tin = buildDelaunayTin(points);
+    int snapped = 0;
+    for (int k = 0; k < 400000 && snapped < 1; ++k) {
+        const KoGePoint3d& p = points[k % points.size()];
+        const double x = p.x + off(rng), y = p.y + off(rng);
+        double sx = x, sy = y;
+        std::uint32_t tri = kNoIndex;
+        Loc::Position vertex = kNoVertex;
+        Loc::Edge edge = kNoEdge;
+        if (tin->findTriangleAtXY(x, y, &tri, &vertex, &edge, kNoIndex, &sx, &sy) != VelkSurfaceStatus::kOk ||
+            vertex >= 3 || edge >= 3)
+            continue;
+        ++snapped;
+        tin->rememberFoundTriangle(tri);
+        const KoGeVector2d east(1, 0);
+        const Loc at(tin.get(), nullptr, x, y, &east, nullptr, nullptr, false, false, nullptr);
+        EXPECT_EQ(at.m_triangle, tri);
+        EXPECT_TRUE(at.isAtPoint());
+        EXPECT_FALSE(at.isOnEdge());
+        const KoGePoint3d v = tin->getPoint3d(at.getPointIndex());
+        EXPECT_EQ(KoGePoint3d(at.getX(), at.getY(), at.getZ()), v);
+    }
+    EXPECT_EQ(snapped, 1);
 }
 
 } // namespace
