@@ -153,8 +153,9 @@ void LineWalk::append(std::vector<Loc>& records, VelkBitArray* flags, const Loc&
 Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint64_t recordLimit)
 {
     for (bool firstStep = true;; firstStep = false) {
-        const Loc last = records.back();
-        if (Loc probe = last; inEndTriangle(last) && probe.moveToTriangle(m_end.m_triangle)) {
+        // Read before anything is appended: an append may move the records.
+        const Loc& last = records.back();
+        if (inEndTriangle(last) && Loc(last).moveToTriangle(m_end.m_triangle)) {
             // The last record lies in or on the end triangle: the end closes the walk.
             if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
             Loc end = m_end;
