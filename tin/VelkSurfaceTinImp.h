@@ -376,9 +376,12 @@ public:
     // Surface-base slots. Those whose TIN bodies belong to later layers answer "nothing done"
     // (false, kFailed, an empty result) until they land.
     int lowHeapMemoryWarning() override { return m_records->lowHeapMemoryWarning(); }
-    bool volume(double& cut, double& fill, double& third, double datum) override;
-    bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
-                       double datum) override;
+    // Volumes of the visible triangles against the datum: net (above - below), below, above.
+    bool volume(double& net, double& below, double& above, double datum) override;
+    // The same over the parts inside the boundary (even-odd), with their plan area; an empty boundary
+    // takes the whole surface. False, outputs untouched, for a boundary the clipper refuses.
+    bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& net, double& below, double& above,
+                       double& planArea, double datum) override;
     void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) override;
     std::uint32_t getNumberOfSurfaceTriangles() override { return m_records->triangleCount(); }
     VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double& z) override;
