@@ -20,8 +20,8 @@
 
 namespace {
 
-// An edge of the cavity still to be judged: the triangle beyond it and that triangle's edge facing
-// the cavity, and the cavity triangle on this side. An open edge has no triangle beyond; point is
+// An edge of the cavity still to be judged: the triangle beyond it (its edge facing the cavity found
+// when judged), and the cavity triangle on this side. An open edge has no triangle beyond; point is
 // then the boundary vertex it contributes.
 struct CavityEdge {
     std::uint32_t triangle;
@@ -92,13 +92,17 @@ VelkSurfaceStatus::Status collectCavity(VelkSurfaceTinImp& tin, double x, double
     cavity.cut = triangleOnly;
     std::vector<CavityEdge>& pending = work.pending;
     pending.clear();
+    // The triangle beyond is fetched when pushed and read when judged, so that the fetches of the
+    // edges pushed together overlap; its edge facing the cavity is found then.
     const auto pushAcross = [&](std::uint32_t from, std::uint32_t e) {
         const VelkSurfaceTinTriangle& r = *tin.triangleRecord(from);
         const std::uint32_t nb = r.m_neighbors[e];
-        if (nb == kNoIndex)
+        if (nb == kNoIndex) {
             pending.push_back({kNoIndex, 3, r.m_points[e], from});
-        else
-            pending.push_back({nb, tin.findEdgeFacingNeighbor(nb, from), kNoIndex, from});
+            return;
+        }
+        __builtin_prefetch(tin.triangleRecord(nb));
+        pending.push_back({nb, 3, kNoIndex, from});
     };
     // Pushed so that the last-in-first-out judging records the boundary counter-clockwise. On an
     // edge, both of its triangles hold the position.
@@ -117,13 +121,15 @@ VelkSurfaceStatus::Status collectCavity(VelkSurfaceTinImp& tin, double x, double
     const std::uint64_t bound = 2ull * tin.records().triangleCount() + 4;
     for (std::uint64_t steps = 0; !pending.empty(); ++steps) {
         if (steps > bound) return VelkSurfaceStatus::kFailed;
-        const CavityEdge h = pending.back();
+        CavityEdge h = pending.back();
         pending.pop_back();
         bool inside = false;
         if (h.triangle == kNoIndex) {
             cavity.cut = true;
         } else {
             const VelkSurfaceTinTriangle n = *tin.triangleRecord(h.triangle);
+            h.edge = n.findEdgeFacingNeighbor(h.inside);
+            if (h.edge >= 3) return VelkSurfaceStatus::kFailed;
             // Locked edges, range points and hidden ground end the cavity whatever the circles say.
             const bool forced = triangleOnly || (n.m_flags & (VelkSurfaceTinTriangle::kEdge0Locked << h.edge)) != 0 ||
                                 tin.isRangePoint(n.m_points[(h.edge + 2) % 3]) || tin.getDeletedFlag(h.triangle);
