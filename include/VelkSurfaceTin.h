@@ -302,6 +302,8 @@ public:
     static KoGeVector3d getNormal(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2);
     static double getSlope(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2);
     static double getDirection(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, bool uphill);
+    // The same function as VelkSurfaceUtils::getAverageElevation.
+    static double getAverageElevation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
 
     // Surface operations whose TIN bodies come with later layers answer "nothing done".
     bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, ContourBandCallback inside, void* insideData,
