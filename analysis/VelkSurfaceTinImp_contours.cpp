@@ -1,0 +1,326 @@
+#include <cmath>
+#include <limits>
+
+#include "VelkSurfaceTolerances.h"
+#include "analysis/VelkSurfaceImpEnumContoursData.h"
+#include "foundation/VelkBitArray.h"
+#include "platform/utility/VelkProgress.h"
+#include "tin/VelkSurfaceTinImp.h"
+
+// Contour tracing on the TIN. The collecting operations read the TIN and write only the record they
+// are given (its levels, flags and visited bits), so parallel tasks may run them on one TIN at once.
+
+namespace {
+
+// Triangles with a vertex beyond this elevation are taken for invalid data and left out.
+constexpr double kElevationGuard = 100000.0;
+// A triangle spanning more levels than this polls for cancellation while it is traced.
+constexpr double kManyLevels = 1000.0;
+
+// The triangle as the tracer sees it: corners by z; ccw tells whether low, mid, high follow the
+// triangle's own counter-clockwise order; the edge positions of low-mid and mid-high.
+struct SortedTriangle {
+    KoGePoint3d low, mid, high;
+    bool ccw;
+    std::uint32_t lowMidEdge;
+    std::uint32_t midHighEdge;
+};
+
+KoGePoint3d cornerOf(VelkSurfaceTinImp& tin, std::uint32_t point)
+{
+    const VelkSurfaceTinPoint& p = *tin.pointRecord(point);
+    return {p.m_x, p.m_y, p.m_z};
+}
+
+// The vertex order table: every case of the three elevations, equal ones in vertex order.
+SortedTriangle sortTrianglePointsByZ(VelkSurfaceTinImp& tin, std::uint32_t tri)
+{
+    const VelkSurfaceTinTriangle& t = *tin.triangleRecord(tri);
+    const KoGePoint3d v0 = cornerOf(tin, t.m_points[0]), v1 = cornerOf(tin, t.m_points[1]),
+                      v2 = cornerOf(tin, t.m_points[2]);
+    if (v0.z <= v1.z) {
+        if (v0.z > v2.z) return {v2, v0, v1, true, 2, 0};
+        if (v1.z > v2.z) return {v0, v2, v1, false, 2, 1};
+        return {v0, v1, v2, true, 0, 1};
+    }
+    if (v1.z > v2.z) return {v2, v1, v0, false, 1, 0};
+    if (v0.z > v2.z) return {v1, v2, v0, true, 1, 2};
+    return {v1, v0, v2, false, 0, 2};
+}
+
+// (p.x, p.y) not above (q.x, q.y) in lexicographic order.
+bool notAbove(const KoGePoint3d& p, const KoGePoint3d& q)
+{
+    return p.x < q.x || (p.x == q.x && p.y <= q.y);
+}
+
+// Clears the record's visited pointer and flat flag however a collection ends.
+class VisitedScope {
+public:
+    VisitedScope(VelkSurfaceImpEnumContoursData& data, VelkBitArray& bits) : m_data(data) { m_data.visited = &bits; }
+    ~VisitedScope()
+    {
+        m_data.visited = nullptr;
+        m_data.flatTraced = false;
+    }
+    VisitedScope(const VisitedScope&) = delete;
+    VisitedScope& operator=(const VisitedScope&) = delete;
+
+private:
+    VelkSurfaceImpEnumContoursData& m_data;
+};
+
+// Traces the segments of every level through each triangle of one collection.
+class TinContourTracer {
+public:
+    TinContourTracer(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+        : m_tin(tin), m_data(data), m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal)
+    {
+    }
+
+    // False only when the record has no levels: the collection then stops.
+    bool traceTriangleContours(std::uint32_t tri);
+
+private:
+    bool traceLevels(std::uint32_t tri, const SortedTriangle& s);
+    void applySharedEdgeRule(std::uint32_t tri, const SortedTriangle& s, std::uint32_t edge, const KoGePoint3d& p,
+                             const KoGePoint3d& q, int direction, const KoGePoint3d& a, const KoGePoint3d& b,
+                             unsigned level);
+    void traceFlatContourRegion(std::uint32_t flat, std::uint32_t entryEdge, int direction, unsigned level);
+    bool walkFlatBoundary(std::uint32_t flat, std::uint32_t entryEdge, std::uint32_t start, bool& below, bool& above);
+    void addBoundarySegments(std::uint32_t flat, std::uint32_t entryEdge, std::uint32_t start, bool oneSided,
+                             unsigned level);
+    void addEdgeSegment(std::uint32_t tri, std::uint32_t edge, unsigned level);
+    bool isHidden(std::uint32_t tri) { return tri == kNoIndex || m_tin.getDeletedFlag(tri); }
+    std::uint32_t endVertex(std::uint32_t tri, std::uint32_t edge)
+    {
+        return m_tin.triangleRecord(tri)->m_points[(edge + 1) % 3];
+    }
+    // Bounds every boundary walk: a region's boundary has at most three edges per triangle.
+    std::uint64_t walkLimit() const { return 3 * std::uint64_t{m_tin.records().triangleCount()} + 3; }
+
+    VelkSurfaceTinImp& m_tin;
+    VelkSurfaceImpEnumContoursData& m_data;
+    const double m_horizontal;
+};
+
+bool TinContourTracer::traceTriangleContours(std::uint32_t tri)
+{
+    if (m_tin.getDeletedFlag(tri)) return true;
+    if ((m_data.options & VelkSurface::kContourSlopeFilter) && m_tin.getSlope(tri) * 100.0 >= m_data.maximumSlope)
+        return true;
+    const SortedTriangle s = sortTrianglePointsByZ(m_tin, tri);
+    if (s.high.z > kElevationGuard || s.low.z < -kElevationGuard) return true;
+    // A flat triangle has no segments of its own: its neighbours outline flat regions.
+    if (std::fabs(s.high.z - s.low.z) > m_horizontal && !traceLevels(tri, s)) return false;
+    if (m_data.progress) VelkProgress::tickTask();
+    return true;
+}
+
+bool TinContourTracer::traceLevels(std::uint32_t tri, const SortedTriangle& s)
+{
+    double highLimit = 0.0, level = 0.0;
+    unsigned index = 0;
+    if (!findFirstContourLevel(m_data, s.low.z, s.high.z, &highLimit, &level, &index)) return false;
+    const bool manyLevels = (highLimit - level) / m_data.interval > kManyLevels;
+    bool cancelled = false;
+    while (level <= highLimit && !cancelled) {
+        double t1 = 0.0, t2 = 0.0;
+        KoGePoint3d a, b;
+        VelkSurfaceImp::contourSegmentInTriangle(s.low, s.mid, s.high, level, m_horizontal, &t1, &t2, &a, &b);
+        // Equal ends: the level only touches a vertex.
+        if (!a.isEqualTo(b)) {
+            if (t1 == 0.0 && t2 == 0.0 && s.mid.z <= level)
+                applySharedEdgeRule(tri, s, s.lowMidEdge, s.low, s.mid, 0, a, b, index);
+            else if (t1 == 1.0 && t2 == 0.0)
+                applySharedEdgeRule(tri, s, s.midHighEdge, s.mid, s.high, 1, a, b, index);
+            else
+                addContourSegment(m_data, index, a, b);
+        }
+        ++index;
+        level = getContourLevelElevation(m_data.levels, static_cast<int>(index));
+        // Cancellation only shortens this triangle's level loop; the collection goes on.
+        if (manyLevels && VelkProgress::pollCanceled(VelkProgress::kTaskReportIntervalNs)) cancelled = true;
+    }
+    return true;
+}
+
+// The level runs along edge (p, q) of tri. Of the two triangles on the edge only one adds it: the
+// one in which the edge, taken in its own counter-clockwise order, starts at the lexicographically
+// lower end (the flag and the order of p and q encode that). A hidden or missing neighbour leaves
+// the edge to this triangle; a neighbour flat at the level hands it to the flat-region tracer.
+void TinContourTracer::applySharedEdgeRule(std::uint32_t tri, const SortedTriangle& s, std::uint32_t edge,
+                                           const KoGePoint3d& p, const KoGePoint3d& q, int direction,
+                                           const KoGePoint3d& a, const KoGePoint3d& b, unsigned level)
+{
+    const std::uint32_t nb = m_tin.getNeighborTriangleFromEdge(tri, edge);
+    const std::uint32_t far = isHidden(nb) ? kNoIndex : m_tin.findOppositePointFromNeighbor(nb, tri);
+    if (far == kNoIndex) {
+        addContourSegment(m_data, level, a, b);
+        return;
+    }
+    if (std::fabs(s.mid.z - m_tin.pointRecord(far)->m_z) <= m_horizontal) {
+        traceFlatContourRegion(nb, m_tin.findEdgeFacingNeighbor(nb, tri), direction, level);
+        return;
+    }
+    if (s.ccw ? notAbove(p, q) : notAbove(q, p)) addContourSegment(m_data, level, a, b);
+}
+
+// Outlines the flat region entered through edge entryEdge of its triangle flat, from a triangle
+// below it (direction 1) or above it (direction 0). A region whose visible surroundings all lie on
+// one side is outlined whole; otherwise only where the ground falls away or the surface is hidden.
+void TinContourTracer::traceFlatContourRegion(std::uint32_t flat, std::uint32_t entryEdge, int direction,
+                                              unsigned level)
+{
+    VelkBitArray& visited = *m_data.visited;
+    if (entryEdge >= 3 || visited.test(flat)) return;
+    visited.set(flat, true);
+    m_data.flatTraced = true;
+    const std::uint32_t start = m_tin.triangleRecord(flat)->m_points[entryEdge];
+    bool below = direction == 1, above = direction == 0;
+    if (!walkFlatBoundary(flat, entryEdge, start, below, above)) return;
+    const bool oneSided = below != above;
+    if (oneSided || direction == 1) addEdgeSegment(flat, entryEdge, level);
+    addBoundarySegments(flat, entryEdge, start, oneSided, level);
+}
+
+// The first walk round the boundary (region on the left): marks its triangles and notes on which
+// side of the region the visible neighbours lie. False when the region was traced already from
+// another entry, or the walk does not close.
+bool TinContourTracer::walkFlatBoundary(std::uint32_t flat, std::uint32_t entryEdge, std::uint32_t start, bool& below,
+                                        bool& above)
+{
+    VelkBitArray& visited = *m_data.visited;
+    std::uint32_t tri = flat, edge = entryEdge;
+    for (std::uint64_t step = 0; step < walkLimit(); ++step) {
+        std::uint32_t nextTri = kNoIndex, nextEdge = 3;
+        bool higher = false, visible = false;
+        m_tin.stepAroundPointAcrossFlatEdges(tri, edge, &nextTri, &nextEdge, &higher, &visible, &m_tin);
+        if (nextTri != tri && nextTri != flat && visited.test(nextTri)) return false;
+        visited.set(nextTri, true);
+        if (visible) (higher ? below : above) = true;
+        tri = nextTri;
+        edge = nextEdge;
+        if (endVertex(tri, edge) == start) return true;
+    }
+    return false;
+}
+
+// The second walk over the same boundary: each edge is added where the ground falls away from the
+// region, the neighbour is hidden, or all visible surroundings lie on one side.
+void TinContourTracer::addBoundarySegments(std::uint32_t flat, std::uint32_t entryEdge, std::uint32_t start,
+                                           bool oneSided, unsigned level)
+{
+    std::uint32_t tri = flat, edge = entryEdge;
+    for (std::uint64_t step = 0; step < walkLimit(); ++step) {
+        std::uint32_t nextTri = kNoIndex, nextEdge = 3;
+        bool higher = false, visible = false;
+        m_tin.stepAroundPointAcrossFlatEdges(tri, edge, &nextTri, &nextEdge, &higher, &visible, &m_tin);
+        tri = nextTri;
+        edge = nextEdge;
+        if (!visible || oneSided || higher) addEdgeSegment(tri, edge, level);
+        if (endVertex(tri, edge) == start) return;
+    }
+}
+
+void TinContourTracer::addEdgeSegment(std::uint32_t tri, std::uint32_t edge, unsigned level)
+{
+    KoGePoint3d from, to;
+    m_tin.endPointsOfEdge(tri, edge, from, to);
+    addContourSegment(m_data, level, from, to);
+}
+
+// One pass over every triangle record in order; the record's clamp must be set by the caller.
+bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+{
+    VelkBitArray visited(tin.getTriangleIdCount());
+    const VisitedScope scope(data, visited);
+    TinContourTracer tracer(tin, data);
+    const std::uint32_t count = tin.records().triangleCount();
+    for (std::uint32_t tri = 0; tri < count; ++tri)
+        if (tin.isInNetwork(tri) && !tracer.traceTriangleContours(tri)) return false;
+    return true;
+}
+
+} // namespace
+
+bool VelkSurfaceTinImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
+{
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    const std::uint32_t count = m_records->triangleCount();
+    for (std::uint32_t tri = 0; tri < count; ++tri) {
+        if (!isInNetwork(tri) || getDeletedFlag(tri)) continue;
+        std::uint32_t lowPoint = kNoIndex, highPoint = kNoIndex;
+        getLowMidHighPoints(tri, &lowPoint, nullptr, &highPoint);
+        const double lowZ = pointRecord(lowPoint)->m_z, highZ = pointRecord(highPoint)->m_z;
+        if (highZ > kElevationGuard || lowZ < -kElevationGuard) continue;
+        if (lowZ < low) low = lowZ;
+        if (highZ > high) high = highZ;
+        if (showProgress) VelkProgress::tickTask();
+    }
+    zMin = low;
+    zMax = high;
+    return true;
+}
+
+bool VelkSurfaceTinImp::collectContourSegments(VelkSurfaceImpEnumContoursData* contours)
+{
+    auto* tin = contours ? dynamic_cast<VelkSurfaceTinImp*>(contours->surface) : nullptr;
+    if (!tin) return false;
+    contours->clamp = false;
+    return collectTinContours(*tin, *contours);
+}
+
+bool VelkSurfaceTinImp::collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours)
+{
+    auto* tin = contours ? dynamic_cast<VelkSurfaceTinImp*>(contours->surface) : nullptr;
+    if (!tin) return false;
+    double first = 0.0, last = 0.0;
+    if (!getContourLevelSpan(contours->levels, &first, &last)) return false;
+    contours->clamp = true;
+    contours->spanLow = first;
+    contours->spanHigh = last;
+    return collectTinContours(*tin, *contours);
+}
+
+std::uint64_t VelkSurfaceTinImp::getContourProgressTotal()
+{
+    return m_records->triangleCount();
+}
+
+bool VelkSurfaceTinImp::stepAroundPointAcrossFlatEdges(std::uint32_t tri, std::uint32_t edge, std::uint32_t* triOut,
+                                                       std::uint32_t* edgeOut, bool* flatIsHigher,
+                                                       bool* neighbourVisible, VelkSurfaceTinImp* surface)
+{
+    VelkSurfaceTinImp& tin = surface ? *surface : *this;
+    const std::uint32_t pivot = tin.triangleRecord(tri)->m_points[(edge + 1) % 3];
+    const double pivotZ = tin.pointRecord(pivot)->m_z;
+    const double tol = VelkSurfaceTolerances::m_triangleFaceIsHorizontal;
+    std::uint32_t current = tri, currentEdge = (edge + 1) % 3;
+    std::uint32_t far = kNoIndex;
+    bool visible = false;
+    // A missing neighbour ends the turn like a hidden one; the turn visits each triangle at most once.
+    for (std::uint32_t guard = 0; guard < tin.records().triangleCount(); ++guard) {
+        const std::uint32_t nb = tin.getNeighborTriangleFromEdge(current, currentEdge);
+        far = nb == kNoIndex || tin.getDeletedFlag(nb) ? kNoIndex : tin.findOppositePointFromNeighbor(nb, current);
+        if (far == kNoIndex) break;
+        if (std::fabs(pivotZ - tin.pointRecord(far)->m_z) > tol) {
+            visible = true;
+            break;
+        }
+        const std::uint32_t position = tin.findPointIndexFromPoint(nb, pivot);
+        if (position >= 3) {
+            far = kNoIndex;
+            break;
+        }
+        current = nb;
+        currentEdge = position;
+    }
+    const double regionZ = tin.pointRecord(tin.triangleRecord(current)->m_points[0])->m_z;
+    const bool higher = far != kNoIndex && regionZ > tin.pointRecord(far)->m_z;
+    *triOut = current;
+    *edgeOut = currentEdge;
+    *flatIsHigher = higher;
+    *neighbourVisible = visible;
+    return higher;
+}
