@@ -13,19 +13,25 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The bearing in [0, 2 pi): the sweep below covers the whole box only for bearings near that range.
+// The sweep below covers the whole box only for bearings from -3 pi / 2 to 5 pi / 2; others are
+// brought into [0, 2 pi) first. Bearings in that range are used as they are, so that an axis
+// bearing such as 5 pi / 2 keeps its exact line direction (an ulp off it would flip the sweep's
+// starting corner).
 double reduceBearing(double angle)
 {
+    if (angle >= -1.5 * kPi && angle <= 2.5 * kPi) return angle;
     double bearing = std::fmod(angle, 2.0 * kPi);
     if (bearing < 0.0) bearing += 2.0 * kPi;
     return bearing < 2.0 * kPi ? bearing : 0.0;
 }
 
-// The line direction as an angle from +x in [0, pi], the bearing being clockwise from +y.
+// The line direction as an angle from +x in [0, pi), the bearing being clockwise from +y. A
+// direction of pi is taken as 0, the same lines: tan pi is not 0 in floating point, and the sweep
+// would lose its first line, the one along the box's south edge.
 double lineAngle(double bearing)
 {
     double a = bearing <= kPi / 2.0 ? kPi / 2.0 - bearing : 5.0 * kPi / 2.0 - bearing;
-    if (kPi < a && a <= 2.0 * kPi) a -= kPi;
+    if (kPi <= a && a <= 2.0 * kPi) a -= kPi;
     return a;
 }
 
