@@ -75,17 +75,15 @@ bool findFirstContourLevel(const VelkSurfaceImpEnumContoursData& data, double zL
     const std::vector<VelkSurfaceContourLevel>& levels = data.levels;
     if (levels.empty()) return false;
     const double z = data.clamp ? std::max(data.spanLow, zLow) : zLow;
-    // The estimate assumes even spacing; it is clamped to the list, so a level far from the data (a
-    // specific elevation) costs a short walk instead of an overflow.
     const double estimate = std::ceil((z - levels[0].elevation) / data.interval);
     const std::size_t count = levels.size();
-    std::size_t i = estimate >= static_cast<double>(count) ? count : estimate > 0.0 ? static_cast<std::size_t>(estimate) : 0;
-    while (i > 0 && levels[i - 1].elevation >= z) --i;
-    while (i < count && levels[i].elevation < z) ++i;
+    const std::size_t start = estimate >= static_cast<double>(count) ? count
+                              : estimate > 0.0                        ? static_cast<std::size_t>(estimate)
+                                                                      : 0;
+    const std::size_t i = firstLevelAtOrAbove(levels, start, z);
     *levelIndex = static_cast<unsigned>(i);
     *levelElevation = i < count ? levels[i].elevation : DBL_MAX;
-    *zHighOut = zHigh;
-    if (data.clamp && data.spanHigh >= data.spanLow) *zHighOut = std::min(zHigh, data.spanHigh);
+    *zHighOut = data.clamp && data.spanHigh >= data.spanLow ? std::min(zHigh, data.spanHigh) : zHigh;
     return true;
 }
 

@@ -65,9 +65,23 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> buildEnumContoursData(const Velk
 // Adds value unless an element lies within VelkSurfaceTolerances::m_contourElevation of it.
 void insertContourLevel(std::set<double>& levels, double value);
 
+// The index of the first level at or above z, found from an estimate in [0, count] by walking down
+// and then up through the list (specific elevations make the spacing uneven): the result does not
+// depend on the estimate. Inline: every triangle of every pass asks it.
+inline std::size_t firstLevelAtOrAbove(const std::vector<VelkSurfaceContourLevel>& levels, std::size_t estimate,
+                                       double z)
+{
+    std::size_t i = estimate;
+    while (i > 0 && levels[i - 1].elevation >= z) --i;
+    while (i < levels.size() && levels[i].elevation < z) ++i;
+    return i;
+}
+
 // The first level at or above the triangle's low z (or the span's low end while clamped): its index
 // and elevation (the largest double past the end), and in zHighOut the highest elevation to trace
-// (zHigh, cut to the span's high end while clamped). False when the record has no levels.
+// (zHigh, cut to the span's high end while clamped). False when the record has no levels. The even-
+// spacing estimate is clamped to the list, so a level far from the data (a specific elevation) costs
+// a short walk instead of an overflow.
 bool findFirstContourLevel(const VelkSurfaceImpEnumContoursData& data, double zLow, double zHigh, double* zHighOut,
                            double* levelElevation, unsigned* levelIndex);
 

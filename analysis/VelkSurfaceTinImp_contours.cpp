@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "VelkSurfaceTolerances.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr double kElevationGuard = 100000.0;
 // A triangle spanning more levels than this polls for cancellation while it is traced.
 constexpr double kManyLevels = 1000.0;
+// Passes over all triangles ask for the vertex records this many triangles ahead: the records lie
+// anywhere in memory, and waiting for each in turn would take most of a pass.
+constexpr std::uint32_t kPrefetchDistance = 16;
 
 // The triangle as the tracer sees it: corners by z; ccw tells whether low, mid, high follow the
 // triangle's own counter-clockwise order; the edge positions of low-mid and mid-high.
@@ -26,18 +31,41 @@ struct SortedTriangle {
     std::uint32_t midHighEdge;
 };
 
-KoGePoint3d cornerOf(VelkSurfaceTinImp& tin, std::uint32_t point)
-{
-    const VelkSurfaceTinPoint& p = *tin.pointRecord(point);
-    return {p.m_x, p.m_y, p.m_z};
-}
+// The record arrays of a TIN read in place through one pass: no record changes during a pass, so
+// the arrays stay where they are and every read skips the accessors' growth test.
+struct TinArrays {
+    explicit TinArrays(VelkSurfaceTinImp& tin)
+        : triangles(reinterpret_cast<const VelkSurfaceTinTriangle*>(tin.records().triangleArray().data())),
+          points(reinterpret_cast<const VelkSurfaceTinPoint*>(tin.records().pointArray().data())),
+          triangleCount(tin.records().triangleCount()), pointCount(tin.records().pointCount())
+    {
+    }
+    double z(std::uint32_t point) const { return points[point].m_z; }
+    KoGePoint3d corner(std::uint32_t point) const
+    {
+        const VelkSurfaceTinPoint& p = points[point];
+        return {p.m_x, p.m_y, p.m_z};
+    }
+    // The vertex records lie anywhere in memory: a pass asks for them some triangles ahead. Always
+    // inlined: a call whose only effect is a prefetch counts as having none and is dropped.
+    [[gnu::always_inline]] void prefetchVertices(std::uint32_t tri) const
+    {
+        if (tri >= triangleCount) return;
+        for (const std::uint32_t v : triangles[tri].m_points)
+            if (v < pointCount) __builtin_prefetch(points + v);
+    }
+
+    const VelkSurfaceTinTriangle* triangles;
+    const VelkSurfaceTinPoint* points;
+    std::uint32_t triangleCount;
+    std::uint32_t pointCount;
+};
 
 // The vertex order table: every case of the three elevations, equal ones in vertex order.
-SortedTriangle sortTrianglePointsByZ(VelkSurfaceTinImp& tin, std::uint32_t tri)
+SortedTriangle sortTrianglePointsByZ(const TinArrays& arrays, const VelkSurfaceTinTriangle& t)
 {
-    const VelkSurfaceTinTriangle& t = *tin.triangleRecord(tri);
-    const KoGePoint3d v0 = cornerOf(tin, t.m_points[0]), v1 = cornerOf(tin, t.m_points[1]),
-                      v2 = cornerOf(tin, t.m_points[2]);
+    const KoGePoint3d v0 = arrays.corner(t.m_points[0]), v1 = arrays.corner(t.m_points[1]),
+                      v2 = arrays.corner(t.m_points[2]);
     if (v0.z <= v1.z) {
         if (v0.z > v2.z) return {v2, v0, v1, true, 2, 0};
         if (v1.z > v2.z) return {v0, v2, v1, false, 2, 1};
@@ -70,19 +98,54 @@ private:
     VelkSurfaceImpEnumContoursData& m_data;
 };
 
+// findFirstContourLevel for one collection, with what every triangle would work out again (the
+// reciprocal of the interval, the span) worked out once. The walk makes the result exact whatever
+// the estimate.
+class LevelFinder {
+public:
+    explicit LevelFinder(const VelkSurfaceImpEnumContoursData& data)
+        : m_levels(data.levels), m_first(m_levels.empty() ? 0.0 : m_levels[0].elevation),
+          m_perInterval(1.0 / data.interval), m_clamp(data.clamp), m_spanLow(data.spanLow),
+          m_highLimit(data.clamp && data.spanHigh >= data.spanLow ? data.spanHigh : INFINITY)
+    {
+    }
+    bool find(double zLow, double zHigh, double* highLimit, double* level, unsigned* index) const
+    {
+        if (m_levels.empty()) return false;
+        const double z = m_clamp ? std::max(m_spanLow, zLow) : zLow;
+        const double q = (z - m_first) * m_perInterval;
+        const std::size_t count = m_levels.size();
+        const std::size_t start = !(q > 0.0) ? 0 : q >= static_cast<double>(count) ? count : static_cast<std::size_t>(q);
+        const std::size_t i = firstLevelAtOrAbove(m_levels, start, z);
+        *index = static_cast<unsigned>(i);
+        *level = i < count ? m_levels[i].elevation : std::numeric_limits<double>::max();
+        *highLimit = std::min(zHigh, m_highLimit);
+        return true;
+    }
+
+private:
+    const std::vector<VelkSurfaceContourLevel>& m_levels;
+    const double m_first;
+    const double m_perInterval;
+    const bool m_clamp;
+    const double m_spanLow;
+    const double m_highLimit;
+};
+
 // Traces the segments of every level through each triangle of one collection.
 class TinContourTracer {
 public:
-    TinContourTracer(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
-        : m_tin(tin), m_data(data), m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal)
+    TinContourTracer(VelkSurfaceTinImp& tin, const TinArrays& arrays, VelkSurfaceImpEnumContoursData& data)
+        : m_tin(tin), m_arrays(arrays), m_data(data), m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal),
+          m_finder(data), m_plainTin(typeid(tin) == typeid(VelkSurfaceTinImp))
     {
     }
 
     // False only when the record has no levels: the collection then stops.
-    bool traceTriangleContours(std::uint32_t tri);
+    bool traceTriangleContours(std::uint32_t tri, const VelkSurfaceTinTriangle& t);
 
 private:
-    bool traceLevels(std::uint32_t tri, const SortedTriangle& s);
+    void traceLevels(std::uint32_t tri, const SortedTriangle& s, double highLimit, double level, unsigned index);
     void applySharedEdgeRule(std::uint32_t tri, const SortedTriangle& s, std::uint32_t edge, const KoGePoint3d& p,
                              const KoGePoint3d& q, int direction, const KoGePoint3d& a, const KoGePoint3d& b,
                              unsigned level);
@@ -91,7 +154,9 @@ private:
     void addBoundarySegments(std::uint32_t flat, std::uint32_t entryEdge, std::uint32_t start, bool oneSided,
                              unsigned level);
     void addEdgeSegment(std::uint32_t tri, std::uint32_t edge, unsigned level);
-    bool isHidden(std::uint32_t tri) { return tri == kNoIndex || m_tin.getDeletedFlag(tri); }
+    bool isHidden(std::uint32_t tri) { return tri == kNoIndex || hiddenTriangle(tri); }
+    // The TIN's own hidden mark is read in place; a derived TIN may decide otherwise.
+    bool hiddenTriangle(std::uint32_t tri) { return m_plainTin ? m_tin.deletedBit(tri) : m_tin.getDeletedFlag(tri); }
     std::uint32_t endVertex(std::uint32_t tri, std::uint32_t edge)
     {
         return m_tin.triangleRecord(tri)->m_points[(edge + 1) % 3];
@@ -100,28 +165,36 @@ private:
     std::uint64_t walkLimit() const { return 3 * std::uint64_t{m_tin.records().triangleCount()} + 3; }
 
     VelkSurfaceTinImp& m_tin;
+    const TinArrays& m_arrays;
     VelkSurfaceImpEnumContoursData& m_data;
     const double m_horizontal;
+    const LevelFinder m_finder;
+    const bool m_plainTin;
 };
 
-bool TinContourTracer::traceTriangleContours(std::uint32_t tri)
+bool TinContourTracer::traceTriangleContours(std::uint32_t tri, const VelkSurfaceTinTriangle& t)
 {
-    if (m_tin.getDeletedFlag(tri)) return true;
+    if (hiddenTriangle(tri)) return true;
     if ((m_data.options & VelkSurface::kContourSlopeFilter) && m_tin.getSlope(tri) * 100.0 >= m_data.maximumSlope)
         return true;
-    const SortedTriangle s = sortTrianglePointsByZ(m_tin, tri);
-    if (s.high.z > kElevationGuard || s.low.z < -kElevationGuard) return true;
+    // Most triangles hold no level: their elevations alone decide that, before any sorting.
+    const double z0 = m_arrays.z(t.m_points[0]), z1 = m_arrays.z(t.m_points[1]), z2 = m_arrays.z(t.m_points[2]);
+    const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
+    if (highZ > kElevationGuard || lowZ < -kElevationGuard) return true;
     // A flat triangle has no segments of its own: its neighbours outline flat regions.
-    if (std::fabs(s.high.z - s.low.z) > m_horizontal && !traceLevels(tri, s)) return false;
+    if (highZ - lowZ > m_horizontal) {
+        double highLimit = 0.0, level = 0.0;
+        unsigned index = 0;
+        if (!m_finder.find(lowZ, highZ, &highLimit, &level, &index)) return false;
+        if (level <= highLimit) traceLevels(tri, sortTrianglePointsByZ(m_arrays, t), highLimit, level, index);
+    }
     if (m_data.progress) VelkProgress::tickTask();
     return true;
 }
 
-bool TinContourTracer::traceLevels(std::uint32_t tri, const SortedTriangle& s)
+void TinContourTracer::traceLevels(std::uint32_t tri, const SortedTriangle& s, double highLimit, double level,
+                                   unsigned index)
 {
-    double highLimit = 0.0, level = 0.0;
-    unsigned index = 0;
-    if (!findFirstContourLevel(m_data, s.low.z, s.high.z, &highLimit, &level, &index)) return false;
     const bool manyLevels = (highLimit - level) / m_data.interval > kManyLevels;
     bool cancelled = false;
     while (level <= highLimit && !cancelled) {
@@ -142,7 +215,6 @@ bool TinContourTracer::traceLevels(std::uint32_t tri, const SortedTriangle& s)
         // Cancellation only shortens this triangle's level loop; the collection goes on.
         if (manyLevels && VelkProgress::pollCanceled(VelkProgress::kTaskReportIntervalNs)) cancelled = true;
     }
-    return true;
 }
 
 // The level runs along edge (p, q) of tri. Of the two triangles on the edge only one adds it: the
@@ -235,10 +307,13 @@ bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& 
 {
     VelkBitArray visited(tin.getTriangleIdCount());
     const VisitedScope scope(data, visited);
-    TinContourTracer tracer(tin, data);
-    const std::uint32_t count = tin.records().triangleCount();
-    for (std::uint32_t tri = 0; tri < count; ++tri)
-        if (tin.isInNetwork(tri) && !tracer.traceTriangleContours(tri)) return false;
+    const TinArrays arrays(tin);
+    TinContourTracer tracer(tin, arrays, data);
+    for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
+        arrays.prefetchVertices(tri + kPrefetchDistance);
+        const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
+        if (!(t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) && !tracer.traceTriangleContours(tri, t)) return false;
+    }
     return true;
 }
 
@@ -247,12 +322,13 @@ bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& 
 bool VelkSurfaceTinImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
 {
     double low = std::numeric_limits<double>::infinity(), high = -low;
-    const std::uint32_t count = m_records->triangleCount();
-    for (std::uint32_t tri = 0; tri < count; ++tri) {
-        if (!isInNetwork(tri) || getDeletedFlag(tri)) continue;
-        std::uint32_t lowPoint = kNoIndex, highPoint = kNoIndex;
-        getLowMidHighPoints(tri, &lowPoint, nullptr, &highPoint);
-        const double lowZ = pointRecord(lowPoint)->m_z, highZ = pointRecord(highPoint)->m_z;
+    const TinArrays arrays(*this);
+    for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
+        arrays.prefetchVertices(tri + kPrefetchDistance);
+        const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
+        if ((t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) || getDeletedFlag(tri)) continue;
+        const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
+        const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
         if (highZ > kElevationGuard || lowZ < -kElevationGuard) continue;
         if (lowZ < low) low = lowZ;
         if (highZ > high) high = highZ;

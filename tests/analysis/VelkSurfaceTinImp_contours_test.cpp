@@ -26,7 +26,10 @@ TEST(TinContours, RandomTerrainSegmentsAreTheCrossingsOfEveryTriangle)
 {
     for (const unsigned seed : {1u, 2u, 3u}) {
         auto tin = buildDelaunayTin(squareTerrainPoints(400, seed));
-        const auto data = traceTinContours(*tin, 0.37, 0.5);
+        // Specific elevations make the list uneven, one of them far below the data.
+        const std::vector<double> specific =
+            seed == 2 ? std::vector<double>{45.123, 50.0001, 52.25, -1e9} : std::vector<double>{};
+        const auto data = traceTinContours(*tin, 0.37, 0.5, specific);
         ASSERT_TRUE(data);
         EXPECT_GT(data->levels.size(), 30u);
         expectLevelsMatchTheOracle(*tin, *data);
