@@ -8,6 +8,7 @@
 #include "VelkSurface.h"
 #include "VelkSurfaceStatus.h"
 #include "foundation/KoArray.h"
+#include "foundation/VelkOwnedMutex.h"
 #include "platform/geometry/KoGePoint3d.h"
 #include "platform/geometry/KoGeVector3d.h"
 
@@ -80,9 +81,11 @@ public:
     virtual ~VelkSurfaceImp();
 
     virtual int lowHeapMemoryWarning();
-    virtual bool volume(double& cut, double& fill, double& third, double datum) = 0;
-    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
-                               double datum) = 0;
+    // Volumes against a horizontal datum: net (above - below), below, above; bounded: within the
+    // boundary, with the plan area. False leaves the outputs untouched.
+    virtual bool volume(double& net, double& below, double& above, double datum) = 0;
+    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& net, double& below, double& above,
+                               double& planArea, double datum) = 0;
     virtual void getRange(KoGePoint3d* min, KoGePoint3d* max) = 0;
     virtual void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) = 0;
     virtual std::uint32_t getNumberOfSurfaceTriangles() = 0;
@@ -228,10 +231,13 @@ public:
                                          double z, double tolerance, double* t1, double* t2, KoGePoint3d* a,
                                          KoGePoint3d* b);
 
-    bool isOuterBorderCacheValid() const { return m_outerBorderCacheValid; }
-    bool isInnerBorderCacheValid() const { return m_innerBorderCacheValid; }
-    void setOuterBorderCacheValid(bool valid) { m_outerBorderCacheValid = valid; }
-    void setInnerBorderCacheValid(bool valid) { m_innerBorderCacheValid = valid; }
+    // The border caches are read and written under borderCacheMutex(), which each of these takes
+    // itself; a caller that fills or serves the caches in several steps holds it across them.
+    VelkOwnedMutex& borderCacheMutex() const { return m_borderCacheMutex; }
+    bool isOuterBorderCacheValid() const;
+    bool isInnerBorderCacheValid() const;
+    void setOuterBorderCacheValid(bool valid);
+    void setInnerBorderCacheValid(bool valid);
     void clearOuterBorderCache();
     void clearInnerBorderCache();
     // Moves the polygon into the cache; the source is left empty with grow length 8.
@@ -264,6 +270,7 @@ private:
     bool m_innerBorderCacheValid = false;
     std::vector<KoArray<KoGePoint3d>> m_outerBorderCache;
     std::vector<KoArray<KoGePoint3d>> m_innerBorderCache;
+    mutable VelkOwnedMutex m_borderCacheMutex;
     bool m_fileBacked = false;
     std::unique_ptr<VelkSurfaceFilename> m_file;
 };

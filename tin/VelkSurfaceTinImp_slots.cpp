@@ -5,16 +5,6 @@
 // (the elevation and ray slots live with the analysis queries): until the others land, each
 // answers "nothing done" (false, kFailed or an empty result, outputs untouched).
 
-bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, double&, double&, double&, double)
-{
-    return false;
-}
-
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
 {
     return VelkSurfaceStatus::kFailed;
