@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "foundation/VelkBitArray.h"
 #include "platform/geometry/KoGePoint3d.h"
 
-class VelkBitArray;
 class VelkSurfaceImp;
 struct VelkSurfaceContoursParams;
 
@@ -47,6 +47,10 @@ struct VelkSurfaceImpEnumContoursData {
     // Ascending elevation.
     std::vector<VelkSurfaceContourLevel> levels;
     std::uint32_t phase = 0;
+    // Left by a TIN's unclamped collection: one bit per triangle id, set where the triangle's span
+    // holds a level. The storing pass of the same record traces only those triangles, the only ones
+    // that can give segments within its span; empty when no such collection ran.
+    VelkBitArray spannedTriangles;
 };
 
 // Levels are refused beyond this many regular ones.

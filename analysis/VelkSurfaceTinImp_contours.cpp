@@ -135,9 +135,12 @@ private:
 // Traces the segments of every level through each triangle of one collection.
 class TinContourTracer {
 public:
-    TinContourTracer(VelkSurfaceTinImp& tin, const TinArrays& arrays, VelkSurfaceImpEnumContoursData& data)
-        : m_tin(tin), m_arrays(arrays), m_data(data), m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal),
-          m_finder(data), m_plainTin(typeid(tin) == typeid(VelkSurfaceTinImp))
+    // spanned, when given, gets the bit of every triangle whose span holds a level.
+    TinContourTracer(VelkSurfaceTinImp& tin, const TinArrays& arrays, VelkSurfaceImpEnumContoursData& data,
+                     VelkBitArray* spanned)
+        : m_tin(tin), m_arrays(arrays), m_data(data), m_spanned(spanned),
+          m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal), m_finder(data),
+          m_plainTin(typeid(tin) == typeid(VelkSurfaceTinImp))
     {
     }
 
@@ -167,6 +170,7 @@ private:
     VelkSurfaceTinImp& m_tin;
     const TinArrays& m_arrays;
     VelkSurfaceImpEnumContoursData& m_data;
+    VelkBitArray* const m_spanned;
     const double m_horizontal;
     const LevelFinder m_finder;
     const bool m_plainTin;
@@ -186,7 +190,10 @@ bool TinContourTracer::traceTriangleContours(std::uint32_t tri, const VelkSurfac
         double highLimit = 0.0, level = 0.0;
         unsigned index = 0;
         if (!m_finder.find(lowZ, highZ, &highLimit, &level, &index)) return false;
-        if (level <= highLimit) traceLevels(tri, sortTrianglePointsByZ(m_arrays, t), highLimit, level, index);
+        if (level <= highLimit) {
+            if (m_spanned) m_spanned->set(tri, true);
+            traceLevels(tri, sortTrianglePointsByZ(m_arrays, t), highLimit, level, index);
+        }
     }
     if (m_data.progress) VelkProgress::tickTask();
     return true;
@@ -302,19 +309,71 @@ void TinContourTracer::addEdgeSegment(std::uint32_t tri, std::uint32_t edge, uns
     addContourSegment(m_data, level, from, to);
 }
 
-// One pass over every triangle record in order; the record's clamp must be set by the caller.
-bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+// The first set bit at or after from; count when there is none.
+std::uint32_t nextSpanned(const std::vector<std::uint32_t>& words, std::uint32_t from, std::uint32_t count)
 {
-    VelkBitArray visited(tin.getTriangleIdCount());
-    const VisitedScope scope(data, visited);
+    std::uint32_t word = from >> 5;
+    if (word >= words.size()) return count;
+    std::uint32_t bits = words[word] & (~0u << (from & 31));
+    while (bits == 0) {
+        if (++word >= words.size()) return count;
+        bits = words[word];
+    }
+    return std::min(count, (word << 5) + static_cast<std::uint32_t>(__builtin_ctz(bits)));
+}
+
+// One pass over every triangle record in order, leaving in the record which triangles hold a level;
+// the record's clamp must be set by the caller.
+bool traceAllTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+{
     const TinArrays arrays(tin);
-    TinContourTracer tracer(tin, arrays, data);
+    data.spannedTriangles = VelkBitArray(arrays.triangleCount);
+    TinContourTracer tracer(tin, arrays, data, &data.spannedTriangles);
     for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
         arrays.prefetchVertices(tri + kPrefetchDistance);
         const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
-        if (!(t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) && !tracer.traceTriangleContours(tri, t)) return false;
+        if (!(t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) && !tracer.traceTriangleContours(tri, t)) {
+            data.spannedTriangles = VelkBitArray();
+            return false;
+        }
     }
     return true;
+}
+
+// The same pass over only the triangles an earlier pass found a level in: no other triangle holds
+// a level of the (narrower) span. Skipped triangles still count for progress.
+bool traceSpannedTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+{
+    const TinArrays arrays(tin);
+    TinContourTracer tracer(tin, arrays, data, nullptr);
+    const std::vector<std::uint32_t>& words = data.spannedTriangles.words();
+    const std::uint32_t count = arrays.triangleCount;
+    std::uint32_t ahead = nextSpanned(words, 0, count);
+    for (std::uint32_t k = 0; k < kPrefetchDistance && ahead < count; ++k) {
+        arrays.prefetchVertices(ahead);
+        ahead = nextSpanned(words, ahead + 1, count);
+    }
+    std::uint32_t done = 0;
+    for (std::uint32_t tri = nextSpanned(words, 0, count); tri < count; tri = nextSpanned(words, tri + 1, count)) {
+        arrays.prefetchVertices(ahead);
+        ahead = nextSpanned(words, ahead + 1, count);
+        if (data.progress)
+            for (; done < tri; ++done) VelkProgress::tickTask();
+        done = tri + 1;
+        if (!tracer.traceTriangleContours(tri, arrays.triangles[tri])) return false;
+    }
+    if (data.progress)
+        for (; done < count; ++done) VelkProgress::tickTask();
+    return true;
+}
+
+bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data, bool spannedOnly)
+{
+    VelkBitArray visited(tin.getTriangleIdCount());
+    const VisitedScope scope(data, visited);
+    if (spannedOnly && data.spannedTriangles.size() == tin.records().triangleCount())
+        return traceSpannedTriangles(tin, data);
+    return traceAllTriangles(tin, data);
 }
 
 } // namespace
@@ -344,7 +403,7 @@ bool VelkSurfaceTinImp::collectContourSegments(VelkSurfaceImpEnumContoursData* c
     auto* tin = contours ? dynamic_cast<VelkSurfaceTinImp*>(contours->surface) : nullptr;
     if (!tin) return false;
     contours->clamp = false;
-    return collectTinContours(*tin, *contours);
+    return collectTinContours(*tin, *contours, false);
 }
 
 bool VelkSurfaceTinImp::collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours)
@@ -356,7 +415,7 @@ bool VelkSurfaceTinImp::collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumCont
     contours->clamp = true;
     contours->spanLow = first;
     contours->spanHigh = last;
-    return collectTinContours(*tin, *contours);
+    return collectTinContours(*tin, *contours, true);
 }
 
 std::uint64_t VelkSurfaceTinImp::getContourProgressTotal()

@@ -111,15 +111,17 @@ void generate(benchmark::State& state, bool parallel)
                  : 1;
     const std::uint64_t estimate =
         serialEstimate(tin, spec) + (parallel ? tasks * std::uint64_t{tin.tin().getTriangleIdCount() / 32} * 4 : 0);
-    std::int64_t extraPeak = 0;
+    std::int64_t extraPeak = 0, peak = 0;
     for (auto _ : state) {
         auto manager = VelkSurfaceContoursManager::create(parallel);
         const VelkHeapCounter heap;
         if (!tin.saveContours(manager.get(), spec.base, spec.interval, 4, VelkSurface::kContourNoOptions, 0, 0, 0,
                               nullptr))
             state.SkipWithError("generation failed");
-        // What the generation took beyond the contours it leaves in the manager.
+        // What the generation took beyond the contours it leaves in the manager, and the whole peak
+        // (those contours included).
         extraPeak = heap.peak() - heap.current();
+        peak = heap.peak();
         state.PauseTiming();
         reportContours(state, *manager);
         manager.reset();
@@ -127,6 +129,7 @@ void generate(benchmark::State& state, bool parallel)
     }
     state.counters["tasks"] = tasks;
     state.counters["extra_peak_MB"] = static_cast<double>(extraPeak) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["estimate_MB"] = static_cast<double>(estimate) / 1e6;
 }
 

@@ -33,6 +33,16 @@ TEST(TinContours, RandomTerrainSegmentsAreTheCrossingsOfEveryTriangle)
         ASSERT_TRUE(data);
         EXPECT_GT(data->levels.size(), 30u);
         expectLevelsMatchTheOracle(*tin, *data);
+        // The storing pass over the triangles the counting pass found levels in stores what a pass
+        // over every triangle stores, segment for segment.
+        const auto everyTriangle = traceTinContours(*tin, 0.37, 0.5, specific, 0, 0.0, true);
+        ASSERT_EQ(everyTriangle->levels.size(), data->levels.size());
+        for (std::size_t k = 0; k < data->levels.size(); ++k) {
+            const auto& a = data->levels[k].segments;
+            const auto& b = everyTriangle->levels[k].segments;
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t j = 0; j < a.size(); ++j) EXPECT_TRUE(a[j].start == b[j].start && a[j].end == b[j].end);
+        }
     }
 }
 
@@ -61,6 +71,7 @@ TEST(TinContours, IntegerLatticesGiveEachSegmentOnceAndOutlineTerraces)
         const auto data = traceTinContours(*tin, 0.0, 1.0);
         ASSERT_TRUE(data);
         expectLevelsMatchTheOracle(*tin, *data);
+        expectLevelsMatchTheOracle(*tin, *traceTinContours(*tin, 0.0, 1.0, {}, 0, 0.0, true));
         for (const VelkSurfaceContourLevel& level : data->levels) {
             const auto segments = segmentsOfLevel(level);
             for (std::size_t i = 0; i < segments.size(); ++i)

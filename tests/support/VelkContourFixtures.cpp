@@ -48,7 +48,7 @@ VelkTestTinSurface::VelkTestTinSurface(std::unique_ptr<VelkSurfaceTinImp> tin) :
 
 std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceTinImp& tin, double base, double interval,
                                                                  std::vector<double> specific, std::uint32_t options,
-                                                                 double maximumSlope)
+                                                                 double maximumSlope, bool storeOverAll)
 {
     const VelkSurfaceContoursParams request(&tin, base, interval, 4, options, 0.0, maximumSlope,
                                             static_cast<std::uint32_t>(specific.size()), specific.data(), {}, nullptr,
@@ -60,6 +60,7 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceTinI
     data->phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     tin.collectContourSegments(data.get());
     reserveContourSegments(data->levels);
+    if (storeOverAll) data->spannedTriangles = VelkBitArray();
     data->phase = VelkSurfaceImpEnumContoursData::kStoringPhase;
     tin.collectContourSegmentsInLevelSpan(data.get());
     return data;

@@ -28,10 +28,12 @@ public:
 };
 
 // The counting and the storing pass of the serial generation over all levels of the request's
-// range, as the driver runs them; empty when the request makes no levels.
+// range, as the driver runs them; empty when the request makes no levels. With storeOverAll the
+// storing pass forgets which triangles the counting pass found levels in, and visits them all.
 std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceTinImp& tin, double base, double interval,
                                                                  std::vector<double> specific = {},
-                                                                 std::uint32_t options = 0, double maximumSlope = 0.0);
+                                                                 std::uint32_t options = 0, double maximumSlope = 0.0,
+                                                                 bool storeOverAll = false);
 
 // A segment with its ends in lexicographic order, so that the two directions compare equal.
 struct VelkPlanSegment {
