@@ -337,6 +337,11 @@ TEST(SurfaceGridLines, ASpacingOrAngleThatMakesNoSweepGivesNoLines)
     std::vector<VelkSurfaceRegionData> regions;
     EXPECT_TRUE(surface.enumGridLinesAlongOrientation(0.3, 0.0, nullptr, nullptr, regions, nullptr));
     EXPECT_TRUE(surface.probe.sampled.empty());
+
+    // A step too small to move the offset ends the sweep: here at the first line, a corner touch.
+    std::vector<KoGeLineSeg3d> lines;
+    surface.generateGridsAlongGivenOrientation(kPi / 4, 1e-300, lines, nullptr);
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST(SurfaceGridLines, RegionsSampleTheWantedPartsAndTheFirstFalseStops)
