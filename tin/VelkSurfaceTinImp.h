@@ -46,6 +46,7 @@ class VelkPointReader;
 class VelkTinEdgeTable;
 class VelkTinPointQuadTree;
 class VelkSurfaceTinTriangleLoc;
+class VelkSurfaceFindPointsAlongLineCallback;
 struct VelkTinBatchInsertContext;
 struct VelkTinEdgeRecord;
 
@@ -671,6 +672,29 @@ public:
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
     bool validate(VelkTinValidationCounts* counts);
+
+    // Line walk. The records of the segment in walk order: its start, every vertex it passes (or
+    // crosses within the snap distance), every other edge it crosses, and its end; flags (optional)
+    // get one bit per record, set when the leg to it runs along a border edge with no triangle on
+    // its left. kOk; kInterrupted (the callback stopped it, records kept); kNoOverlap (the segment
+    // misses the range box) or kFailed, both with records and flags emptied.
+    VelkSurfaceStatus::Status findPointsAlongLine(const KoGeLineSeg3d& segment,
+                                                  std::vector<VelkSurfaceTinTriangleLoc>* records, VelkBitArray* flags,
+                                                  std::uint32_t startHintPoint, std::uint32_t endHintPoint,
+                                                  VelkSurfaceFindPointsAlongLineCallback* callback, bool shrinkRange,
+                                                  bool useLocatedPosition);
+    // The triangle of point's star, turning from tri, whose wedge holds the direction (dx, dy):
+    // alongEdge when the direction runs along one of its edges (the triangle is the one on the
+    // left of that edge, or, at a border, the one on its right with atBorder). False when none.
+    bool findTriangleAroundPointInDirection(std::uint32_t point, std::uint32_t tri, double dx, double dy,
+                                            std::uint32_t* next, bool* alongEdge, bool* atBorder);
+    using LinePointCallback = VelkSurfaceTin::PointAlongLineLocationCallback;
+    // The walk's points with their codes; false when the report was stopped or the walk failed.
+    bool enumPointsAlongLine(const KoGeLineSeg3d& segment, LinePointCallback callback, void* user,
+                             std::uint32_t startHintPoint, std::uint32_t endHintPoint,
+                             VelkSurfaceFindPointsAlongLineCallback* walkCallback);
+    // Each segment in turn, joints once; stops at the first false and returns it.
+    bool enumPointsAlongPolyline(const std::vector<KoGePoint3d>* points, LinePointCallback callback, void* user);
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
