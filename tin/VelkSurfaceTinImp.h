@@ -23,6 +23,7 @@
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
 #include "tin/VelkTinPredicates.h"
+#include "tin/VelkTinStartIndex.h"
 
 class VelkSurfaceTinImp;
 
@@ -262,6 +263,12 @@ public:
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    // The walk itself, from a network triangle; stepsTaken (optional) receives the edges crossed.
+    VelkSurfaceStatus::Status walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
+                                             Position* vertex, Edge* edge, double* snapX = nullptr,
+                                             double* snapY = nullptr, std::uint64_t* stepsTaken = nullptr);
+    // Starts for walks without a hint far from the last answer; loaders hold its LoadingScope.
+    VelkTinStartIndexCache& startIndex() { return m_startIndex; }
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
     void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
 
@@ -666,7 +673,7 @@ private:
     void prefetchVerticesOf(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
-    std::uint32_t startTriangleOfWalk(std::uint32_t hint);
+    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
                           Position* vertex, Edge* edge);
@@ -688,6 +695,7 @@ private:
     std::uint32_t m_removedPointHead = kNoIndex;
     // Only a start for the next walk: concurrent queries may overwrite each other's, so it is relaxed.
     std::atomic<std::uint32_t> m_lastFoundTriangle{kNoIndex};
+    VelkTinStartIndexCache m_startIndex;
     std::uint32_t m_removedPointCount = 0;
     std::uint32_t m_freedTriangleCount = 0;
     std::uint32_t m_generalOptions = VelkSurfaceTin::kDefaultGeneralOptions;

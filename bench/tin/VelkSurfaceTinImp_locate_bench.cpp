@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::uint32_t kTinPoints = 200000;
-constexpr std::uint32_t kWalks = 100000;
+constexpr std::uint32_t kWalks = 1000000;
 
 VelkSurfaceTinImp& builtTin()
 {
