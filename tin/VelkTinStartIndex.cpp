@@ -9,11 +9,14 @@
 namespace {
 
 constexpr std::uint32_t kChild = 0x80000000u;
+// A cell of a grid under construction; no triangle number, as they stay below it.
+constexpr std::uint32_t kUnfilled = kChild - 1;
 // About eight triangles per bucket: the walk from a bucket's start then crosses a few triangles,
 // and the whole index stays small enough to live in the cache next to the records.
 constexpr double kPointsPerBucket = 4.0;
-// A bucket with more points than this gets a grid of its own (dense clusters).
-constexpr std::uint32_t kSplitAbove = 16;
+// A bucket with more points than this gets a grid of its own (dense clusters); uniform data
+// rarely comes near it, so it needs no second pass.
+constexpr std::uint32_t kSplitAbove = 32;
 constexpr int kMaxDepth = 12;
 // Smaller networks get no buckets: a walk from anywhere crosses a few dozen triangles at most.
 constexpr std::uint32_t kSmallestNetwork = 256;
@@ -41,12 +44,6 @@ struct CellTally {
     double nearestDistanceSq = std::numeric_limits<double>::infinity();
 };
 
-struct Box {
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
-    std::uint32_t points = 0;
-};
-
 // Network points: live points whose owner names a triangle record.
 template <class Visit>
 void forEachNetworkPoint(VelkSurfaceTinImp& tin, const Visit& visit)
@@ -63,6 +60,24 @@ void forEachNetworkPoint(VelkSurfaceTinImp& tin, const Visit& visit)
 }
 
 } // namespace
+
+// The range box holds every point; without range points the points give the box.
+VelkTinStartIndex::Box VelkTinStartIndex::boxOfNetwork(VelkSurfaceTinImp& tin, const Snapshot& s)
+{
+    Box box;
+    if (s.rangeMinX < s.rangeMaxX && s.rangeMinY < s.rangeMaxY &&
+        std::isfinite(s.rangeMaxX - s.rangeMinX) && std::isfinite(s.rangeMaxY - s.rangeMinY)) {
+        box.minX = s.rangeMinX, box.minY = s.rangeMinY, box.maxX = s.rangeMaxX, box.maxY = s.rangeMaxY;
+        box.points = s.points - std::min(s.points, tin.removedPointCount());
+        return box;
+    }
+    forEachNetworkPoint(tin, [&box](double x, double y, std::uint32_t) {
+        box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
+        box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
+        ++box.points;
+    });
+    return box;
+}
 
 VelkTinStartIndex::Snapshot VelkTinStartIndex::Snapshot::of(VelkSurfaceTinImp& tin)
 {
@@ -82,27 +97,44 @@ VelkTinStartIndex::Snapshot VelkTinStartIndex::Snapshot::of(VelkSurfaceTinImp& t
     return s;
 }
 
-// Builds the grids depth first: a grid's cells are tallied in one pass over its points; crowded
-// cells gather their points and recurse; empty cells then take the start of their nearest filled
-// neighbour.
+// Builds the grids level by level. Each pass over the network's points tallies the cells of the
+// grids made last, which a point reaches from the cell it fell in on the pass before. A crowded
+// cell then gets a finer grid of its own for the next pass; every other cell takes the owner
+// triangle of its point nearest its centre, or, when empty, the start of its nearest filled cell.
 class VelkTinStartIndex::Builder {
-    // The gathered points of one crowded cell; one type at every depth, so that the recursion
-    // instantiates fillGrid once.
-    struct CandidateSlice {
-        const Candidate* begin;
-        const Candidate* end;
-        template <class Visit>
-        void operator()(const Visit& visit) const
-        {
-            for (const Candidate* p = begin; p != end; ++p) visit(p->x, p->y, p->triangle);
+public:
+    Builder(VelkTinStartIndex& index, VelkSurfaceTinImp& tin) : m_index(index), m_tin(tin) {}
+
+    void build(const Box& box)
+    {
+        // Cells about square, about kPointsPerBucket points each on uniform data.
+        const double width = box.maxX - box.minX, height = box.maxY - box.minY;
+        const double cells = std::max(1.0, box.points / kPointsPerBucket);
+        const double aspect = width > 0.0 && height > 0.0 ? width / height : 1.0;
+        const double columns = std::clamp(std::round(std::sqrt(cells * aspect)), 1.0, width > 0.0 ? 32768.0 : 1.0);
+        const double rows = std::clamp(std::ceil(cells / columns), 1.0, height > 0.0 ? 32768.0 : 1.0);
+        addGrid(box.minX, box.minY, width, height, static_cast<std::uint32_t>(columns),
+                static_cast<std::uint32_t>(rows));
+        std::uint32_t levelBegin = 0;
+        for (int level = 0; levelBegin < m_index.m_grids.size(); ++level) {
+            const auto levelEnd = static_cast<std::uint32_t>(m_index.m_grids.size());
+            const std::uint32_t firstCell = m_index.m_grids[levelBegin].first;
+            std::vector<CellTally> tally(m_index.m_cells.size() - firstCell);
+            tallyPoints(firstCell, tally, level == 0);
+            for (std::uint32_t g = levelBegin; g < levelEnd; ++g)
+                finishGrid(g, tally.data() + (m_index.m_grids[g].first - firstCell), level < kMaxDepth);
+            levelBegin = levelEnd;
         }
+    }
+
+private:
+    // A point seen, waiting for its cell's tally to arrive in the cache.
+    struct PendingPoint {
+        std::uint32_t slot, triangle;
+        double distanceSq;
     };
 
-public:
-    explicit Builder(VelkTinStartIndex& index) : m_index(index) {}
-
-    std::uint32_t addGrid(double minX, double minY, double width, double height, std::uint32_t columns,
-                          std::uint32_t rows)
+    void addGrid(double minX, double minY, double width, double height, std::uint32_t columns, std::uint32_t rows)
     {
         Grid g;
         g.minX = minX, g.minY = minY;
@@ -111,68 +143,81 @@ public:
         g.rowsPerUnit = height > 0.0 ? rows / height : 0.0;
         g.columns = columns, g.rows = rows;
         g.first = static_cast<std::uint32_t>(m_index.m_cells.size());
-        m_index.m_cells.resize(m_index.m_cells.size() + std::size_t{columns} * rows, kNoIndex);
+        m_index.m_cells.resize(m_index.m_cells.size() + std::size_t{columns} * rows, kUnfilled);
         m_index.m_grids.push_back(g);
-        return static_cast<std::uint32_t>(m_index.m_grids.size() - 1);
     }
 
-    // forEach(visit) hands every point of the grid's area to visit(x, y, triangle).
-    template <class ForEach>
-    void fillGrid(std::uint32_t gridIndex, const ForEach& forEach, int depth)
+    // Tallies the points that fall in the grids made last: on the first pass the top grid, later
+    // the finer grids of the cells the points reached before. Points come in no spatial order, so
+    // each cell would wait for memory: it is fetched ahead and used a few points later.
+    void tallyPoints(std::uint32_t firstCell, std::vector<CellTally>& tally, bool firstPass)
+    {
+        const VelkSurfaceTinFile& records = m_tin.records();
+        const std::uint32_t count = records.pointCount(), triangles = records.triangleCount();
+        const VelkSurfaceTinPoint* points = records.pointInUse(0);
+        if (firstPass) m_reached.assign(count, kSettled);
+        constexpr std::uint32_t kAhead = 16;
+        PendingPoint pending[kAhead];
+        std::uint64_t seen = 0;
+        const auto settle = [&tally](const PendingPoint& p) {
+            CellTally& t = tally[p.slot];
+            ++t.count;
+            if (p.distanceSq < t.nearestDistanceSq) t.nearestDistanceSq = p.distanceSq, t.nearest = p.triangle;
+        };
+        for (std::uint32_t p = 0; p < count; ++p) {
+            const VelkSurfaceTinPoint& r = points[p];
+            std::uint32_t grid = 0;
+            if (firstPass) {
+                if ((r.m_flags & VelkSurfaceTinPoint::kRemovedMask) || r.m_owner >= triangles) continue;
+            } else {
+                if (p + kAhead < count && m_reached[p + kAhead] != kSettled)
+                    __builtin_prefetch(&m_index.m_cells[m_reached[p + kAhead]]);
+                const std::uint32_t reached = m_reached[p];
+                if (reached == kSettled) continue;
+                const std::uint32_t entry = m_index.m_cells[reached];
+                if (!(entry & kChild) || entry == kNoIndex) {
+                    m_reached[p] = kSettled;
+                    continue;
+                }
+                grid = entry & ~kChild;
+            }
+            const Grid& g = m_index.m_grids[grid];
+            const std::uint32_t column = cellAlong(r.m_x - g.minX, g.columnsPerUnit, g.columns);
+            const std::uint32_t row = cellAlong(r.m_y - g.minY, g.rowsPerUnit, g.rows);
+            m_reached[p] = g.first + row * g.columns + column;
+            const std::uint32_t slot = m_reached[p] - firstCell;
+            __builtin_prefetch(&tally[slot], 1);
+            const double dx = r.m_x - (g.minX + (column + 0.5) * g.width);
+            const double dy = r.m_y - (g.minY + (row + 0.5) * g.height);
+            PendingPoint& waiting = pending[seen++ % kAhead];
+            if (seen > kAhead) settle(waiting);
+            waiting = {slot, r.m_owner, dx * dx + dy * dy};
+        }
+        for (std::uint64_t k = seen > kAhead ? seen - kAhead : 0; k < seen; ++k) settle(pending[k % kAhead]);
+    }
+
+    void finishGrid(std::uint32_t gridIndex, const CellTally* tally, bool maySplit)
     {
         const Grid g = m_index.m_grids[gridIndex];
-        std::vector<CellTally> tally(std::size_t{g.columns} * g.rows);
-        forEach([&](double x, double y, std::uint32_t tri) {
-            const std::uint32_t column = cellAlong(x - g.minX, g.columnsPerUnit, g.columns);
-            const std::uint32_t row = cellAlong(y - g.minY, g.rowsPerUnit, g.rows);
-            CellTally& t = tally[std::size_t{row} * g.columns + column];
-            ++t.count;
-            const double dx = x - (g.minX + (column + 0.5) * g.width);
-            const double dy = y - (g.minY + (row + 0.5) * g.height);
-            const double distanceSq = dx * dx + dy * dy;
-            if (distanceSq < t.nearestDistanceSq) t.nearestDistanceSq = distanceSq, t.nearest = tri;
-        });
-        if (depth < kMaxDepth) splitCrowdedCells(g, tally, forEach, depth);
-        fillEmptyCells(g, tally);
-    }
-
-private:
-    template <class ForEach>
-    void splitCrowdedCells(const Grid& g, const std::vector<CellTally>& tally, const ForEach& forEach, int depth)
-    {
-        std::vector<std::uint32_t> crowded, slotOfCell(tally.size(), kNoIndex), start{0};
-        for (std::uint32_t c = 0; c < tally.size(); ++c) {
+        const std::uint32_t cells = g.columns * g.rows;
+        for (std::uint32_t c = 0; maySplit && c < cells; ++c) {
             if (tally[c].count <= kSplitAbove) continue;
-            slotOfCell[c] = static_cast<std::uint32_t>(crowded.size());
-            crowded.push_back(c);
-            start.push_back(start.back() + tally[c].count);
-        }
-        if (crowded.empty()) return;
-        std::vector<Candidate> gathered(start.back());
-        std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
-        forEach([&](double x, double y, std::uint32_t tri) {
-            const std::uint32_t column = cellAlong(x - g.minX, g.columnsPerUnit, g.columns);
-            const std::uint32_t row = cellAlong(y - g.minY, g.rowsPerUnit, g.rows);
-            const std::uint32_t slot = slotOfCell[std::size_t{row} * g.columns + column];
-            if (slot != kNoIndex) gathered[cursor[slot]++] = {x, y, tri};
-        });
-        for (std::size_t k = 0; k < crowded.size(); ++k) {
-            const std::uint32_t c = crowded[k];
             const auto side = static_cast<std::uint32_t>(
                 std::clamp(std::ceil(std::sqrt(tally[c].count / kPointsPerBucket)), 2.0, 4096.0));
-            const std::uint32_t child = addGrid(g.minX + (c % g.columns) * g.width,
-                                                g.minY + (c / g.columns) * g.height, g.width, g.height, side, side);
-            fillGrid(child, CandidateSlice{gathered.data() + start[k], gathered.data() + start[k + 1]}, depth + 1);
-            m_index.m_cells[g.first + c] = kChild | child;
+            m_index.m_cells[g.first + c] = kChild | static_cast<std::uint32_t>(m_index.m_grids.size());
+            addGrid(g.minX + (c % g.columns) * g.width, g.minY + (c / g.columns) * g.height, g.width, g.height, side,
+                    side);
         }
+        fillCells(g, tally);
     }
 
-    // Breadth first from the filled cells, so that an empty cell takes a start from nearby.
-    void fillEmptyCells(const Grid& g, const std::vector<CellTally>& tally)
+    // Breadth first from the cells with points, so that an empty cell takes a start from nearby.
+    void fillCells(const Grid& g, const CellTally* tally)
     {
-        std::vector<std::uint32_t> start(tally.size()), queue;
-        queue.reserve(tally.size());
-        for (std::uint32_t c = 0; c < tally.size(); ++c) {
+        const std::uint32_t cells = g.columns * g.rows;
+        std::vector<std::uint32_t> start(cells), queue;
+        queue.reserve(cells);
+        for (std::uint32_t c = 0; c < cells; ++c) {
             start[c] = tally[c].nearest;
             if (start[c] != kNoIndex) queue.push_back(c);
         }
@@ -186,43 +231,32 @@ private:
             if (row > 0) reach(c - g.columns);
             if (row + 1 < g.rows) reach(c + g.columns);
         }
-        for (std::uint32_t c = 0; c < tally.size(); ++c) {
+        for (std::uint32_t c = 0; c < cells; ++c) {
             std::uint32_t& cell = m_index.m_cells[g.first + c];
-            if (cell == kNoIndex) cell = start[c];
+            if (cell == kUnfilled) cell = start[c];
         }
     }
 
+    static constexpr std::uint32_t kSettled = kNoIndex;
+
     VelkTinStartIndex& m_index;
+    VelkSurfaceTinImp& m_tin;
+    // For each point record, the cell it reached on the last pass; kSettled once it rests in a
+    // cell without a finer grid, or when it is no network point.
+    std::vector<std::uint32_t> m_reached;
 };
 
 std::unique_ptr<VelkTinStartIndex> VelkTinStartIndex::build(VelkSurfaceTinImp& tin)
 {
     auto index = std::make_unique<VelkTinStartIndex>();
     index->m_snapshot = Snapshot::of(tin);
-    const std::uint32_t triangles = tin.getNumberOfTriangles();
     // Triangle numbers share the cell word with the child mark.
-    if (triangles < kSmallestNetwork || tin.records().triangleCount() >= kChild) return index;
-
-    Box box;
-    forEachNetworkPoint(tin, [&box](double x, double y, std::uint32_t) {
-        box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
-        box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
-        ++box.points;
-    });
-    const double width = box.maxX - box.minX, height = box.maxY - box.minY;
-    if (box.points == 0 || !std::isfinite(width) || !std::isfinite(height)) return index;
-
-    // Cells about square, about kPointsPerBucket points each on uniform data.
-    const double cells = std::max(1.0, box.points / kPointsPerBucket);
-    const double aspect = width > 0.0 && height > 0.0 ? width / height : 1.0;
-    const double columns = std::clamp(std::round(std::sqrt(cells * aspect)), 1.0, width > 0.0 ? 32768.0 : 1.0);
-    const double rows = std::clamp(std::ceil(cells / columns), 1.0, height > 0.0 ? 32768.0 : 1.0);
-    Builder builder(*index);
-    const std::uint32_t top = builder.addGrid(box.minX, box.minY, width, height, static_cast<std::uint32_t>(columns),
-                                              static_cast<std::uint32_t>(rows));
-    builder.fillGrid(
-        top, [&tin](const auto& visit) { forEachNetworkPoint(tin, visit); }, 0);
+    if (tin.getNumberOfTriangles() < kSmallestNetwork || tin.records().triangleCount() >= kUnfilled) return index;
+    const Box box = boxOfNetwork(tin, index->m_snapshot);
+    if (box.points == 0 || !std::isfinite(box.maxX - box.minX) || !std::isfinite(box.maxY - box.minY)) return index;
+    Builder(*index, tin).build(box);
     if (index->m_cells.front() == kNoIndex) {
+        // No point of the network has an owner: nothing to start from.
         index->m_cells.clear();
         index->m_grids.clear();
     }
@@ -231,23 +265,30 @@ std::unique_ptr<VelkTinStartIndex> VelkTinStartIndex::build(VelkSurfaceTinImp& t
     return index;
 }
 
+VelkTinStartIndex::CellAt VelkTinStartIndex::cellAt(double x, double y) const
+{
+    CellAt at{0, 0, 0, 0};
+    for (;;) {
+        const Grid& g = m_grids[at.grid];
+        at.column = cellAlong(x - g.minX, g.columnsPerUnit, g.columns);
+        at.row = cellAlong(y - g.minY, g.rowsPerUnit, g.rows);
+        at.cell = g.first + at.row * g.columns + at.column;
+        const std::uint32_t entry = m_cells[at.cell];
+        if (!(entry & kChild) || entry == kNoIndex) return at;
+        at.grid = entry & ~kChild;
+    }
+}
+
 VelkTinStartIndex::Bucket VelkTinStartIndex::bucketAt(double x, double y) const
 {
     Bucket bucket;
     if (m_cells.empty()) return bucket;
-    const Grid* g = &m_grids.front();
-    for (;;) {
-        const std::uint32_t column = cellAlong(x - g->minX, g->columnsPerUnit, g->columns);
-        const std::uint32_t row = cellAlong(y - g->minY, g->rowsPerUnit, g->rows);
-        const std::uint32_t cell = m_cells[g->first + std::size_t{row} * g->columns + column];
-        if (!(cell & kChild)) {
-            bucket.triangle = cell;
-            bucket.minX = g->minX + column * g->width, bucket.minY = g->minY + row * g->height;
-            bucket.width = g->width, bucket.height = g->height;
-            return bucket;
-        }
-        g = &m_grids[cell & ~kChild];
-    }
+    const CellAt at = cellAt(x, y);
+    const Grid& g = m_grids[at.grid];
+    bucket.triangle = m_cells[at.cell];
+    bucket.minX = g.minX + at.column * g.width, bucket.minY = g.minY + at.row * g.height;
+    bucket.width = g.width, bucket.height = g.height;
+    return bucket;
 }
 
 bool VelkTinStartIndex::isStale(VelkSurfaceTinImp& tin) const
@@ -282,14 +323,21 @@ std::size_t VelkTinStartIndex::memoryBytes() const
 
 std::uint32_t VelkTinStartIndexCache::startNear(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t lastFound)
 {
-    const VelkTinStartIndex* index = freshIndex(tin);
-    if (!index) return kNoIndex;
-    const VelkTinStartIndex::Bucket bucket = index->bucketAt(x, y);
-    if (bucket.triangle == kNoIndex) return kNoIndex;
+    if (!m_enabled.load(std::memory_order_relaxed) || m_loading.load(std::memory_order_relaxed) > 0) return kNoIndex;
+    const VelkTinStartIndex* index = m_published.load(std::memory_order_acquire);
+    if (!index) index = rebuild(tin);
+    VelkTinStartIndex::Bucket bucket = index->bucketAt(x, y);
+    // Near the last answer its walk is short; a stale index still knows where its buckets lie, so
+    // queries in order never look further.
     if (lastFound != kNoIndex) {
         const VelkSurfaceTinPoint* v = tin.records().pointInUse(tin.triangleRecord(lastFound)->m_points[0]);
         if (v && bucket.isNear(v->m_x, v->m_y)) return kNoIndex;
     }
+    if (index->isStale(tin)) {
+        index = rebuild(tin);
+        bucket = index->bucketAt(x, y);
+    }
+    if (bucket.triangle == kNoIndex) return kNoIndex;
     if (!tin.isInNetwork(bucket.triangle)) {
         index->noteStaleEntry();
         return kNoIndex;

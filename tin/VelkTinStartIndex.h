@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,11 +51,19 @@ private:
         double columnsPerUnit, rowsPerUnit;     // 1 / width, 1 / height (0 for a zero extent)
         std::uint32_t columns, rows, first;
     };
-    struct Candidate {
-        double x, y;
-        std::uint32_t triangle;
+    struct Box {
+        double minX = std::numeric_limits<double>::infinity(), minY = minX;
+        double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
+        std::uint32_t points = 0; // in the network, or an estimate
+    };
+    // Where (x, y) ends, following crowded cells down: the grid, the cell's place in m_cells and
+    // its column and row in the grid.
+    struct CellAt {
+        std::uint32_t grid, cell, column, row;
     };
     class Builder;
+    CellAt cellAt(double x, double y) const;
+    static Box boxOfNetwork(VelkSurfaceTinImp& tin, const Snapshot& snapshot);
 
     Snapshot m_snapshot;
     std::vector<Grid> m_grids;
