@@ -47,9 +47,9 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
     return walkToPosition(start, x, y, tri, vertex, edge, snapX, snapY);
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y,
-                                                            std::uint32_t* tri, Position* vertex, Edge* edge,
-                                                            double* snapX, double* snapY, std::uint64_t* stepsTaken)
+VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
+                                                            Position* vertex, Edge* edge, double* snapX, double* snapY,
+                                                            std::uint64_t* stepsTaken)
 {
     const std::uint32_t active = getNumberOfTriangles();
     std::uint32_t current = start;

@@ -44,40 +44,46 @@ struct CellTally {
     double nearestDistanceSq = std::numeric_limits<double>::infinity();
 };
 
-// Network points: live points whose owner names a triangle record.
-template <class Visit>
-void forEachNetworkPoint(VelkSurfaceTinImp& tin, const Visit& visit)
+// A live point whose owner names a triangle record: its owner is a start near it.
+bool isNetworkPoint(const VelkSurfaceTinPoint& r, std::uint32_t triangles)
 {
-    const VelkSurfaceTinFile& records = tin.records();
-    const std::uint32_t count = records.pointCount(), triangles = records.triangleCount();
-    if (count == 0) return;
-    const VelkSurfaceTinPoint* points = records.pointInUse(0);
-    for (std::uint32_t p = 0; p < count; ++p) {
-        const VelkSurfaceTinPoint& r = points[p];
-        if ((r.m_flags & VelkSurfaceTinPoint::kRemovedMask) || r.m_owner >= triangles) continue;
-        visit(r.m_x, r.m_y, r.m_owner);
-    }
+    return !(r.m_flags & VelkSurfaceTinPoint::kRemovedMask) && r.m_owner < triangles;
 }
 
-} // namespace
+// The range point may move by up to slack, and stay where it is when it is not finite.
+bool rangeMoved(double now, double was, double slack)
+{
+    return now != was && !(std::fabs(now - was) <= slack);
+}
+
+struct Box {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
+    std::uint32_t points = 0; // in the network, or an estimate
+};
 
 // The range box holds every point; without range points the points give the box.
-VelkTinStartIndex::Box VelkTinStartIndex::boxOfNetwork(VelkSurfaceTinImp& tin, const Snapshot& s)
+Box boxOfNetwork(VelkSurfaceTinImp& tin, const VelkTinStartIndex::Snapshot& s)
 {
     Box box;
-    if (s.rangeMinX < s.rangeMaxX && s.rangeMinY < s.rangeMaxY &&
-        std::isfinite(s.rangeMaxX - s.rangeMinX) && std::isfinite(s.rangeMaxY - s.rangeMinY)) {
+    if (s.rangeMinX < s.rangeMaxX && s.rangeMinY < s.rangeMaxY && std::isfinite(s.rangeMaxX - s.rangeMinX) &&
+        std::isfinite(s.rangeMaxY - s.rangeMinY)) {
         box.minX = s.rangeMinX, box.minY = s.rangeMinY, box.maxX = s.rangeMaxX, box.maxY = s.rangeMaxY;
         box.points = s.points - std::min(s.points, tin.removedPointCount());
         return box;
     }
-    forEachNetworkPoint(tin, [&box](double x, double y, std::uint32_t) {
-        box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
-        box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
+    const VelkSurfaceTinFile& records = tin.records();
+    for (std::uint32_t p = 0; p < s.points; ++p) {
+        const VelkSurfaceTinPoint& r = *records.pointInUse(p);
+        if (!isNetworkPoint(r, s.triangles)) continue;
+        box.minX = std::min(box.minX, r.m_x), box.maxX = std::max(box.maxX, r.m_x);
+        box.minY = std::min(box.minY, r.m_y), box.maxY = std::max(box.maxY, r.m_y);
         ++box.points;
-    });
+    }
     return box;
 }
+
+} // namespace
 
 VelkTinStartIndex::Snapshot VelkTinStartIndex::Snapshot::of(VelkSurfaceTinImp& tin)
 {
@@ -168,14 +174,14 @@ private:
             const VelkSurfaceTinPoint& r = points[p];
             std::uint32_t grid = 0;
             if (firstPass) {
-                if ((r.m_flags & VelkSurfaceTinPoint::kRemovedMask) || r.m_owner >= triangles) continue;
+                if (!isNetworkPoint(r, triangles)) continue;
             } else {
                 if (p + kAhead < count && m_reached[p + kAhead] != kSettled)
                     __builtin_prefetch(&m_index.m_cells[m_reached[p + kAhead]]);
                 const std::uint32_t reached = m_reached[p];
                 if (reached == kSettled) continue;
                 const std::uint32_t entry = m_index.m_cells[reached];
-                if (!(entry & kChild) || entry == kNoIndex) {
+                if (!(entry & kChild)) {
                     m_reached[p] = kSettled;
                     continue;
                 }
@@ -255,8 +261,9 @@ std::unique_ptr<VelkTinStartIndex> VelkTinStartIndex::build(VelkSurfaceTinImp& t
     const Box box = boxOfNetwork(tin, index->m_snapshot);
     if (box.points == 0 || !std::isfinite(box.maxX - box.minX) || !std::isfinite(box.maxY - box.minY)) return index;
     Builder(*index, tin).build(box);
+    // Only a grid without points has cells without a start, and every finer grid has points: a
+    // published index names a triangle in every bucket.
     if (index->m_cells.front() == kNoIndex) {
-        // No point of the network has an owner: nothing to start from.
         index->m_cells.clear();
         index->m_grids.clear();
     }
@@ -274,7 +281,7 @@ VelkTinStartIndex::CellAt VelkTinStartIndex::cellAt(double x, double y) const
         at.row = cellAlong(y - g.minY, g.rowsPerUnit, g.rows);
         at.cell = g.first + at.row * g.columns + at.column;
         const std::uint32_t entry = m_cells[at.cell];
-        if (!(entry & kChild) || entry == kNoIndex) return at;
+        if (!(entry & kChild)) return at;
         at.grid = entry & ~kChild;
     }
 }
@@ -297,12 +304,10 @@ bool VelkTinStartIndex::isStale(VelkSurfaceTinImp& tin) const
     const Snapshot& was = m_snapshot;
     const double slackX = kRangeSlack * (was.rangeMaxX - was.rangeMinX);
     const double slackY = kRangeSlack * (was.rangeMaxY - was.rangeMinY);
-    const bool rangeMoved = now.rangeLowerLeft != was.rangeLowerLeft ||
-                            !(std::fabs(now.rangeMinX - was.rangeMinX) <= slackX) ||
-                            !(std::fabs(now.rangeMaxX - was.rangeMaxX) <= slackX) ||
-                            !(std::fabs(now.rangeMinY - was.rangeMinY) <= slackY) ||
-                            !(std::fabs(now.rangeMaxY - was.rangeMaxY) <= slackY);
-    if (rangeMoved) return true;
+    if (now.rangeLowerLeft != was.rangeLowerLeft || rangeMoved(now.rangeMinX, was.rangeMinX, slackX) ||
+        rangeMoved(now.rangeMaxX, was.rangeMaxX, slackX) || rangeMoved(now.rangeMinY, was.rangeMinY, slackY) ||
+        rangeMoved(now.rangeMaxY, was.rangeMaxY, slackY))
+        return true;
     const std::uint64_t drift = std::uint64_t{absoluteDifference(now.points, was.points)} +
                                 absoluteDifference(now.triangles, was.triangles) +
                                 absoluteDifference(now.freed, was.freed);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,14 +46,10 @@ public:
 private:
     // cells[first + row * columns + column]: a triangle, or kChild | the index of a finer grid.
     struct Grid {
-        double minX, minY, width, height;       // of one cell
-        double columnsPerUnit, rowsPerUnit;     // 1 / width, 1 / height (0 for a zero extent)
+        double minX, minY;                  // the lower-left corner
+        double width, height;               // of one cell
+        double columnsPerUnit, rowsPerUnit; // 1 / width, 1 / height (0 for a zero extent)
         std::uint32_t columns, rows, first;
-    };
-    struct Box {
-        double minX = std::numeric_limits<double>::infinity(), minY = minX;
-        double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
-        std::uint32_t points = 0; // in the network, or an estimate
     };
     // Where (x, y) ends, following crowded cells down: the grid, the cell's place in m_cells and
     // its column and row in the grid.
@@ -63,7 +58,6 @@ private:
     };
     class Builder;
     CellAt cellAt(double x, double y) const;
-    static Box boxOfNetwork(VelkSurfaceTinImp& tin, const Snapshot& snapshot);
 
     Snapshot m_snapshot;
     std::vector<Grid> m_grids;

@@ -42,7 +42,8 @@ bool sameLocation(VelkSurfaceTinImp& tin, const Answer& a, const Answer& b)
 {
     if (a.tri == b.tri) return a.vertex == b.vertex && a.edge == b.edge;
     const VelkSurfaceTinTriangle ta = *tin.triangleRecord(a.tri), tb = *tin.triangleRecord(b.tri);
-    if (a.vertex < 3 || b.vertex < 3) return a.vertex < 3 && b.vertex < 3 && ta.m_points[a.vertex] == tb.m_points[b.vertex];
+    if (a.vertex < 3 || b.vertex < 3)
+        return a.vertex < 3 && b.vertex < 3 && ta.m_points[a.vertex] == tb.m_points[b.vertex];
     if (a.edge >= 3 || b.edge >= 3) return false;
     return ta.m_points[a.edge] == tb.m_points[(b.edge + 1) % 3] && ta.m_points[(a.edge + 1) % 3] == tb.m_points[b.edge];
 }
@@ -237,8 +238,8 @@ TEST_P(TinStartIndexAnswers, AgreeWithTheWalkWithoutIndex)
 INSTANTIATE_TEST_SUITE_P(NetworksAndEdits, TinStartIndexAnswers,
                          ::testing::Combine(::testing::ValuesIn(kNetworks), ::testing::ValuesIn(kEdits)),
                          [](const auto& info) {
-                             std::string name = std::string(std::get<0>(info.param).name) + "_" +
-                                                std::get<1>(info.param).name;
+                             std::string name =
+                                 std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
@@ -386,18 +387,15 @@ TEST(TinStartIndex, StaysWithinEightBytesPerTriangleAndNamesOnlyNetworkTriangles
     }
 }
 
-// The first queries come from several threads at once: one index is built under the lock, and
-// every answer is the one a single thread gets.
-TEST(TinStartIndex, ConcurrentFirstQueriesAgreeWithOneThread)
+// Queries from several threads at once on the TIN, each answer compared with one thread's on a copy.
+void expectThreadsAgreeWithOneThread(VelkSurfaceTinImp& tin, unsigned seed)
 {
     constexpr int kThreads = 8;
-    auto tin = buildDelaunayTin(clusteredTerrainPoints(6000, 9));
-    VelkSurfaceTinImp reference(*tin);
+    VelkSurfaceTinImp reference(tin);
     std::size_t firstRandom = 0;
-    const std::vector<KoGePoint3d> positions = probePositions(*tin, 20000, 10, &firstRandom);
+    const std::vector<KoGePoint3d> positions = probePositions(tin, 20000, seed, &firstRandom);
     std::vector<Answer> expected(positions.size());
     for (std::size_t k = 0; k < positions.size(); ++k) expected[k] = answerAt(reference, positions[k]);
-    ASSERT_EQ(tin->startIndex().current(), nullptr);
 
     std::vector<std::vector<Answer>> answers(kThreads, std::vector<Answer>(positions.size()));
     std::latch start(kThreads);
@@ -409,7 +407,7 @@ TEST(TinStartIndex, ConcurrentFirstQueriesAgreeWithOneThread)
             const std::size_t offset = t * positions.size() / kThreads;
             for (std::size_t n = 0; n < positions.size(); ++n) {
                 const std::size_t k = (n + offset) % positions.size();
-                answers[t][k] = answerAt(*tin, positions[k]);
+                answers[t][k] = answerAt(tin, positions[k]);
             }
         });
     }
@@ -418,13 +416,26 @@ TEST(TinStartIndex, ConcurrentFirstQueriesAgreeWithOneThread)
         SCOPED_TRACE(t);
         int failures = 0;
         for (std::size_t k = 0; k < positions.size() && failures < 5; ++k) {
-            const std::string difference = differenceBetween(*tin, answers[t][k], expected[k], positions[k]);
+            const std::string difference = differenceBetween(tin, answers[t][k], expected[k], positions[k]);
             if (difference.empty()) continue;
             ++failures;
             ADD_FAILURE() << difference << " at (" << positions[k].x << ", " << positions[k].y << ")";
         }
     }
-    EXPECT_NE(tin->startIndex().current(), nullptr);
+}
+
+// The first queries come from several threads at once: one index is built under the lock; after
+// a second batch they find it stale together and one of them rebuilds it.
+TEST(TinStartIndex, ConcurrentQueriesAgreeWithOneThreadWhileItIsBuiltAndRebuilt)
+{
+    auto tin = buildDelaunayTin(clusteredTerrainPoints(6000, 9));
+    ASSERT_EQ(tin->startIndex().current(), nullptr);
+    expectThreadsAgreeWithOneThread(*tin, 10);
+    const VelkTinStartIndex* first = tin->startIndex().current();
+    EXPECT_NE(first, nullptr);
+    addSecondBatch(*tin);
+    expectThreadsAgreeWithOneThread(*tin, 11);
+    EXPECT_NE(tin->startIndex().current(), first);
 }
 
 // The walk from the index's start crosses few triangles whatever the order of the positions.
