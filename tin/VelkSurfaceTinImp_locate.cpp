@@ -42,6 +42,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
                                                               double* snapY)
 {
     if (getNumberOfTriangles() == 0) return VelkSurfaceStatus::kNoTriangles;
+    if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
     const std::uint32_t start = startTriangleOfWalk(hint, x, y);
     if (start == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
     return walkToPosition(start, x, y, tri, vertex, edge, snapX, snapY);

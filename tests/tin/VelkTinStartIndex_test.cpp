@@ -222,6 +222,15 @@ const EditCase kEdits[] = {
     {"second batch", addSecondBatch},
 };
 
+void PrintTo(const NetworkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+void PrintTo(const EditCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TinStartIndexAnswers : public ::testing::TestWithParam<std::tuple<NetworkCase, EditCase>> {};
 
 TEST_P(TinStartIndexAnswers, AgreeWithTheWalkWithoutIndex)
