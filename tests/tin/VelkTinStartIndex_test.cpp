@@ -85,8 +85,8 @@ std::string differenceBetween(VelkSurfaceTinImp& tin, const Answer& a, const Ans
     return "";
 }
 
-// Random positions over the range box widened a little (some fall outside it), every vertex and
-// every edge midpoint of the network, all shuffled.
+// Every vertex and every edge midpoint of the network and random positions over the network's box
+// widened a little (some fall outside it), all shuffled.
 std::vector<KoGePoint3d> probePositions(VelkSurfaceTinImp& tin, std::uint32_t randomCount, unsigned seed,
                                         std::size_t* firstRandom)
 {
@@ -104,8 +104,11 @@ std::vector<KoGePoint3d> probePositions(VelkSurfaceTinImp& tin, std::uint32_t ra
     std::mt19937 gen(seed);
     std::shuffle(out.begin(), out.end(), gen);
     *firstRandom = out.size();
-    KoGePoint3d lo, hi;
-    tin.getRange(&lo, &hi);
+    KoGePoint3d lo(out.front()), hi(out.front());
+    for (const KoGePoint3d& p : out) {
+        lo.x = std::min(lo.x, p.x), lo.y = std::min(lo.y, p.y);
+        hi.x = std::max(hi.x, p.x), hi.y = std::max(hi.y, p.y);
+    }
     const double mx = 0.02 * (hi.x - lo.x), my = 0.02 * (hi.y - lo.y);
     std::uniform_real_distribution<double> ux(lo.x - mx, hi.x + mx), uy(lo.y - my, hi.y + my);
     for (std::uint32_t k = 0; k < randomCount; ++k) out.emplace_back(ux(gen), uy(gen), 0.0);
@@ -216,10 +219,17 @@ void addSecondBatch(VelkSurfaceTinImp& tin)
     ASSERT_EQ(tin.addPointArray(more, VelkSurfacePoint::kAddedPoint, nullptr, nullptr), VelkSurfaceStatus::kOk);
 }
 
+// Without range points the buckets cover the points' own box.
+void forgetRangePoints(VelkSurfaceTinImp& tin)
+{
+    tin.setRangePoints(kNoIndex, kNoIndex, kNoIndex, kNoIndex, true);
+}
+
 const EditCase kEdits[] = {
     {"as built", [](VelkSurfaceTinImp&) {}},
     {"holes cut", cutHoles},
     {"second batch", addSecondBatch},
+    {"without range points", forgetRangePoints},
 };
 
 void PrintTo(const NetworkCase& c, std::ostream* out)
