@@ -30,6 +30,8 @@ std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double 
     if (hint != kNoIndex && isInNetwork(hint)) return hint;
     std::uint32_t last = lastFoundTriangle();
     if (last != kNoIndex && !isInNetwork(last)) last = kNoIndex;
+    double c[3];
+    if (last != kNoIndex && crossProductsAt(last, x, y, c)) return last; // queries in order
     if (const std::uint32_t near = m_startIndex.startNear(*this, x, y, last); near != kNoIndex) return near;
     if (last != kNoIndex) return last;
     for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri)
