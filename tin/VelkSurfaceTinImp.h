@@ -747,7 +747,6 @@ private:
     std::uint32_t m_removedPointHead = kNoIndex;
     // Only a start for the next walk: concurrent queries may overwrite each other's, so it is relaxed.
     std::atomic<std::uint32_t> m_lastFoundTriangle{kNoIndex};
-    VelkTinStartIndexCache m_startIndex;
     std::uint32_t m_removedPointCount = 0;
     std::uint32_t m_freedTriangleCount = 0;
     std::uint32_t m_generalOptions = VelkSurfaceTin::kDefaultGeneralOptions;
@@ -782,5 +781,7 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    // Last: walks without a hint read it once, while insertion reads the fields above all the time.
+    VelkTinStartIndexCache m_startIndex;
     VelkOwnedMutex m_lowerLeftTreeMutex;
 };
