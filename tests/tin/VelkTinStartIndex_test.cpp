@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <latch>
 #include <numeric>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,12 +66,12 @@ bool walkLeftThroughAHole(VelkSurfaceTinImp& tin, const Answer& a, const Answer&
            containsPosition(tin, found.tri, p) && findNetworkTriangleBruteForce(tin, p.x, p.y) != kNoIndex;
 }
 
-// "" when both answers agree as the start index allows; holeExits counts the walks that left
-// through a hole.
+// "" when both answers agree as the start index allows. On a network with holes, holeExits is
+// given and counts the walks that left through a hole.
 std::string differenceBetween(VelkSurfaceTinImp& tin, const Answer& a, const Answer& b, const KoGePoint3d& p,
                               int* holeExits = nullptr)
 {
-    if (a.status != b.status && walkLeftThroughAHole(tin, a, b, p)) {
+    if (a.status != b.status && holeExits && walkLeftThroughAHole(tin, a, b, p)) {
         if (holeExits) ++*holeExits;
         return "";
     }
@@ -131,7 +133,7 @@ std::vector<std::size_t> rowBandOrder(const std::vector<KoGePoint3d>& positions)
 // Every answer of the TIN, which walks from its start index, against a copy walking without one.
 // A hinted walk ignores the index: on vertices and edges, where another start could end in another
 // triangle, it must answer exactly as without.
-void expectSameAnswersWithAndWithoutIndex(VelkSurfaceTinImp& indexed, unsigned seed)
+void expectSameAnswersWithAndWithoutIndex(VelkSurfaceTinImp& indexed, bool withHoles, unsigned seed)
 {
     VelkSurfaceTinImp plain(indexed);
     plain.startIndex().setEnabled(false);
@@ -145,7 +147,8 @@ void expectSameAnswersWithAndWithoutIndex(VelkSurfaceTinImp& indexed, unsigned s
 
     int failures = 0, holeExits = 0;
     for (std::size_t k = 0; k < positions.size() && failures < 10; ++k) {
-        const std::string difference = differenceBetween(indexed, with[k], without[k], positions[k], &holeExits);
+        const std::string difference =
+            differenceBetween(indexed, with[k], without[k], positions[k], withHoles ? &holeExits : nullptr);
         if (difference.empty()) continue;
         ++failures;
         ADD_FAILURE() << difference << " at (" << positions[k].x << ", " << positions[k].y << ")";
@@ -176,8 +179,11 @@ TEST(TinStartIndexComparison, TellsApartLocationsThatDiffer)
     b.z += 1e-6;
     EXPECT_EQ(differenceBetween(*tin, a, b, p), "elevations differ");
     b = a;
-    b.status = VelkSurfaceStatus::kFailed;
-    EXPECT_NE(differenceBetween(*tin, a, b, p), "");
+    b.status = VelkSurfaceStatus::kOutsideSurface;
+    EXPECT_NE(differenceBetween(*tin, a, b, p), "") << "no hole to leave through";
+    int holeExits = 0;
+    EXPECT_EQ(differenceBetween(*tin, a, b, p, &holeExits), "");
+    EXPECT_EQ(holeExits, 1);
 }
 
 struct NetworkCase {
@@ -194,6 +200,7 @@ const NetworkCase kNetworks[] = {
 struct EditCase {
     const char* name;
     void (*edit)(VelkSurfaceTinImp& tin);
+    bool leavesHoles;
 };
 
 // Frees the triangles around a few inner vertices, leaving holes in the network.
@@ -226,10 +233,10 @@ void forgetRangePoints(VelkSurfaceTinImp& tin)
 }
 
 const EditCase kEdits[] = {
-    {"as built", [](VelkSurfaceTinImp&) {}},
-    {"holes cut", cutHoles},
-    {"second batch", addSecondBatch},
-    {"without range points", forgetRangePoints},
+    {"as built", [](VelkSurfaceTinImp&) {}, false},
+    {"holes cut", cutHoles, true},
+    {"second batch", addSecondBatch, false},
+    {"without range points", forgetRangePoints, false},
 };
 
 void PrintTo(const NetworkCase& c, std::ostream* out)
@@ -251,7 +258,7 @@ TEST_P(TinStartIndexAnswers, AgreeWithTheWalkWithoutIndex)
     (void)tin->findElevationAtXY(50.0, 50.0, &z, false);
     ASSERT_NE(tin->startIndex().current(), nullptr);
     edit.edit(*tin);
-    expectSameAnswersWithAndWithoutIndex(*tin, 5);
+    expectSameAnswersWithAndWithoutIndex(*tin, edit.leavesHoles, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworksAndEdits, TinStartIndexAnswers,
