@@ -24,6 +24,7 @@
 #include "tin/VelkSurfaceTinFile.h"
 #include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPredicates.h"
+#include "tin/VelkTinStartIndex.h"
 
 class VelkSurfaceTinImp;
 
@@ -267,6 +268,12 @@ public:
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    // The walk itself, from a network triangle; stepsTaken (optional) receives the edges crossed.
+    VelkSurfaceStatus::Status walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
+                                             Position* vertex, Edge* edge, double* snapX = nullptr,
+                                             double* snapY = nullptr, std::uint64_t* stepsTaken = nullptr);
+    // Starts for walks without a hint far from the last answer; loaders hold its LoadingScope.
+    VelkTinStartIndexCache& startIndex() { return m_startIndex; }
     // True when (x, y) lies on no triangle for certain: not finite, beyond the coordinate limit, or
     // outside the range box (margin included) of a TIN with range points. No point of a TIN lies
     // beyond the limit, so that is the data's box without range points: the walk then leaves
@@ -403,6 +410,9 @@ public:
                              void* data) override;
     std::uint32_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
+    bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
+    bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
+    std::uint64_t getContourProgressTotal() override;
     void clearProcessedFlagTriangles() override;
     bool enumContourBands(VelkSurfaceImpEnumContourBandsData* request) override;
     bool enumPoints(VelkSurfaceImpEnumPointsData* request) override;
@@ -432,6 +442,14 @@ public:
     virtual VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
                                                                  VelkSurface::TriangleInOrOnCallback callback,
                                                                  void* data, bool includeOnPolygon);
+    // Turns around the end vertex P of edge e of tri through the triangles flat with P (within the
+    // horizontal tolerance) and stops at the first edge from P whose neighbour is hidden, missing or
+    // not flat: that triangle and edge go out. neighbourVisible tells whether that neighbour is a
+    // visible triangle; flatIsHigher (also the result) whether the flat region lies above its far
+    // vertex. surface is the TIN read (this when null).
+    virtual bool stepAroundPointAcrossFlatEdges(std::uint32_t tri, std::uint32_t edge, std::uint32_t* triOut,
+                                                std::uint32_t* edgeOut, bool* flatIsHigher, bool* neighbourVisible,
+                                                VelkSurfaceTinImp* surface);
     // The walk without hint, then the triangle's three corners.
     virtual VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, KoGePoint3d* corners);
 
@@ -792,7 +810,7 @@ private:
     void prefetchVerticesOf(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
-    std::uint32_t startTriangleOfWalk(std::uint32_t hint);
+    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
                           Position* vertex, Edge* edge);
@@ -851,5 +869,7 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    // Last: walks without a hint read it once, while insertion reads the fields above all the time.
+    VelkTinStartIndexCache m_startIndex;
     VelkOwnedMutex m_lowerLeftTreeMutex;
 };

@@ -67,6 +67,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointList(VelkPointReader* reade
     if (getNumberOfTriangles() < 2) resetRangePoints();
     if (firstIndex) *firstIndex = kNoIndex;
     if (!reader) return VelkSurfaceStatus::kOk;
+    const VelkTinStartIndexCache::LoadingScope loading(m_startIndex);
     VelkSurfaceRes resourceScope;
     // With an active data clip only the points inside it are read.
     std::unique_ptr<VelkClippedPointReader> clipped;

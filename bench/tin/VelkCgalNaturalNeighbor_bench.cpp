@@ -47,7 +47,10 @@ const Delaunay& millionPointTriangulation()
 void BM_ReferenceNaturalNeighborElevation(benchmark::State& state)
 {
     const Delaunay& dt = millionPointTriangulation();
-    const std::vector<KoGePoint3d> positions = surveyQueryPositions(kPoints, kQueries, state.range(0) != 0);
+    const KoArray<KoGePoint3d> points = uniformSurveyPoints(kPoints, 1);
+    // 316 x 316 positions row by row, or 100,000 of the 1000 x 1000 grid in a shuffled order.
+    const std::vector<KoGePoint3d> positions =
+        state.range(0) != 0 ? shuffledGridPositionsOver(points, kQueries, 7) : gridPositionsOver(points, 316);
     using Coordinate = std::pair<Delaunay::Vertex_handle, Kernel::FT>;
     std::vector<Coordinate> coordinates;
     for (auto _ : state) {

@@ -31,7 +31,10 @@ const VelkSurfaceTin& millionPointTin(bool renumbered)
 // or renumbered.
 void BM_TinNaturalNeighborElevation(benchmark::State& state)
 {
-    const std::vector<KoGePoint3d> positions = surveyQueryPositions(kTinPoints, kQueries, state.range(0) != 0);
+    const KoArray<KoGePoint3d> points = uniformSurveyPoints(kTinPoints, 1);
+    // 316 x 316 positions row by row, or 100,000 of the 1000 x 1000 grid in a shuffled order.
+    const std::vector<KoGePoint3d> positions =
+        state.range(0) != 0 ? shuffledGridPositionsOver(points, kQueries, 7) : gridPositionsOver(points, 316);
     VelkSurfaceTin tin(millionPointTin(state.range(1) != 0));
     for (auto _ : state) {
         double sum = 0.0;
