@@ -303,6 +303,12 @@ public:
     }
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
     void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
+    // A fill may have freed the last found triangle, and a walk without a start then begins far
+    // away: the next walk starts at the point's triangle instead.
+    void keepFoundTriangleNear(std::uint32_t point)
+    {
+        if (const std::uint32_t tri = ownerTriangle(point); tri != kNoIndex) rememberFoundTriangle(tri);
+    }
 
     // Navigation around vertices.
     // The triangle after tri around point in the turn's direction (kNoIndex on an open star or when

@@ -221,6 +221,31 @@ double crossingElevation(std::uint32_t options, const VelkTinBreaklineCrossing& 
     return (zn + c.z) * 0.5;
 }
 
+// Each crossing's point gets its elevation by the option word: a vertex keeps its place, a locked
+// edge gets a new point, unlegalised. The range triangles are hidden once, after the last point.
+bool placeCrossingPoints(VelkSurfaceTinImp& tin, std::vector<VelkTinBreaklineCrossing>& crossings, const KoGePoint3d& a,
+                         const KoGePoint3d& b)
+{
+    bool inserted = false;
+    for (VelkTinBreaklineCrossing& c : crossings) {
+        const double z = crossingElevation(tin.generalOptions(), c, a, b);
+        if (c.edge >= 3) {
+            if (z != c.z) tin.modifyPoint(c.point, z, false);
+            continue;
+        }
+        // The triangle beyond the crossed edge is still beside the crossing: the walk starts there.
+        if (tin.isInNetwork(c.triangle)) tin.rememberFoundTriangle(c.triangle);
+        // A point that loading refuses (outside the data clip, say) leaves the segment out.
+        std::uint32_t point = kNoIndex;
+        const Status st = tin.insertPoint(c.x, c.y, z, VelkSurfacePoint::kAddedPoint, &point, false, false, false);
+        if (st != VelkSurfaceStatus::kOk || point == kNoIndex) return false;
+        c.point = point;
+        inserted = true;
+    }
+    if (inserted) (void)tin.hideRangePointTriangles();
+    return true;
+}
+
 } // namespace
 
 void VelkSurfaceTinImp::appendChainEdge(std::uint32_t tri, std::uint32_t edge, std::deque<VelkTinEdgeRecord>& chain,
@@ -289,25 +314,15 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBreaklineEdge(std::uint32_t p
     if (!enumPointsAlongLine(KoGeLineSeg3d(a, b), collectBreaklineCrossingsCallback, &found, p1, p2, walkCallback))
         return VelkSurfaceStatus::kFailed;
     VelkTinBreaklineEdgeContext piece(this, lock, makeVisible);
-    if (found.crossings.empty())
-        return insertBreaklinePiece(piece, p1, p2, walkCallback) ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+    if (found.crossings.empty()) {
+        const bool ok = insertBreaklinePiece(piece, p1, p2, walkCallback);
+        keepFoundTriangleNear(p2);
+        return ok ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+    }
     // Without a rule for the elevation of crossings, a segment that meets anything is left out.
     if (!(m_generalOptions & kCrossingElevationBits)) return VelkSurfaceStatus::kOk;
 
-    for (VelkTinBreaklineCrossing& c : found.crossings) {
-        const double z = crossingElevation(m_generalOptions, c, a, b);
-        if (c.edge >= 3) {
-            if (z != c.z) modifyPoint(c.point, z, false);
-            continue;
-        }
-        // A point that loading refuses (outside the data clip, say) leaves the segment out.
-        std::uint32_t point = kNoIndex;
-        if (insertPoint(c.x, c.y, z, VelkSurfacePoint::kAddedPoint, &point, false, false, true) !=
-                VelkSurfaceStatus::kOk ||
-            point == kNoIndex)
-            return VelkSurfaceStatus::kFailed;
-        c.point = point;
-    }
+    if (!placeCrossingPoints(*this, found.crossings, a, b)) return VelkSurfaceStatus::kFailed;
 
     std::uint32_t previous = p1;
     bool ok = true;
@@ -328,6 +343,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBreaklineEdge(std::uint32_t p
         previous = q;
     }
     if (ok && previous != p2) ok = insertBreaklinePiece(piece, previous, p2, walkCallback);
+    keepFoundTriangleNear(p2);
     return ok ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
 }
 

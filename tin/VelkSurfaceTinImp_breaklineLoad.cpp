@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "VelkSurfaceReaders.h"
@@ -74,12 +75,53 @@ struct QuadTreeRelease {
     void operator()(VelkTinPointQuadTree* root) const { VelkTinPointQuadTree::destroy(root, pool); }
 };
 
+// Stored breakline points by position, to find an earlier one within the point tolerance (a
+// square) of a new one. Cells are as wide as the tolerance, so a cell never holds two stored points
+// (the second would be within it of the first) and a match lies in one of the nine cells around.
+class PositionIndex {
+public:
+    PositionIndex(VelkSurfaceTinImp& tin, std::size_t expected)
+        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::getPointLiesOnPoint())
+    {
+        m_cells.reserve(expected);
+    }
+    // The earliest stored point within the tolerance of the point's position, else kNoIndex (and
+    // the point is stored).
+    std::uint32_t findOrAdd(std::uint32_t point)
+    {
+        const KoGePoint3d at = m_tin.getPoint3d(point);
+        const std::int64_t cx = cellOf(at.x), cy = cellOf(at.y);
+        std::uint32_t found = kNoIndex;
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const auto it = m_cells.find(keyOf(cx + dx, cy + dy));
+                if (it != m_cells.end() && it->second < found &&
+                    m_tin.pointRecord(it->second)->samePoint(at.x, at.y, m_tolerance))
+                    found = it->second;
+            }
+        if (found == kNoIndex) m_cells.emplace(keyOf(cx, cy), point);
+        return found;
+    }
+
+private:
+    std::int64_t cellOf(double v) const { return static_cast<std::int64_t>(std::floor(v / m_tolerance)); }
+    static std::uint64_t keyOf(std::int64_t cx, std::int64_t cy)
+    {
+        return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
+    }
+
+    VelkSurfaceTinImp& m_tin;
+    double m_tolerance;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_cells;
+};
+
 // The collected breakline points in the order they go in: a list while they are few, a quadtree
-// (that also merges points at one position) once there are more.
+// once there are more, where a point at the position of an earlier one is merged into it instead
+// of going in.
 class CollectedPoints {
 public:
-    CollectedPoints(VelkSurfaceTinImp& tin, const VelkTinBreaklineLoadContext& context)
-        : m_tin(tin), m_context(context), m_tree(nullptr, m_release)
+    CollectedPoints(VelkSurfaceTinImp& tin, const VelkTinBreaklineLoadContext& context, std::size_t expected)
+        : m_tin(tin), m_context(context), m_tree(nullptr, m_release), m_positions(tin, expected)
     {
     }
 
@@ -126,17 +168,10 @@ public:
         }
     }
 
-    void release()
-    {
-        m_tree.reset();
-        m_list.clear();
-    }
-
 private:
     void addToTree(std::uint32_t point)
     {
-        const KoGePoint3d at = m_tin.getPoint3d(point);
-        const std::uint32_t found = VelkTinPointQuadTree::findPointAtXY(m_tree.get(), at.x, at.y);
+        const std::uint32_t found = m_positions.findOrAdd(point);
         if (found == kNoIndex) {
             VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
             return;
@@ -149,6 +184,7 @@ private:
     const VelkTinBreaklineLoadContext& m_context;
     QuadTreeRelease m_release;
     std::unique_ptr<VelkTinPointQuadTree, QuadTreeRelease&> m_tree;
+    PositionIndex m_positions;
     std::vector<std::uint32_t> m_list;
     std::map<std::uint32_t, std::uint32_t> m_duplicates;
 };
@@ -266,7 +302,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBreaklines(VelkTinBreaklineLo
     PointToPointMap merged;
     {
         const ProgressTask stage(progress, kTriangulatingText, 2 * n, 10);
-        CollectedPoints collected(*this, context);
+        CollectedPoints collected(*this, context, n - context.firstIndex > kQuadTreeFrom ? n - context.firstIndex : 0);
         bool inLine = false;
         for (std::uint32_t p = context.firstIndex; p < n; ++p) {
             stage.tick();

@@ -70,6 +70,7 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
         const std::size_t m = remaining.size();
         const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
         bool ear = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], tolCcw);
+        const VelkGeUtils::OutsideTriangleTest outside(xyz[i], xyz[j], xyz[k]);
         // Every point of the loop counts, those already cut off included. A loop that touches
         // itself (both sides of an edge in the hole, or two parts of the hole meeting at a point)
         // visits a point twice: such a second visit of a corner blocks the ear only when the hole's
@@ -80,7 +81,7 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
             int c = 0;
             while (c < 3 && points[corner[c]] != points[q]) ++c;
             if (c == 3)
-                ear = VelkGeUtils::pointOutsideTriangle(xyz[q], xyz[i], xyz[j], xyz[k], tolInside);
+                ear = outside.isOutside(xyz[q], tolInside);
             else
                 ear = !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
                                         xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
