@@ -308,6 +308,9 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBreaklineEdge(std::uint32_t p
     const KoGePoint3d a = getPoint3d(p1), b = getPoint3d(p2);
     if (a.distanceTo(b) < VelkSurfaceTolerances::getPointLiesOnPoint()) return VelkSurfaceStatus::kOk;
     if (checkUnderInsertion && m_edgesUnderInsertion.count({p1, p2})) return VelkSurfaceStatus::kOk;
+    // An end outside the network (a deleted or merged point) would fail the first piece only after
+    // points went in at the crossings.
+    if (ownerTriangle(p1) == kNoIndex || ownerTriangle(p2) == kNoIndex) return VelkSurfaceStatus::kFailed;
     const VelkTinStartIndexCache::LoadingScope loading(m_startIndex);
 
     VelkTinBreaklineCrossingContext found{this, {}, p1, p2, visibilityBorders};

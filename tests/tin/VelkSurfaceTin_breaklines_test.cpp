@@ -27,7 +27,6 @@ TEST(VelkSurfaceTinBreaklines, EdgeExportsCheckTheHostsIndices)
         EXPECT_EQ(tin.insertSimpleBreaklineEdge(b, bad, true), VelkSurfaceStatus::kFailed);
     }
     EXPECT_EQ(tin.getNumberOfPoints(kNoIndex, nullptr, nullptr, nullptr), records);
-
     std::vector<std::uint32_t> newPoints;
     EXPECT_EQ(tin.insertBreaklineEdge(a, b, true, &newPoints), VelkSurfaceStatus::kOk);
     EXPECT_TRUE(newPoints.empty());
@@ -41,9 +40,25 @@ TEST(VelkSurfaceTinBreaklines, EdgeExportsCheckTheHostsIndices)
     EXPECT_TRUE(tin.validate(nullptr, nullptr, nullptr, nullptr));
 }
 
-} // namespace
-
-namespace {
+// A point stored but not in the network is refused before anything changes, though the segment
+// from it crosses a locked edge and crossings would get points.
+TEST(VelkSurfaceTinBreaklines, AnEndOutsideTheNetworkChangesNothing)
+{
+    VelkSurfaceTin tin(L"edges", nullptr, true);
+    ASSERT_EQ(tin.addPointArray(asArray(latticeTerrainPoints(6)), VelkSurfacePoint::kAddedPoint, nullptr),
+              VelkSurfaceStatus::kOk);
+    std::uint32_t a = kNoIndex, b = kNoIndex, d = kNoIndex;
+    ASSERT_EQ(tin.findPointAtXY(0, 0, &a), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(tin.findPointAtXY(5, 2, &b), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(tin.findPointAtXY(3, 0, &d), VelkSurfaceStatus::kOk);
+    ASSERT_EQ(tin.insertBreaklineEdge(a, b, true, nullptr), VelkSurfaceStatus::kOk);
+    tin.setGeneralOptions(static_cast<VelkSurfaceTin::VelkSurfaceTinGeneralOptions>(
+        VelkSurfaceTin::kDefaultGeneralOptions | VelkSurfaceTin::kCrossingBreaklinesUseExistingElevation));
+    const std::uint32_t stored = tin.getNumberOfPoints(kNoIndex, nullptr, nullptr, nullptr);
+    ASSERT_EQ(tin.addPoint(2.5, 2.5, 1.0, VelkSurfacePoint::kAddedPoint), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(tin.insertBreaklineEdge(stored, d, true, nullptr), VelkSurfaceStatus::kFailed);
+    EXPECT_EQ(tin.getNumberOfPoints(kNoIndex, nullptr, nullptr, nullptr), stored + 1);
+}
 
 TEST(VelkSurfaceTinBreaklines, TheHandleLoadsBreaklinesOfEitherForm)
 {
