@@ -6,7 +6,6 @@
 // go in unlegalised, and each fill gets only the one Lawson turn per loop point of the ear fill.
 #include <cmath>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "VelkSurfaceTolerances.h"
