@@ -86,12 +86,13 @@ TEST(SightLines, FirstObstructionMatchesEveryEdgeCrossedOverRidgeAndWaves)
     for (const auto& [name, height] : {std::pair<const char*, Height>{"ridge", ridgeHeight}, {"waves", waveHeight}}) {
         SCOPED_TRACE(name);
         auto tin = buildTinHandle(squarePoints(1500, 3, height));
+        const auto triangles = velktest::trianglesOf(tin->live());
         std::mt19937 gen(11);
         int blocked = 0, clear = 0;
         for (int k = 0; k < 150; ++k) {
             const auto [a, b] = randomSightLine(*tin, gen);
             const KoGePoint3d want =
-                velktest::firstSightObstruction(velktest::terrainPiecesUnder(tin->live(), a, b), a, b, kTouch);
+                velktest::firstSightObstruction(velktest::terrainPiecesUnder(triangles, a, b), a, b, kTouch);
             KoGePoint3d got;
             Gaps gaps;
             ASSERT_TRUE(VelkSurfaceUtils::getFirstObstructPointsAlongLines(tin.get(), a, b, got, gaps)) << "line " << k;
@@ -112,17 +113,18 @@ TEST(SightLines, GapsAreTheHiddenStretchesBeforeTheObstruction)
     auto tin = buildTinHandle(squarePoints(1500, 5, waveHeight));
     hideTrianglesInBox(tin->live(), 20.0, 15.0, 45.0, 40.0);
     hideTrianglesInBox(tin->live(), 55.0, 50.0, 80.0, 85.0);
+    const auto triangles = velktest::trianglesOf(tin->live());
     std::mt19937 gen(17);
     int withGaps = 0, cut = 0;
     for (int k = 0; k < 200; ++k) {
         const auto [a, b] = randomSightLine(*tin, gen);
         const KoGePoint3d want =
-            velktest::firstSightObstruction(velktest::terrainPiecesUnder(tin->live(), a, b), a, b, kTouch);
+            velktest::firstSightObstruction(velktest::terrainPiecesUnder(triangles, a, b), a, b, kTouch);
         const double blockedAt = parameterAlong(a, b, want);
         std::vector<std::pair<double, double>> stretches;
-        for (const auto& s : velktest::hiddenStretches(tin->live(), a, b))
+        for (const auto& s : velktest::hiddenStretches(triangles, a, b))
             if (s.second <= blockedAt + 1e-9) stretches.push_back(s);
-        cut += stretches.size() < velktest::hiddenStretches(tin->live(), a, b).size();
+        cut += stretches.size() < velktest::hiddenStretches(triangles, a, b).size();
 
         KoGePoint3d got;
         Gaps gaps;
@@ -237,7 +239,7 @@ TEST(SightLines, RulesSurfacesAndFailures)
         SCOPED_TRACE(c.name);
         const KoGePoint3d want =
             c.wantFromEdges ? velktest::firstSightObstruction(
-                                  velktest::terrainPiecesUnder(f.ridge->live(), c.from, c.to), c.from, c.to, kTouch)
+                                  velktest::terrainPiecesUnder(velktest::trianglesOf(f.ridge->live()), c.from, c.to), c.from, c.to, kTouch)
                             : c.want;
         const double tolerance = c.wantFromEdges ? 1e-3 : 1e-9;
         if (c.wantFromEdges) {

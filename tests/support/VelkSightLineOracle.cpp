@@ -11,7 +11,7 @@ using Real = long double;
 
 // The parameters of a-b inside the counter-clockwise triangle p (each edge's half-plane cut in
 // turn), with the plane's z at both ends; false when the segment misses it or only touches it.
-bool clipToTriangle(const KoGePoint3d p[3], const KoGePoint3d& a, const KoGePoint3d& b, VelkTerrainPiece& piece)
+bool clipToTriangle(const std::array<KoGePoint3d, 3>& p, const KoGePoint3d& a, const KoGePoint3d& b, VelkTerrainPiece& piece)
 {
     Real lo = 0.0L, hi = 1.0L;
     const Real dx = Real(b.x) - a.x, dy = Real(b.y) - a.y;
@@ -42,14 +42,13 @@ bool clipToTriangle(const KoGePoint3d p[3], const KoGePoint3d& a, const KoGePoin
     return true;
 }
 
-std::vector<VelkTerrainPiece> piecesOver(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b,
-                                         bool hidden)
+std::vector<VelkTerrainPiece> piecesOver(const std::vector<VelkOracleTriangle>& triangles, const KoGePoint3d& a,
+                                         const KoGePoint3d& b, bool hidden)
 {
     std::vector<VelkTerrainPiece> pieces;
-    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
-        if (!tin.isInNetwork(tri) || tin.getDeletedFlag(tri) != hidden) continue;
-        KoGePoint3d p[3];
-        tin.getPoints(tri, p);
+    for (const VelkOracleTriangle& triangle : triangles) {
+        if (triangle.hidden != hidden) continue;
+        const auto& p = triangle.corners;
         const auto [xlo, xhi] = std::minmax({p[0].x, p[1].x, p[2].x});
         const auto [ylo, yhi] = std::minmax({p[0].y, p[1].y, p[2].y});
         if (xhi < std::min(a.x, b.x) || xlo > std::max(a.x, b.x) || yhi < std::min(a.y, b.y) ||
@@ -74,16 +73,29 @@ KoGePoint3d pointAt(const KoGePoint3d& a, const KoGePoint3d& b, double t)
 
 } // namespace
 
-std::vector<VelkTerrainPiece> terrainPiecesUnder(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b)
+std::vector<VelkOracleTriangle> trianglesOf(VelkSurfaceTinImp& tin)
 {
-    return piecesOver(tin, a, b, false);
+    std::vector<VelkOracleTriangle> triangles;
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        if (!tin.isInNetwork(tri)) continue;
+        VelkOracleTriangle triangle{{}, tin.getDeletedFlag(tri)};
+        tin.getPoints(tri, triangle.corners.data());
+        triangles.push_back(triangle);
+    }
+    return triangles;
 }
 
-std::vector<std::pair<double, double>> hiddenStretches(VelkSurfaceTinImp& tin, const KoGePoint3d& a,
-                                                       const KoGePoint3d& b)
+std::vector<VelkTerrainPiece> terrainPiecesUnder(const std::vector<VelkOracleTriangle>& triangles, const KoGePoint3d& a,
+                                                 const KoGePoint3d& b)
+{
+    return piecesOver(triangles, a, b, false);
+}
+
+std::vector<std::pair<double, double>> hiddenStretches(const std::vector<VelkOracleTriangle>& triangles,
+                                                       const KoGePoint3d& a, const KoGePoint3d& b)
 {
     std::vector<std::pair<double, double>> stretches;
-    for (const VelkTerrainPiece& piece : piecesOver(tin, a, b, true)) {
+    for (const VelkTerrainPiece& piece : piecesOver(triangles, a, b, true)) {
         if (!stretches.empty() && piece.t0 <= stretches.back().second + 1e-12)
             stretches.back().second = std::max(stretches.back().second, piece.t1);
         else
@@ -107,8 +119,13 @@ KoGePoint3d firstSightObstruction(const std::vector<VelkTerrainPiece>& pieces, c
 double lowestClearance(const std::vector<VelkTerrainPiece>& pieces, const KoGePoint3d& a, const KoGePoint3d& b)
 {
     double lowest = std::numeric_limits<double>::infinity();
-    for (const VelkTerrainPiece& piece : pieces)
-        lowest = std::min({lowest, sightZ(a, b, piece.t0) - piece.z0, sightZ(a, b, piece.t1) - piece.z1});
+    const auto lower = [&](double t, double z) {
+        if (t > 1e-12 && t < 1.0 - 1e-12) lowest = std::min(lowest, sightZ(a, b, t) - z);
+    };
+    for (const VelkTerrainPiece& piece : pieces) {
+        lower(piece.t0, piece.z0);
+        lower(piece.t1, piece.z1);
+    }
     return lowest;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,13 @@
 // edges of every triangle, without the line walk.
 namespace velktest {
 
+// A triangle of the network, read once: its corners counter-clockwise and whether it is hidden.
+struct VelkOracleTriangle {
+    std::array<KoGePoint3d, 3> corners;
+    bool hidden;
+};
+std::vector<VelkOracleTriangle> trianglesOf(VelkSurfaceTinImp& tin);
+
 // A piece of the terrain under a-b inside one triangle: parameters along a-b and the triangle
 // plane's z at both ends.
 struct VelkTerrainPiece {
@@ -18,11 +26,12 @@ struct VelkTerrainPiece {
 };
 
 // The pieces under a-b over every visible triangle, sorted by parameter.
-std::vector<VelkTerrainPiece> terrainPiecesUnder(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b);
+std::vector<VelkTerrainPiece> terrainPiecesUnder(const std::vector<VelkOracleTriangle>& triangles, const KoGePoint3d& a,
+                                                 const KoGePoint3d& b);
 
 // The parameter intervals of a-b over hidden triangles, merged, in order.
-std::vector<std::pair<double, double>> hiddenStretches(VelkSurfaceTinImp& tin, const KoGePoint3d& a,
-                                                       const KoGePoint3d& b);
+std::vector<std::pair<double, double>> hiddenStretches(const std::vector<VelkOracleTriangle>& triangles,
+                                                       const KoGePoint3d& a, const KoGePoint3d& b);
 
 // The sight segment a-b against the pieces, in order, with sight minus terrain within touch
 // counting as touching: the first piece under it at an end blocks it, where the sight line crosses
@@ -31,7 +40,8 @@ std::vector<std::pair<double, double>> hiddenStretches(VelkSurfaceTinImp& tin, c
 KoGePoint3d firstSightObstruction(const std::vector<VelkTerrainPiece>& pieces, const KoGePoint3d& a,
                                   const KoGePoint3d& b, double touch);
 
-// The lowest sight minus terrain at the ends of the pieces.
+// The lowest sight minus terrain at the ends of the pieces, the sight segment's own two ends left
+// out; infinity when no piece ends between them.
 double lowestClearance(const std::vector<VelkTerrainPiece>& pieces, const KoGePoint3d& a, const KoGePoint3d& b);
 
 } // namespace velktest
