@@ -13,6 +13,12 @@ namespace {
 
 using Code = VelkSurface::EnumPointsAlongPolylinePointCode;
 
+// The rounding margin in z of the steady pairs' slope test (see testPiece), and how far the walk
+// must have gone past a pair's sample before the pair becomes steady: beyond any step back of a
+// walk snapping onto a vertex.
+constexpr double kSteadySlack = 1e-6;
+constexpr double kSettleDistance = 1e-3;
+
 // point: equal points (gaps, the vertical line); touch: the touching band t, also for equal points
 // of the pair tests; crossing: how far past its ends a segment still meets a vertical line.
 struct SightTolerances {
@@ -77,8 +83,7 @@ public:
     double startAt() const { return m_ua; }
     double endAt() const { return m_ub; }
     bool hasExtent() const { return m_hasExtent; }
-    // z over a position strictly between the ends (the fast test's formula, the same as pointOver's).
-    double zAt(double u) const { return m_a.z + (u - m_ua) * m_kz; }
+    double slope() const { return m_kz; } // rise in z per unit position
     // The segment's point over position u: interpolated between the ends, the nearer end up to
     // slack past it; none farther out or when the segment has no plan extent (a vertical line
     // meets it nowhere or everywhere). at receives the point's position.
@@ -123,9 +128,9 @@ struct SightPair {
     bool open = true;
     bool reached = false;
     SegmentOverLine sight; // rebuilt from the sample whenever the pair is tested exactly
-    // Pieces lying strictly between these positions are tested by the fast test (see testPiece).
+    // Past this position the pair may become steady (see testPiece); never for a vertical pair or
+    // one whose observer does not lie beyond its sample.
     double fastFrom = std::numeric_limits<double>::infinity();
-    double fastTo = -std::numeric_limits<double>::infinity();
 };
 
 enum class PairStep : std::uint8_t { kTested, kNotYetReached };
@@ -141,7 +146,11 @@ public:
 private:
     void extendGaps(const KoGePoint3d& p);
     void testPiece(const KoGePoint3d& p);
+    void releaseSteadyPairs();
+    void testSteadyPairs(const TerrainPiece& piece, double hi);
+    void testExactPairs(const TerrainPiece& piece);
     void admitPairs(const TerrainPiece& piece);
+    void settlePairs(double at);
     PairStep testPairOnPiece(SightPair& pair, const TerrainPiece& piece);
     bool pieceBlocksPair(const SightPair& pair, const KoGePoint3d& x1, const KoGePoint3d& t1, const KoGePoint3d& x2,
                          const KoGePoint3d& t2, KoGePoint3d& blocked) const;
@@ -154,10 +163,21 @@ private:
     const KoArray<KoGePoint3d>& m_observers;
     const bool m_setZ;
     VelkSightLineOutcome& m_outcome;
-    std::vector<SightPair> m_pairs;    // sample-major
-    std::vector<std::uint32_t> m_open; // the pairs admitted, neither blocked nor reached
-    std::size_t m_nextPair = 0;        // the first pair whose sample the walk has not come to yet
-    std::size_t m_openPairs;           // pairs not blocked
+    std::vector<SightPair> m_pairs; // sample-major
+    std::size_t m_nextPair = 0;     // the first pair whose sample the walk has not come to yet
+    std::size_t m_openPairs;        // pairs not blocked
+    // The pairs admitted, neither blocked nor reached: those tested exactly on every piece, and per
+    // observer the steady ones in a heap by slope, the least first (see testPiece).
+    struct SteadyPair {
+        double slope;
+        std::uint32_t pair;
+        bool operator<(const SteadyPair& other) const { return slope > other.slope; }
+    };
+    std::vector<std::uint32_t> m_exact;
+    std::vector<std::vector<SteadyPair>> m_steady;
+    std::vector<double> m_observerAt;
+    double m_steadyFrom = -std::numeric_limits<double>::infinity(); // the largest fastFrom of a steady pair
+    std::vector<std::uint32_t> m_retest;
     KoGePoint3d m_prev;
     double m_prevAt = 0.0;
     bool m_hasPrev = false;
@@ -185,6 +205,8 @@ SightLineWalk::SightLineWalk(const VelkSightLineRequest& request, VelkSightLineO
         }
     }
     m_openPairs = m_pairs.size();
+    m_steady.resize(static_cast<std::size_t>(observers));
+    for (int j = 0; j < observers; ++j) m_observerAt.push_back(m_line.positionOf(m_observers[j]));
 }
 
 bool SightLineWalk::acceptWalkPoint(const KoGePoint3d& p, Code code)
@@ -210,30 +232,78 @@ void SightLineWalk::extendGaps(const KoGePoint3d& p)
     else gaps.emplace_back(m_prev, p);
 }
 
-// Open pairs whose sight line stays touching or above the terrain are the common case: after a
-// tested piece that did not block them, the sight line is not below the terrain at this piece's
-// start, so only its end can block. Pieces strictly inside a pair's span, away from its sample and
-// its observer by more than twice the crossing tolerance, cannot move the sample or reach the
-// observer either; such a pair is tested exactly only when the sight line is below the terrain at
-// the piece's end. Every other case takes the exact test.
+// Most open pairs are steady: tested on the piece before (which was not of zero extent), so the
+// sight line is not under the terrain at this piece's start, and far enough from their sample and
+// observer that the piece can neither move the sample nor reach the observer. Only the end of the
+// piece can block such a pair: where sight minus terrain is below -t, that is where the sight
+// line, seen from the observer at plan distance w, rises more gently towards the sample than
+// (z - t - observer z) / w. Kept by that slope, least first, the pairs a piece may block are a
+// prefix of the heap; they take the exact test, with a margin of kSteadySlack in z for rounding.
+// Every other pair takes the exact test on every piece.
+
 void SightLineWalk::testPiece(const KoGePoint3d& p)
 {
     TerrainPiece piece{m_prev, p, m_prevAt, m_line.positionOf(p), {}};
     piece.segment.set(piece.from, piece.fromAt, piece.to, piece.toAt, m_tol.point);
-    const bool steady = m_lastPieceTested && !m_lastPieceDegenerate;
     const double lo = std::min(piece.fromAt, piece.toAt), hi = std::max(piece.fromAt, piece.toAt);
-    bool changed = false;
-    for (const std::uint32_t index : m_open) {
-        SightPair& pair = m_pairs[index];
-        if (steady && lo > pair.fastFrom && hi < pair.fastTo && pair.sight.zAt(piece.toAt) - p.z >= -m_tol.touch)
+    if (!m_lastPieceTested || m_lastPieceDegenerate || lo <= m_steadyFrom) releaseSteadyPairs();
+    testSteadyPairs(piece, hi);
+    testExactPairs(piece);
+    admitPairs(piece);
+    settlePairs(piece.toAt);
+    m_lastPieceDegenerate = equalWithin(piece.from, piece.to, m_tol.touch);
+}
+
+void SightLineWalk::releaseSteadyPairs()
+{
+    for (auto& heap : m_steady) {
+        for (const SteadyPair& steady : heap) m_exact.push_back(steady.pair);
+        heap.clear();
+    }
+    m_steadyFrom = -std::numeric_limits<double>::infinity();
+}
+
+void SightLineWalk::testSteadyPairs(const TerrainPiece& piece, double hi)
+{
+    const double margin = 2.0 * std::max(m_tol.crossing, m_tol.touch);
+    for (std::size_t j = 0; j < m_steady.size(); ++j) {
+        auto& heap = m_steady[j];
+        if (heap.empty()) continue;
+        if (hi >= m_observerAt[j] - margin) {
+            // Near the observer: exact tests from now on, this piece's among them.
+            for (const SteadyPair& steady : heap) m_exact.push_back(steady.pair);
+            heap.clear();
             continue;
+        }
+        const double w = m_observerAt[j] - piece.toAt;
+        const double z = m_observers[static_cast<int>(j)].z;
+        const double threshold = (piece.to.z - m_tol.touch - z + kSteadySlack) / w;
+        m_retest.clear();
+        while (!heap.empty() && heap.front().slope <= threshold) {
+            std::pop_heap(heap.begin(), heap.end());
+            m_retest.push_back(heap.back().pair);
+            heap.pop_back();
+        }
+        for (const std::uint32_t index : m_retest) {
+            SightPair& pair = m_pairs[index];
+            (void)testPairOnPiece(pair, piece);
+            if (!pair.open || pair.reached) continue;
+            heap.push_back({-pair.sight.slope(), index});
+            std::push_heap(heap.begin(), heap.end());
+        }
+    }
+}
+
+void SightLineWalk::testExactPairs(const TerrainPiece& piece)
+{
+    bool changed = false;
+    for (const std::uint32_t index : m_exact) {
+        SightPair& pair = m_pairs[index];
         (void)testPairOnPiece(pair, piece);
         changed |= !pair.open || pair.reached;
     }
     if (changed)
-        std::erase_if(m_open, [&](std::uint32_t index) { return !m_pairs[index].open || m_pairs[index].reached; });
-    admitPairs(piece);
-    m_lastPieceDegenerate = equalWithin(piece.from, piece.to, m_tol.touch);
+        std::erase_if(m_exact, [&](std::uint32_t index) { return !m_pairs[index].open || m_pairs[index].reached; });
 }
 
 // The pairs of the samples this piece has reached, in sample order; the first sample still ahead
@@ -243,9 +313,23 @@ void SightLineWalk::admitPairs(const TerrainPiece& piece)
     while (m_nextPair < m_pairs.size()) {
         SightPair& pair = m_pairs[m_nextPair];
         if (testPairOnPiece(pair, piece) == PairStep::kNotYetReached) return;
-        if (pair.open && !pair.reached) m_open.push_back(static_cast<std::uint32_t>(m_nextPair));
+        if (pair.open && !pair.reached) m_exact.push_back(static_cast<std::uint32_t>(m_nextPair));
         ++m_nextPair;
     }
+}
+
+// Pairs the walk has left behind their sample's neighbourhood become steady.
+void SightLineWalk::settlePairs(double at)
+{
+    std::erase_if(m_exact, [&](std::uint32_t index) {
+        SightPair& pair = m_pairs[index];
+        if (!(at > pair.fastFrom + kSettleDistance)) return false;
+        auto& heap = m_steady[pair.observer];
+        heap.push_back({-pair.sight.slope(), index});
+        std::push_heap(heap.begin(), heap.end());
+        m_steadyFrom = std::max(m_steadyFrom, pair.fastFrom);
+        return true;
+    });
 }
 
 // The sight line's points x1, x2 over the piece's terrain points t1, t2: the piece's ends, or the
@@ -321,9 +405,7 @@ void SightLineWalk::rebuildSight(SightPair& pair)
     const KoGePoint3d& sample = m_samples[static_cast<int>(pair.sample)];
     pair.sight.set(sample, pair.sampleAt, m_observers[static_cast<int>(pair.observer)], pair.observerAt, m_tol.point);
     if (pair.vertical || !pair.sight.hasExtent() || pair.observerAt <= pair.sampleAt) return;
-    const double margin = 2.0 * std::max(m_tol.crossing, m_tol.touch);
-    pair.fastFrom = pair.sampleAt + margin;
-    pair.fastTo = pair.observerAt - margin;
+    pair.fastFrom = pair.sampleAt + 2.0 * std::max(m_tol.crossing, m_tol.touch);
 }
 
 void SightLineWalk::markPointsOverGaps()
