@@ -130,10 +130,18 @@ struct SightPair {
     SegmentOverLine sight; // rebuilt from the sample whenever the pair is tested exactly
     // Past this position the pair may become steady (see testPiece); never for a vertical pair or
     // one whose observer does not lie beyond its sample.
-    double fastFrom = std::numeric_limits<double>::infinity();
+    double steadyFrom = std::numeric_limits<double>::infinity();
 };
 
 enum class PairStep : std::uint8_t { kTested, kNotYetReached };
+
+// A steady pair and the slope of its sight line seen from the observer; a heap by this order has
+// the least slope in front.
+struct SteadyPair {
+    double slope;
+    std::uint32_t pair;
+    bool operator<(const SteadyPair& other) const { return slope > other.slope; }
+};
 
 // The state the walk callback works on: the pairs, the previous walk point and the gaps.
 class SightLineWalk {
@@ -168,15 +176,10 @@ private:
     std::size_t m_openPairs;        // pairs not blocked
     // The pairs admitted, neither blocked nor reached: those tested exactly on every piece, and per
     // observer the steady ones in a heap by slope, the least first (see testPiece).
-    struct SteadyPair {
-        double slope;
-        std::uint32_t pair;
-        bool operator<(const SteadyPair& other) const { return slope > other.slope; }
-    };
     std::vector<std::uint32_t> m_exact;
     std::vector<std::vector<SteadyPair>> m_steady;
     std::vector<double> m_observerAt;
-    double m_steadyFrom = -std::numeric_limits<double>::infinity(); // the largest fastFrom of a steady pair
+    double m_steadyFrom = -std::numeric_limits<double>::infinity(); // the largest steadyFrom of the steady pairs
     std::vector<std::uint32_t> m_retest;
     KoGePoint3d m_prev;
     double m_prevAt = 0.0;
@@ -240,7 +243,6 @@ void SightLineWalk::extendGaps(const KoGePoint3d& p)
 // (z - t - observer z) / w. Kept by that slope, least first, the pairs a piece may block are a
 // prefix of the heap; they take the exact test, with a margin of kSteadySlack in z for rounding.
 // Every other pair takes the exact test on every piece.
-
 void SightLineWalk::testPiece(const KoGePoint3d& p)
 {
     TerrainPiece piece{m_prev, p, m_prevAt, m_line.positionOf(p), {}};
@@ -323,11 +325,11 @@ void SightLineWalk::settlePairs(double at)
 {
     std::erase_if(m_exact, [&](std::uint32_t index) {
         SightPair& pair = m_pairs[index];
-        if (!(at > pair.fastFrom + kSettleDistance)) return false;
+        if (!(at > pair.steadyFrom + kSettleDistance)) return false;
         auto& heap = m_steady[pair.observer];
         heap.push_back({-pair.sight.slope(), index});
         std::push_heap(heap.begin(), heap.end());
-        m_steadyFrom = std::max(m_steadyFrom, pair.fastFrom);
+        m_steadyFrom = std::max(m_steadyFrom, pair.steadyFrom);
         return true;
     });
 }
@@ -405,7 +407,7 @@ void SightLineWalk::rebuildSight(SightPair& pair)
     const KoGePoint3d& sample = m_samples[static_cast<int>(pair.sample)];
     pair.sight.set(sample, pair.sampleAt, m_observers[static_cast<int>(pair.observer)], pair.observerAt, m_tol.point);
     if (pair.vertical || !pair.sight.hasExtent() || pair.observerAt <= pair.sampleAt) return;
-    pair.fastFrom = pair.sampleAt + 2.0 * std::max(m_tol.crossing, m_tol.touch);
+    pair.steadyFrom = pair.sampleAt + 2.0 * std::max(m_tol.crossing, m_tol.touch);
 }
 
 void SightLineWalk::markPointsOverGaps()
