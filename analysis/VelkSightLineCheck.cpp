@@ -218,9 +218,10 @@ bool SightLineWalk::acceptWalkPoint(const KoGePoint3d& p, Code code)
         m_stopped = true;
         return false;
     }
+    // A piece ending off the surface lies over a gap and is not tested.
     const bool tested = m_hasPrev && !isOffSurface(code);
     if (tested) testPiece(p);
-    else if (m_hasPrev && isOffSurface(code)) extendGaps(p);
+    if (m_hasPrev && !tested) extendGaps(p);
     m_prev = p;
     m_prevAt = m_line.positionOf(p);
     m_hasPrev = true;
@@ -231,8 +232,10 @@ bool SightLineWalk::acceptWalkPoint(const KoGePoint3d& p, Code code)
 void SightLineWalk::extendGaps(const KoGePoint3d& p)
 {
     auto& gaps = m_outcome.gaps;
-    if (!gaps.empty() && equalWithin(gaps.back().second, m_prev, m_tol.point)) gaps.back().second = p;
-    else gaps.emplace_back(m_prev, p);
+    if (!gaps.empty() && equalWithin(gaps.back().second, m_prev, m_tol.point))
+        gaps.back().second = p;
+    else
+        gaps.emplace_back(m_prev, p);
 }
 
 // Most open pairs are steady: tested on the piece before (which was not of zero extent), so the
@@ -452,9 +455,9 @@ void checkVerticalLine(VelkSurface& surface, const VelkSightLineRequest& request
     for (int i = 0; i < samples.length(); ++i) {
         if (onSurface && request.setZ) samples[i].z = z;
         for (int j = 0; j < observers.length(); ++j)
-            outcome.obstructions.append(onSurface ? VelkSightLineCheck::verticalSightObstruction(samples[i],
-                                                                                                observers[j], ground)
-                                                  : observers[j]);
+            outcome.obstructions.append(
+                onSurface ? VelkSightLineCheck::verticalSightObstruction(samples[i], observers[j], ground)
+                          : observers[j]);
     }
 }
 
@@ -482,8 +485,7 @@ bool VelkSightLineCheck::checkSightLines(VelkSurface* surface, const VelkSightLi
 
     SightLineWalk walk(request, outcome);
     // The walk reports false both when the check stopped it (every pair blocked) and when it failed.
-    const bool walked =
-        surface->enumPointsAlongLine(request.walkStart, request.walkEnd, sightLineWalkCallback, &walk);
+    const bool walked = surface->enumPointsAlongLine(request.walkStart, request.walkEnd, sightLineWalkCallback, &walk);
     if (!walked && !walk.stoppedByCheck()) return false;
     walk.markPointsOverGaps();
     return true;

@@ -26,8 +26,8 @@ int strideOfRing(int ring)
 }
 
 // The samples of one direction at the middles of the rings it samples, outermost first, z 0.
-void directionSamples(const KoGePoint2d& centre, const KoGePoint2d& rim, int direction,
-                      KoArray<KoGePoint3d>& samples, std::vector<int>& rings)
+void directionSamples(const KoGePoint2d& centre, const KoGePoint2d& rim, int direction, KoArray<KoGePoint3d>& samples,
+                      std::vector<int>& rings)
 {
     samples.setLength(0);
     rings.clear();
@@ -99,8 +99,8 @@ void VelkVisibilityGrid::sampleVisibilityGrid(VelkSurface* surface, const KoGePo
         if (VelkSightLineCheck::checkSightLines(surface, request, outcome)) {
             for (int k = 0; k < samples.length(); ++k) {
                 if (!outcome.sampleOnSurface[static_cast<std::size_t>(k)]) continue;
-                const int seen = seesSample(outcome.obstructions[2 * k], foot) +
-                                 seesSample(outcome.obstructions[2 * k + 1], eye);
+                const int seen =
+                    seesSample(outcome.obstructions[2 * k], foot) + seesSample(outcome.obstructions[2 * k + 1], eye);
                 writeSample(grid, rings[static_cast<std::size_t>(k)], direction, static_cast<State>(2 - seen));
             }
         }

@@ -40,10 +40,10 @@ public:
     }
 
     // Samples which parts of the surface within radius of the centre the first two observers, the
-    // foot (on the surface at the centre) and the eye, see: in each of the 1024 directions one walk from the rim to the foot tests the samples at
-    // the middles of the rings, every 8th direction for rings 0-39, every 4th for 40-79, every 2nd
-    // for 80-119 and every direction for 120-159. A sample sets its ring's cells from sector
-    // i - s/2 to i + s/2 - 1 for direction i and stride s of 2 to 8, and sector i - 1 for stride
+    // foot (on the surface at the centre) and the eye, see: in each of the 1024 directions one walk from the rim to the
+    // foot tests the samples at the middles of the rings, every 8th direction for rings 0-39, every 4th for 40-79,
+    // every 2nd for 80-119 and every direction for 120-159. A sample sets its ring's cells from sector i - s/2 to i +
+    // s/2 - 1 for direction i and stride s of 2 to 8, and sector i - 1 for stride
     // 1. Samples over no visible surface, and every sample of a direction whose walk failed, leave
     // their cells unsampled; so do all with fewer than two observers. Reports progress; cannot be
     // cancelled.

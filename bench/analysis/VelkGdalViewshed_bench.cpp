@@ -16,8 +16,8 @@ GDALRasterBandH latticeRaster()
 {
     static GDALDatasetH dataset = [] {
         GDALAllRegister();
-        GDALDatasetH made = GDALCreate(GDALGetDriverByName("MEM"), "", Site::kPosts, Site::kPosts, 1, GDT_Float64,
-                                       nullptr);
+        GDALDatasetH made =
+            GDALCreate(GDALGetDriverByName("MEM"), "", Site::kPosts, Site::kPosts, 1, GDT_Float64, nullptr);
         double transform[6] = {Site::kOriginX - 0.5, 1.0, 0.0, Site::kOriginY + Site::kPosts - 0.5, 0.0, -1.0};
         (void)GDALSetGeoTransform(made, transform);
         std::vector<double> rows(static_cast<std::size_t>(Site::kPosts) * Site::kPosts);
@@ -44,9 +44,9 @@ void BM_GdalViewshed_Lattice(benchmark::State& state)
     }
     const KoGePoint2d c = Site::centre();
     for (auto _ : state) {
-        GDALDatasetH shed = GDALViewshedGenerate(band, "MEM", "", nullptr, c.x, c.y, Site::kEyeHeight, 0.0, 255.0, 0.0,
-                                                 0.0, -1.0, 0.0, GVM_Edge, Site::kRadius, nullptr, nullptr,
-                                                 GVOT_NORMAL, nullptr);
+        GDALDatasetH shed =
+            GDALViewshedGenerate(band, "MEM", "", nullptr, c.x, c.y, Site::kEyeHeight, 0.0, 255.0, 0.0, 0.0, -1.0, 0.0,
+                                 GVM_Edge, Site::kRadius, nullptr, nullptr, GVOT_NORMAL, nullptr);
         if (!shed) state.SkipWithError("the viewshed failed");
         GDALClose(shed);
     }

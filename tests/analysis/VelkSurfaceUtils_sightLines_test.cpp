@@ -185,9 +185,9 @@ struct SightCase {
     std::vector<VelkSurface*> surfaces;
     KoGePoint3d from, to;
     bool ok;
-    KoGePoint3d want; // the first obstruction, or to
+    KoGePoint3d want;                                           // the first obstruction, or to
     std::vector<std::pair<KoGePoint3d, KoGePoint3d>> gaps = {}; // checked for one surface
-    bool wantFromEdges = false; // want is the brute force's, to 1e-3
+    bool wantFromEdges = false;                                 // want is the brute force's, to 1e-3
 };
 
 TEST(SightLines, RulesSurfacesAndFailures)
@@ -200,14 +200,25 @@ TEST(SightLines, RulesSurfacesAndFailures)
         {"on a flat surface", {f.flat.get()}, {10, 20, 10}, {90, 80, 10}, true, {90, 80, 10}},
         {"above a flat surface", {f.flat.get()}, {10, 20, 11}, {90, 80, 13}, true, {90, 80, 13}},
         {"into a wall", {f.wall.get()}, {10, 30, 5}, {90, 30, 5}, true, {49.25, 30, 5}},
-        {"grazing the wall's top", {f.wall.get()}, {10, 30, 20 + 5e-6}, {90, 30, 20 + 5e-6}, true,
-         {90, 30, 20 + 5e-6}},
-        {"just under the wall's top", {f.wall.get()}, {10, 30, 20 - 2e-5}, {90, 30, 20 - 2e-5}, true,
+        {"grazing the wall's top", {f.wall.get()}, {10, 30, 20 + 5e-6}, {90, 30, 20 + 5e-6}, true, {90, 30, 20 + 5e-6}},
+        {"just under the wall's top",
+         {f.wall.get()},
+         {10, 30, 20 - 2e-5},
+         {90, 30, 20 - 2e-5},
+         true,
          {49.999999, 30, 20 - 2e-5}},
-        {"from under the ground, out in the first piece", {f.coarse.get()}, {20, 10, 9}, {30, 10, 11}, true,
+        {"from under the ground, out in the first piece",
+         {f.coarse.get()},
+         {20, 10, 9},
+         {30, 10, 11},
+         true,
          {25, 10, 10}},
         {"under the ground all along", {f.coarse.get()}, {20, 10, 9}, {80, 70, 9.5}, true, {20, 10, 9}},
-        {"from under the ground, out after the first piece", {f.flat.get()}, {10, 10, 9}, {90, 10, 11}, true,
+        {"from under the ground, out after the first piece",
+         {f.flat.get()},
+         {10, 10, 9},
+         {90, 10, 11},
+         true,
          {10, 10, 9}},
         {"vertical, above", {f.flat.get()}, {30, 30, 15}, {30, 30, 20}, true, {30, 30, 20}},
         {"vertical, from under the ground", {f.flat.get()}, {30, 30, 5}, {30, 30, 20}, true, {30, 30, 5}},
@@ -215,31 +226,54 @@ TEST(SightLines, RulesSurfacesAndFailures)
         {"vertical, from above to under", {f.flat.get()}, {30, 30, 15}, {30, 30, 5}, true, {30, 30, 10}},
         {"vertical of no length, under", {f.flat.get()}, {30, 30, 5}, {30, 30, 5}, true, {30, 30, 5}},
         {"vertical, off the surface", {f.flat.get()}, {300, 300, 5}, {300, 300, 9}, true, {300, 300, 9}},
-        {"across a hole", {f.holed.get()}, {10, 50, 12}, {90, 50, 12}, true, {90, 50, 12},
+        {"across a hole",
+         {f.holed.get()},
+         {10, 50, 12},
+         {90, 50, 12},
+         true,
+         {90, 50, 12},
          {{{40, 50, 10}, {60, 50, 10}}}},
-        {"outside the range", {f.flat.get()}, {-500, -500, 1}, {-400, -400, 2}, true, {-400, -400, 2},
+        {"outside the range",
+         {f.flat.get()},
+         {-500, -500, 1},
+         {-400, -400, 2},
+         true,
+         {-400, -400, 2},
          {{{-500, -500, 1}, {-400, -400, 2}}}},
-        {"a walk snapped onto a post beside the line", {f.ridge.get()}, {20, 20 - 1.8e-4, 9.99},
-         {80, 80 - 1.8e-4, 9.99}, true, {}, {}, true},
+        {"a walk snapped onto a post beside the line",
+         {f.ridge.get()},
+         {20, 20 - 1.8e-4, 9.99},
+         {80, 80 - 1.8e-4, 9.99},
+         true,
+         {},
+         {},
+         true},
         {"no surface", {nullptr}, {10, 20, 11}, {90, 80, 13}, false, marker},
         {"a failed walk", {&f.failing}, {10, 20, 11}, {90, 80, 13}, false, marker},
         {"a coordinate that is not finite", {f.flat.get()}, {10, nan, 11}, {90, 80, 13}, false, marker},
         {"no surfaces", {}, {10, 20, 11}, {90, 80, 13}, false, marker},
-        {"a spike inside the first surface's hole", {f.holed.get(), f.spike.get()}, {10, 50, 12}, {90, 50, 12}, true,
+        {"a spike inside the first surface's hole",
+         {f.holed.get(), f.spike.get()},
+         {10, 50, 12},
+         {90, 50, 12},
+         true,
          {47, 50, 12}},
-        {"the spike nearer than the first surface's obstruction", {f.holed.get(), f.spike.get()}, {10, 50, 12},
-         {90, 50, 8}, true, {spikeX, 50, 12 - 0.05 * (spikeX - 10)}},
+        {"the spike nearer than the first surface's obstruction",
+         {f.holed.get(), f.spike.get()},
+         {10, 50, 12},
+         {90, 50, 8},
+         true,
+         {spikeX, 50, 12 - 0.05 * (spikeX - 10)}},
         {"nothing under the hole", {f.holed.get(), f.spike.get()}, {10, 42, 12}, {90, 42, 12}, true, {90, 42, 12}},
-        {"a failed walk under the hole", {f.holed.get(), &f.failing}, {10, 50, 12}, {90, 50, 12}, true,
-         {90, 50, 12}},
-        {"a failed walk on the first surface", {&f.failing, f.flat.get()}, {10, 20, 11}, {90, 80, 13}, false,
-         marker},
+        {"a failed walk under the hole", {f.holed.get(), &f.failing}, {10, 50, 12}, {90, 50, 12}, true, {90, 50, 12}},
+        {"a failed walk on the first surface", {&f.failing, f.flat.get()}, {10, 20, 11}, {90, 80, 13}, false, marker},
     };
     for (const SightCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const KoGePoint3d want =
             c.wantFromEdges ? velktest::firstSightObstruction(
-                                  velktest::terrainPiecesUnder(velktest::trianglesOf(f.ridge->live()), c.from, c.to), c.from, c.to, kTouch)
+                                  velktest::terrainPiecesUnder(velktest::trianglesOf(f.ridge->live()), c.from, c.to),
+                                  c.from, c.to, kTouch)
                             : c.want;
         const double tolerance = c.wantFromEdges ? 1e-3 : 1e-9;
         if (c.wantFromEdges) {

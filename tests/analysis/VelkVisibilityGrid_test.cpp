@@ -70,8 +70,8 @@ public:
 
 TEST(VisibilityGrid, AFlatSurfaceIsSeenFromBothEverywhereAndTheSamplingIgnoresCancelling)
 {
-    auto tin = buildTinHandle(rectilinearPoints(steps(-170, 170, 10), steps(-170, 170, 10),
-                                                [](double, double) { return 5.0; }));
+    auto tin = buildTinHandle(
+        rectilinearPoints(steps(-170, 170, 10), steps(-170, 170, 10), [](double, double) { return 5.0; }));
     CancellingListener listener;
     VelkProgress::setListener(&listener);
     const auto grid = sample(tin.get(), {0.5, 0.5}, 160.0, 5.0, 2.0);
@@ -123,9 +123,8 @@ TEST(VisibilityGrid, BehindAStraightRidgeTheShadowsLieWhereSimilarTrianglesPutTh
 {
     std::vector<double> xs = steps(-172, 172, 4);
     xs.insert(xs.end(), {40.5, 41, 41.5});
-    auto tin = buildTinHandle(rectilinearPoints(xs, steps(-172, 172, 4), [](double x, double) {
-        return x == 41 ? 4.0 : 0.0;
-    }));
+    auto tin = buildTinHandle(
+        rectilinearPoints(xs, steps(-172, 172, 4), [](double x, double) { return x == 41 ? 4.0 : 0.0; }));
     const KoGePoint2d centre(0.5, 0.5);
     const auto grid = sample(tin.get(), centre, 160.0, 0.0, 6.0);
     int counts[4] = {};
@@ -137,8 +136,10 @@ TEST(VisibilityGrid, BehindAStraightRidgeTheShadowsLieWhereSimilarTrianglesPutTh
             if (std::cos(phi) > 0.0) {
                 const double top = 40.5 / std::cos(phi), shadowEnd = 3.0 * top;
                 if (std::fabs(rho - top) <= 1.0 || std::fabs(rho - shadowEnd) <= 1.0) continue; // one ring
-                if (rho > shadowEnd) want = Grid::kSeenFromOne;
-                else if (rho > top) want = Grid::kSeenFromNeither;
+                if (rho > shadowEnd)
+                    want = Grid::kSeenFromOne;
+                else if (rho > top)
+                    want = Grid::kSeenFromNeither;
             }
             ASSERT_EQ(grid->state(ring, sector), want) << "ring " << ring << " sector " << sector;
             ++counts[want];
@@ -201,9 +202,8 @@ TEST(VisibilityGrid, StatesOnRollingGroundMatchSightLinesOverEveryEdgeCrossed)
 TEST(VisibilityGrid, AFailedWalkOrMissingObserversLeaveEveryCellUnsampled)
 {
     VelkFakeSurface failing;
-    auto flat = buildTinHandle(rectilinearPoints(steps(-50, 50, 10), steps(-50, 50, 10), [](double, double) {
-        return 5.0;
-    }));
+    auto flat =
+        buildTinHandle(rectilinearPoints(steps(-50, 50, 10), steps(-50, 50, 10), [](double, double) { return 5.0; }));
     KoArray<KoGePoint3d> footOnly;
     footOnly.append({0.5, 0.5, 5.0});
     Grid lonely;

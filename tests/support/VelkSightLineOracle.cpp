@@ -11,7 +11,8 @@ using Real = long double;
 
 // The parameters of a-b inside the counter-clockwise triangle p (each edge's half-plane cut in
 // turn), with the plane's z at both ends; false when the segment misses it or only touches it.
-bool clipToTriangle(const std::array<KoGePoint3d, 3>& p, const KoGePoint3d& a, const KoGePoint3d& b, VelkTerrainPiece& piece)
+bool clipToTriangle(const std::array<KoGePoint3d, 3>& p, const KoGePoint3d& a, const KoGePoint3d& b,
+                    VelkTerrainPiece& piece)
 {
     Real lo = 0.0L, hi = 1.0L;
     const Real dx = Real(b.x) - a.x, dy = Real(b.y) - a.y;
