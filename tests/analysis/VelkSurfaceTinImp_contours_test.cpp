@@ -272,4 +272,31 @@ TEST(TinContours, ProgressTicksOnceForEveryTracedTriangle)
     VelkProgress::setListener(nullptr);
 }
 
+class CancellingListener : public VelkProgress::Listener {
+public:
+    bool cancelRequested() override { return true; }
+};
+
+TEST(TinContours, CancellationShortensOnlyTheLevelLoopOfATriangleSpanningManyLevels)
+{
+    // (0, 1, 2) rises through 2000 levels; (0, 2, 3) through 2. A host that cancels cuts the first
+    // triangle's loop after one level; the second is still traced whole.
+    auto tin = buildTinFromTriangles({{0, 0, 0}, {1, 0, 2000}, {1, 1, 1.8}, {0, 1, 1.2}}, {{0, 1, 2}, {0, 2, 3}});
+    CancellingListener listener;
+    VelkProgress::setListener(&listener);
+    VelkSurfaceImpEnumContoursData data;
+    data.surface = tin.get();
+    data.interval = 1.0;
+    for (int k = 0; k <= 2001; ++k) data.levels.emplace_back().elevation = k + 0.5;
+    data.phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
+    EXPECT_TRUE(tin->collectContourSegments(&data));
+    VelkProgress::setListener(nullptr);
+    int total = 0;
+    for (const VelkSurfaceContourLevel& level : data.levels) total += level.segmentCount;
+    // Levels 0.5 and 1.5 cross the second triangle; the first gives its first level only.
+    EXPECT_EQ(data.levels[0].segmentCount, 2);
+    EXPECT_EQ(data.levels[1].segmentCount, 1);
+    EXPECT_EQ(total, 3);
+}
+
 } // namespace

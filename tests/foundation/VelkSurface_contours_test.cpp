@@ -14,6 +14,7 @@
 #include "support/VelkContourFixtures.h"
 #include "support/VelkFakeSurface.h"
 #include "support/VelkGeometryOracles.h"
+#include "support/VelkTinBuiltFixtures.h"
 
 namespace {
 
@@ -384,6 +385,43 @@ TEST(SurfaceGridLines, RegionsSampleTheWantedPartsAndTheFirstFalseStops)
     std::vector<VelkSurfaceRegionData> noRegions;
     EXPECT_FALSE(surface.enumGridLinesAlongOrientation(0.0, 2.0, Sink::add, &sink, noRegions, nullptr));
     EXPECT_EQ(surface.probe.sampled.size(), 1u);
+}
+
+TEST(SurfaceGridLines, OnAPlaneTinSamplesLieOnThePlaneAndOnTheWantedSideOfTheirRegion)
+{
+    std::vector<KoGePoint3d> points = squareTerrainPoints(400, 13);
+    for (KoGePoint3d& p : points) p.z = 0.25 * p.x - 0.5 * p.y + 40;
+    VelkTestTinSurface surface(buildDelaunayTin(points));
+    KoArray<KoGePoint3d> box;
+    box.append({10, 10, 0});
+    box.append({90, 90, 0});
+    const KoArray<KoGePoint3d> square = velktest::makePolygon({{30, 30, 0}, {70, 30, 0}, {70, 70, 0}, {30, 70, 0}});
+    struct Samples {
+        std::vector<KoGePoint3d> points;
+        int runs = 0;
+        static bool add(const KoArray<KoGePoint3d>& run, const KoGeLineSeg3d&, void* data)
+        {
+            auto& s = *static_cast<Samples*>(data);
+            ++s.runs;
+            s.points.insert(s.points.end(), run.begin(), run.end());
+            return true;
+        }
+    };
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode == 0 ? "no regions" : mode == 1 ? "inside the square" : "outside the square");
+        std::vector<VelkSurfaceRegionData> regions;
+        if (mode != 0) regions.push_back({square, mode == 1});
+        Samples samples;
+        EXPECT_TRUE(surface.enumGridLinesAlongOrientation(0.3, 7.0, Samples::add, &samples, regions, &box));
+        EXPECT_GT(samples.runs, 5);
+        for (const KoGePoint3d& p : samples.points) {
+            EXPECT_NEAR(p.z, 0.25 * p.x - 0.5 * p.y + 40, 1e-9);
+            const bool inside = velktest::windingNumber(p.x, p.y, square) != 0;
+            const bool border = velktest::distanceToBorder(p.x, p.y, square) < 1e-9;
+            const bool wantedSide = mode == 0 || (mode == 1 ? inside : !inside);
+            EXPECT_TRUE(wantedSide || border) << p.x << " " << p.y;
+        }
+    }
 }
 
 } // namespace
