@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "VelkSurfaceRes.h"
-#include "VelkSurfaceServicesCacheEnabler.h"
 #include "analysis/VelkSightLineCheck.h"
 #include "platform/geometry/KoGeTol.h"
 #include "platform/math/VelkGeArc2d.h"
@@ -83,10 +82,6 @@ void VelkVisibilityGrid::sampleVisibilityGrid(VelkSurface* surface, const KoGePo
     KoArray<KoGePoint3d> footAndEye;
     footAndEye.append(foot);
     footAndEye.append(eye);
-    // Consecutive walks start near each other at the rim and all end at the foot: with the
-    // surface's location cache on, each end is found from the last one instead of from the
-    // other end of the previous walk.
-    const VelkSurfaceServicesCacheEnabler locationCache(surface, 1);
     const VelkGeArc2d circle(centre, radius, false);
     KoArray<KoGePoint3d> samples;
     std::vector<int> rings;
