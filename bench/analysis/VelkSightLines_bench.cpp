@@ -81,8 +81,9 @@ void BM_VisibilitySampling_Lattice(benchmark::State& state)
 }
 BENCHMARK(BM_VisibilitySampling_Lattice)->Unit(benchmark::kMillisecond);
 
-// 360 sight lines from the eye to the ground at the rim.
-void BM_SightLines_EyeToRim(benchmark::State& state)
+// 360 sight lines from the eye to the rim: to the ground there (most are blocked on the way, and
+// the walk's report stops there) and 60 above it (hardly any is blocked: every piece is tested).
+void sightLinesToTheRim(benchmark::State& state, double above)
 {
     VelkSurfaceTin& tin = latticeTin();
     const KoGePoint3d from = eye();
@@ -91,7 +92,8 @@ void BM_SightLines_EyeToRim(benchmark::State& state)
     int blocked = 0;
     for (auto _ : state) {
         blocked = 0;
-        for (const KoGePoint3d& to : rim) {
+        for (const KoGePoint3d& ground : rim) {
+            const KoGePoint3d to(ground.x, ground.y, ground.z + above);
             KoGePoint3d obstruction;
             if (!VelkSurfaceUtils::getFirstObstructPointsAlongLines(&tin, from, to, obstruction, gaps))
                 state.SkipWithError("a sight line failed");
@@ -101,7 +103,18 @@ void BM_SightLines_EyeToRim(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSightLines);
     state.counters["blocked"] = blocked;
 }
+
+void BM_SightLines_EyeToRim(benchmark::State& state)
+{
+    sightLinesToTheRim(state, 0.0);
+}
 BENCHMARK(BM_SightLines_EyeToRim)->Unit(benchmark::kMillisecond);
+
+void BM_SightLines_EyeToAboveTheRim(benchmark::State& state)
+{
+    sightLinesToTheRim(state, 60.0);
+}
+BENCHMARK(BM_SightLines_EyeToAboveTheRim)->Unit(benchmark::kMillisecond);
 
 // The same 360 walks, each point handed to a callback that does nothing.
 void BM_SightLines_BareWalks(benchmark::State& state)
