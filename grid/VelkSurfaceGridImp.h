@@ -10,6 +10,7 @@
 #include "VelkSurfaceGrid.h"
 #include "VelkSurfaceGridCell.h"
 #include "VelkSurfaceGridPoint.h"
+#include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceImp.h"
 #include "grid/VelkSurfaceGridFile.h"
 
@@ -210,9 +211,11 @@ public:
     void cellAtIJ(Cell& cell, std::int32_t i, std::int32_t j);
     // The handle of the record of the cell chosen at (x, y) and its corner-0 indices (a visible cell
     // sharing a grid line or node first); the unset handle when none.
-    VelkSurfaceGridPointDataEx pointDataAtXY(double x, double y, std::int32_t& i, std::int32_t& j);
+    VelkSurfaceGridPointDataEx pointDataAtXY(double x, double y, std::int32_t& i, std::int32_t& j,
+                                             double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge);
     VelkSurfaceGridPointDataEx chooseCellAtNode(std::int32_t& i, std::int32_t& j, bool onLineI, bool onLineJ);
-    bool cellContainingXY(double x, double y, Cell& cell);
+    bool cellContainingXY(double x, double y, Cell& cell,
+                          double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge);
     void locateXY(double x, double y, Cell& cell, Edge& edge, Corner& corner, double tolerance);
     // False, the outputs untouched, for a cell that is not set or lies at the index limits.
     bool getCellNeighbors(const Cell& cell, Cell& below, Cell& right, Cell& left, Cell& above);
@@ -228,9 +231,11 @@ public:
                           KoArray<int>* flagsAB, KoArray<int>* flagsBC, KoArray<int>* flagsCA);
     bool trianglesForPoint(const VelkSurfaceGridPoint& point, KoArray<KoGePoint3d>& a, KoArray<KoGePoint3d>& b,
                            KoArray<KoGePoint3d>& c);
-    // z of the plane of the first triangle holding (x, y) within the edge tolerance: kOk; kFailed
-    // when none does; z = 0 and kOk for a cell that is not actual.
+    // z of the plane of the triangle holding (x, y), else of the first within the edge tolerance:
+    // kOk; kFailed when none is; z = 0 and kOk for a cell that is not actual.
     VelkSurfaceStatus::Status elevationInCell(const Cell& cell, double x, double y, double& z);
+    // z of the first triangle holding (x, y) within the tolerance; false, z untouched, when none does.
+    bool planeElevationInCell(const Cell& cell, double x, double y, double tolerance, double& z);
     void XYZRange(double& xMin, double& yMin, double& zMin, double& xMax, double& yMax, double& zMax) const;
     // Edge and corner codes of a location in cell A in terms of cell B (A itself or one of its eight
     // neighbours); false when B does not share the location.

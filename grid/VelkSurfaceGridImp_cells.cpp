@@ -62,6 +62,20 @@ bool onInnerSide(const KoGePoint3d& a, const KoGePoint3d& b, double x, double y,
     return cross >= -tolerance * std::sqrt(ex * ex + ey * ey);
 }
 
+// z of the triangle's plane at (x, y); at a vertex exactly that vertex's elevation.
+double planeElevation(const VelkSurfaceGridTriangle& tri, double x, double y)
+{
+    const KoGePoint3d& a = tri.a;
+    for (const KoGePoint3d* v : {&tri.a, &tri.b, &tri.c})
+        if (v->x == x && v->y == y) return v->z;
+    const double ux = tri.b.x - a.x, uy = tri.b.y - a.y, uz = tri.b.z - a.z;
+    const double vx = tri.c.x - a.x, vy = tri.c.y - a.y, vz = tri.c.z - a.z;
+    const double nx = uy * vz - uz * vy;
+    const double ny = uz * vx - ux * vz;
+    const double nz = ux * vy - uy * vx;
+    return nz >= 1e-25 ? a.z - ((x - a.x) * nx + (y - a.y) * ny) / nz : a.z;
+}
+
 } // namespace
 
 // Building and choosing cells.
@@ -107,10 +121,11 @@ VelkSurfaceGridPointDataEx VelkSurfaceGridImp::chooseCellAtNode(std::int32_t& i,
     return handleOf(i, j);
 }
 
-VelkSurfaceGridPointDataEx VelkSurfaceGridImp::pointDataAtXY(double x, double y, std::int32_t& i, std::int32_t& j)
+VelkSurfaceGridPointDataEx VelkSurfaceGridImp::pointDataAtXY(double x, double y, std::int32_t& i, std::int32_t& j,
+                                                             double tolerance)
 {
     bool onLineI = false, onLineJ = false;
-    if (!ijFromXY(x, y, i, j, &onLineI, &onLineJ, VelkSurfaceTolerances::m_pointLiesOnTriangleEdge))
+    if (!ijFromXY(x, y, i, j, &onLineI, &onLineJ, tolerance))
         return VelkSurfaceGridPointDataEx{};
     return chooseCellAtNode(i, j, onLineI, onLineJ);
 }
@@ -158,10 +173,10 @@ void VelkSurfaceGridImp::descendIntoSubCells(double x, double y, VelkSurfaceGrid
     }
 }
 
-bool VelkSurfaceGridImp::cellContainingXY(double x, double y, Cell& cell)
+bool VelkSurfaceGridImp::cellContainingXY(double x, double y, Cell& cell, double tolerance)
 {
     std::int32_t i, j;
-    if (!pointDataAtXY(x, y, i, j).getRecord()) {
+    if (!pointDataAtXY(x, y, i, j, tolerance).getRecord()) {
         cell.reset();
         return false;
     }
@@ -332,36 +347,32 @@ bool VelkSurfaceGridImp::trianglesForPoint(const VelkSurfaceGridPoint& point, Ko
     return false;
 }
 
+bool VelkSurfaceGridImp::planeElevationInCell(const Cell& cell, double x, double y, double tolerance, double& z)
+{
+    VelkSurfaceGridTriangle triangles[4];
+    const int count = cellTriangles(cell, triangles);
+    for (int t = 0; t < count; ++t) {
+        const VelkSurfaceGridTriangle& tri = triangles[t];
+        if (onInnerSide(tri.a, tri.b, x, y, tolerance) && onInnerSide(tri.b, tri.c, x, y, tolerance) &&
+            onInnerSide(tri.c, tri.a, x, y, tolerance)) {
+            z = planeElevation(tri, x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInCell(const Cell& cell, double x, double y, double& z)
 {
     if (!cell.isActualCell()) {
         z = 0.0;
         return VelkSurfaceStatus::kOk;
     }
-    VelkSurfaceGridTriangle triangles[4];
-    const int count = cellTriangles(cell, triangles);
-    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
-    for (int t = 0; t < count; ++t) {
-        const KoGePoint3d& a = triangles[t].a;
-        const KoGePoint3d& b = triangles[t].b;
-        const KoGePoint3d& c = triangles[t].c;
-        if (!onInnerSide(a, b, x, y, tolerance) || !onInnerSide(b, c, x, y, tolerance) ||
-            !onInnerSide(c, a, x, y, tolerance))
-            continue;
-        // At a vertex the plane gives back that vertex's elevation exactly.
-        for (const KoGePoint3d* v : {&a, &b, &c})
-            if (v->x == x && v->y == y) {
-                z = v->z;
-                return VelkSurfaceStatus::kOk;
-            }
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-        const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        const double nx = uy * vz - uz * vy;
-        const double ny = uz * vx - ux * vz;
-        const double nz = ux * vy - uy * vx;
-        z = nz >= 1e-25 ? a.z - ((x - a.x) * nx + (y - a.y) * ny) / nz : a.z;
+    // The triangle that holds the position comes first: the first one within the tolerance would
+    // extrapolate a neighbour's plane beside an inner diagonal.
+    if (planeElevationInCell(cell, x, y, 0.0, z) ||
+        planeElevationInCell(cell, x, y, VelkSurfaceTolerances::m_pointLiesOnTriangleEdge, z))
         return VelkSurfaceStatus::kOk;
-    }
     return VelkSurfaceStatus::kFailed;
 }
 
@@ -369,6 +380,13 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
 {
     Cell cell;
     if (!cellContainingXY(x, y, cell) || !cell.isVisible()) return VelkSurfaceStatus::kOutsideSurface;
+    if (planeElevationInCell(cell, x, y, 0.0, z)) return VelkSurfaceStatus::kOk;
+    // A position just below a grid line counts as on it and so lies a little outside the cell
+    // chosen; the visible cell that holds it, when there is one, gives its elevation without
+    // extrapolation.
+    Cell holding;
+    if (cellContainingXY(x, y, holding, 0.0) && holding.isVisible() && planeElevationInCell(holding, x, y, 0.0, z))
+        return VelkSurfaceStatus::kOk;
     return elevationInCell(cell, x, y, z);
 }
 
