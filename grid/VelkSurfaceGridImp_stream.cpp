@@ -23,6 +23,14 @@ constexpr short kFirstVersionWithConstruction = 192;
 constexpr std::uint64_t kIntBytes = 4;
 constexpr Record kDefaultRecord{0.0, Record::kNewRecordFlags, Record::kNoLink};
 
+// Storage for a block about to be read: left unwritten, so that a count the stream cannot back
+// costs address space but no memory.
+template <class T>
+std::unique_ptr<T[]> unwrittenArray(std::size_t count)
+{
+    return std::unique_ptr<T[]>(new T[count]);
+}
+
 bool hasKind(std::uint32_t flags, std::uint32_t kind)
 {
     return (flags & Record::kKindMask) == kind;
@@ -207,9 +215,9 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
     if (m_numCols < 1) return false;
     const std::size_t columns = static_cast<std::size_t>(m_numCols);
     if (!in.mayHold((2 * columns + 1) * kIntBytes)) return false;
-    std::vector<std::int32_t> firstRow(columns);
-    std::vector<std::int32_t> cumulative(columns + 1);
-    if (!in.bytes(firstRow.data(), columns * kIntBytes) || !in.bytes(cumulative.data(), (columns + 1) * kIntBytes))
+    const auto firstRow = unwrittenArray<std::int32_t>(columns);
+    const auto cumulative = unwrittenArray<std::int32_t>(columns + 1);
+    if (!in.bytes(firstRow.get(), columns * kIntBytes) || !in.bytes(cumulative.get(), (columns + 1) * kIntBytes))
         return false;
     // Spans run up from the first row, inside the stated rectangle, and the running count never falls.
     if (cumulative[0] != 0) return false;
@@ -246,14 +254,17 @@ bool VelkSurfaceGridImp::readExtraPoints(const VelkGridStreamIn& in, const std::
         !fitsPointNumbers(m_numCols, m_numRows, midpointCount) ||
         !in.mayHold(std::uint64_t(midpointCount) * sizeof(SubdivisionRecord)))
         return false;
-    std::vector<SubdivisionRecord> midpoints(static_cast<std::size_t>(midpointCount), SubdivisionRecord{});
-    if (midpointCount > 0 && !in.bytes(midpoints.data(), midpoints.size() * sizeof(SubdivisionRecord))) return false;
+    const auto midpointBlock = unwrittenArray<SubdivisionRecord>(static_cast<std::size_t>(midpointCount));
+    if (midpointCount > 0 && !in.bytes(midpointBlock.get(), std::size_t(midpointCount) * sizeof(SubdivisionRecord)))
+        return false;
     if (!in.i32(sideCount) || sideCount < 0 || sideCount > kMaxExtraRecords ||
         !fitsPointNumbers(m_numCols, m_numRows, std::int64_t{midpointCount} + sideCount) ||
         !in.mayHold(std::uint64_t(sideCount) * sizeof(Record)))
         return false;
-    std::vector<Record> sides(static_cast<std::size_t>(sideCount), Record{});
-    if (sideCount > 0 && !in.bytes(sides.data(), sides.size() * sizeof(Record))) return false;
+    const auto sideBlock = unwrittenArray<Record>(static_cast<std::size_t>(sideCount));
+    if (sideCount > 0 && !in.bytes(sideBlock.get(), std::size_t(sideCount) * sizeof(Record))) return false;
+    std::vector<SubdivisionRecord> midpoints(midpointBlock.get(), midpointBlock.get() + midpointCount);
+    std::vector<Record> sides(sideBlock.get(), sideBlock.get() + sideCount);
 
     // Kinds and links: node links name midpoints, midpoint links name midpoints (0 to 3) and side
     // points (4 to 7); link 8 and the links of side points are followed by nothing.
