@@ -67,8 +67,9 @@ std::vector<unsigned char> subdividedCellFile()
     s.raw(&midpoint, sizeof midpoint);
     s.i32(4);
     for (int k = 0; k < 4; ++k) {
-        // The bottom and left side points are corner 0 of sub-cells 1 and 3.
-        const std::uint32_t cellFlags = (k == 1 || k == 2) ? kVisibleMethod2 : 0;
+        // The bottom side point is corner 0 of the lower right sub-cell, which is visible; the left
+        // one that of the upper left sub-cell, which is not actual.
+        const std::uint32_t cellFlags = k == 1 ? kVisibleMethod2 : 0;
         const Record side{10.0 + k, Record::kSidePoint | Record::kHasElevation | cellFlags, kNone};
         s.raw(&side, sizeof side);
     }

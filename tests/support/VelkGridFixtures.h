@@ -42,7 +42,8 @@ struct VelkGridStreamBytes {
 
 // The file (version 701) of one cell (0, 0) on unit spacings, subdivided once: corners z 0, 1, 2, 3
 // (corners 0 to 3), its midpoint (z 1.5, link 8 holding 0xDEADBEEF) and four side points (z 10, 11,
-// 12, 13 for right, bottom, left, top). Offsets of the parts are those of the grid file layout.
+// 12, 13 for right, bottom, left, top). Its upper left sub-cell is not actual, the other three are
+// visible. Offsets of the parts are those of the grid file layout.
 std::vector<unsigned char> subdividedCellFile();
 
 } // namespace velktest
