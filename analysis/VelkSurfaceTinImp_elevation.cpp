@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tin/VelkSurfaceTinImp.h"
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double y, double* z, bool acceptHidden)
@@ -10,7 +12,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXY(double x, double 
     // shared vertex or edge.
     if (!acceptHidden && !findVisibleTriangleAtLocation(tri, vertex, edge, nullptr, nullptr, nullptr))
         return VelkSurfaceStatus::kTriangleNotVisible;
-    if (z) *z = findElevationAtXYInTriangle(x, y, tri);
+    // Elevations far apart can make the plane overflow: no answer rather than a non-finite one.
+    const double found = findElevationAtXYInTriangle(x, y, tri);
+    if (!std::isfinite(found)) return VelkSurfaceStatus::kFailed;
+    if (z) *z = found;
     return VelkSurfaceStatus::kOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinCoordinateLimit.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ private:
         const double t = (n.dotProduct(p[0] - KoGePoint3d()) - n.dotProduct(m_origin - KoGePoint3d())) / denominator;
         if (!(t >= 0.0)) return false;
         hit = m_origin + m_direction * t;
-        return true;
+        return std::isfinite(hit.x) && std::isfinite(hit.y) && std::isfinite(hit.z);
     }
 
     VelkSurfaceTinImp& m_tin;
@@ -203,6 +204,22 @@ private:
     double m_previousRayZ = 0.0;
     std::vector<KoGePoint3d> m_pending;
 };
+
+// The direction scaled by a power of two so that its largest component lies in [1, 2): the same
+// ray, free of overflow in its length and products. False for a ray that has no such form: a zero
+// or non-finite direction, or an origin that is not finite or lies beyond the coordinate limit in
+// plan (no TIN reaches there; its height is free, as a vertical ray ignores it).
+bool scaledRayDirection(const KoGePoint3d& origin, const KoGeVector3d& direction, KoGeVector3d& scaled)
+{
+    if (!isWithinTinCoordinateLimit(origin.x, origin.y) || !std::isfinite(origin.z)) return false;
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z)) return false;
+    const double largest = std::max({std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)});
+    if (largest == 0.0) return false;
+    const int exponent = std::ilogb(largest);
+    scaled = KoGeVector3d(std::ldexp(direction.x, -exponent), std::ldexp(direction.y, -exponent),
+                          std::ldexp(direction.z, -exponent));
+    return true;
+}
 
 // Length of the plan probe: the farthest range corner from the origin, a little more.
 double probeLength(VelkSurfaceTinImp& tin, const KoGePoint3d& origin)
@@ -218,13 +235,14 @@ double probeLength(VelkSurfaceTinImp& tin, const KoGePoint3d& origin)
 } // namespace
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findRayIntersections(const KoGePoint3d& origin,
-                                                                  const KoGeVector3d& direction,
+                                                                  const KoGeVector3d& rawDirection,
                                                                   std::vector<KoGePoint3d>& hits,
                                                                   std::uint64_t maxCount)
 {
     if (getNumberOfTriangles() < 3) return VelkSurfaceStatus::kNoTriangles;
+    KoGeVector3d direction;
+    if (!scaledRayDirection(origin, rawDirection, direction)) return VelkSurfaceStatus::kFailed;
     if (direction.x == 0.0 && direction.y == 0.0) {
-        if (direction.z == 0.0) return VelkSurfaceStatus::kFailed;
         double z = 0.0;
         if (findElevationAtXY(origin.x, origin.y, &z, false) != VelkSurfaceStatus::kOk)
             return VelkSurfaceStatus::kNoOverlap;
@@ -245,13 +263,15 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurfaceBruteFor
                                                                                    KoGePoint3d& hit)
 {
     hit = KoGePoint3d(0.0, 0.0, 0.0);
+    KoGeVector3d scaled;
+    if (!scaledRayDirection(origin, direction, scaled)) return VelkSurfaceStatus::kFailed;
     struct Search {
         VelkSurfaceTinImp* tin;
         const KoGePoint3d& origin;
         const KoGeVector3d& direction;
         KoGePoint3d& hit;
         VelkSurfaceStatus::Status status = VelkSurfaceStatus::kNoOverlap;
-    } search{this, origin, direction, hit};
+    } search{this, origin, scaled, hit};
     enumTriangles(
         [](std::uint32_t tri, void* user) {
             auto& s = *static_cast<Search*>(user);
@@ -259,7 +279,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findIntersectionWithSurfaceBruteFor
             KoGePoint3d p[3];
             s.tin->getPoints(tri, p);
             const bool hitFound =
-                VelkGeUtils::intersectRayWithTriangle(p[0], p[1], p[2], s.origin, s.direction, &s.hit);
+                VelkGeUtils::intersectRayWithTriangle(p[0], p[1], p[2], s.origin, s.direction, &s.hit) &&
+                std::isfinite(s.hit.x) && std::isfinite(s.hit.y) && std::isfinite(s.hit.z);
             s.status = hitFound ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kNoOverlap;
             return !hitFound;
         },

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "platform/os/VelkOsFiles.h"
+
 namespace VelkIndexedFileIO {
 
 namespace {
@@ -53,7 +55,8 @@ bool VelkFileManagerBase::openForRead()
 {
     if (m_path.empty()) return false;
     closeStream();
-    m_stream = openByName(m_path, "rb");
+    // Only a regular file: a FIFO or a device would block or never end.
+    m_stream = VelkOs::openRegularFileForRead(VelkSurfaceFilename::ToUtf8(m_path), "rb");
     return m_stream != nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include "VelkSurfaceFilename.h"
 #include "VelkSurfaceMemoryManager.h"
+#include "platform/os/VelkOsFiles.h"
 #include "platform/os/VelkOsVirtualMemory.h"
 
 namespace {
@@ -139,7 +140,8 @@ bool VelkManagedRecordArray::saveToFile(const wchar_t* path) const
 
 bool VelkManagedRecordArray::loadFromFile(const wchar_t* path)
 {
-    FileHandle file = openFile(path, "rb");
+    if (!path || !*path) return false;
+    FileHandle file(VelkOs::openRegularFileForRead(VelkSurfaceFilename::ToUtf8(path), "rb"));
     if (!file) return false;
     struct stat info {};
     if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -1,5 +1,7 @@
 #include "foundation/VelkSurfaceFileManager.h"
 
+#include "foundation/VelkHostPath.h"
+
 VelkSurfaceFileManager::VelkSurfaceFileManager(const VelkSurfaceFilename& path, bool deleteOnClose)
 {
     setPrefix(kTempFilePrefix);
@@ -9,13 +11,9 @@ VelkSurfaceFileManager::VelkSurfaceFileManager(const VelkSurfaceFilename& path, 
         setPath(VelkSurfaceFilename::TempFileName(kTempFilePrefix));
         return;
     }
-    VelkSurfaceFilename drive, directory, name, extension;
-    path.splitpath(drive, directory, name, extension);
-    if (name.empty()) return;
-    if (!drive.empty() && !directory.empty())
-        setPath(path);
-    else
-        setPrefix(name);
+    // A Linux host's relative path names a file in the current folder, not a temporary-name prefix.
+    const VelkSurfaceFilename file = VelkHostPath::absoluteFile(path);
+    setPath(file.empty() ? path : file);
 }
 
 VelkSurfaceFileManager::~VelkSurfaceFileManager() = default;

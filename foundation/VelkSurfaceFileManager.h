@@ -4,9 +4,10 @@
 
 #include "foundation/VelkFileManagerBase.h"
 
-// A file manager with a sequential position. A path with a directory and a root is used as it is;
-// a bare file name only names the temporary file made at the first open for write; an empty path
-// becomes a new temporary file at once.
+// A file manager with a sequential position. A path that names a file is used as it is, a
+// relative one joined to the current folder at construction; a path that names no file (ending in
+// a separator) is kept as given, so that every open fails; an empty path becomes a new temporary
+// file at once.
 class VelkSurfaceFileManager : public VelkIndexedFileIO::VelkFileManagerBase {
 public:
     VelkSurfaceFileManager(const VelkSurfaceFilename& path, bool deleteOnClose);

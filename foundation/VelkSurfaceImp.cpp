@@ -193,35 +193,65 @@ bool VelkSurfaceImp::enumTriangles(VelkSurface::TriangleCallback callback, void*
     return enumTriangles(&request);
 }
 
+bool VelkSurfaceImp::isOuterBorderCacheValid() const
+{
+    const std::lock_guard lock(m_borderCacheMutex);
+    return m_outerBorderCacheValid;
+}
+
+bool VelkSurfaceImp::isInnerBorderCacheValid() const
+{
+    const std::lock_guard lock(m_borderCacheMutex);
+    return m_innerBorderCacheValid;
+}
+
+void VelkSurfaceImp::setOuterBorderCacheValid(bool valid)
+{
+    const std::lock_guard lock(m_borderCacheMutex);
+    m_outerBorderCacheValid = valid;
+}
+
+void VelkSurfaceImp::setInnerBorderCacheValid(bool valid)
+{
+    const std::lock_guard lock(m_borderCacheMutex);
+    m_innerBorderCacheValid = valid;
+}
+
 void VelkSurfaceImp::clearOuterBorderCache()
 {
+    const std::lock_guard lock(m_borderCacheMutex);
     m_outerBorderCache.clear();
     m_outerBorderCacheValid = false;
 }
 
 void VelkSurfaceImp::clearInnerBorderCache()
 {
+    const std::lock_guard lock(m_borderCacheMutex);
     m_innerBorderCache.clear();
     m_innerBorderCacheValid = false;
 }
 
 void VelkSurfaceImp::cacheOuterBorder(KoArray<KoGePoint3d>& polygon)
 {
+    const std::lock_guard lock(m_borderCacheMutex);
     moveInto(m_outerBorderCache, polygon);
 }
 
 void VelkSurfaceImp::cacheInnerBorder(KoArray<KoGePoint3d>& polygon)
 {
+    const std::lock_guard lock(m_borderCacheMutex);
     moveInto(m_innerBorderCache, polygon);
 }
 
 bool VelkSurfaceImp::enumCachedOuterBorders(VelkSurface::BorderCallback callback, void* data) const
 {
+    const std::lock_guard lock(m_borderCacheMutex);
     return enumCache(m_outerBorderCache, callback, data);
 }
 
 bool VelkSurfaceImp::enumCachedInnerBorders(VelkSurface::BorderCallback callback, void* data) const
 {
+    const std::lock_guard lock(m_borderCacheMutex);
     return enumCache(m_innerBorderCache, callback, data);
 }
 

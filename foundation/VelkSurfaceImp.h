@@ -7,6 +7,7 @@
 #include "VelkSurface.h"
 #include "VelkSurfaceStatus.h"
 #include "foundation/KoArray.h"
+#include "foundation/VelkOwnedMutex.h"
 #include "platform/geometry/KoGePoint3d.h"
 #include "platform/geometry/KoGeVector3d.h"
 
@@ -168,10 +169,13 @@ public:
     // Runs the request form of enumTriangles over {callback, data}.
     bool enumTriangles(VelkSurface::TriangleCallback callback, void* data);
 
-    bool isOuterBorderCacheValid() const { return m_outerBorderCacheValid; }
-    bool isInnerBorderCacheValid() const { return m_innerBorderCacheValid; }
-    void setOuterBorderCacheValid(bool valid) { m_outerBorderCacheValid = valid; }
-    void setInnerBorderCacheValid(bool valid) { m_innerBorderCacheValid = valid; }
+    // The border caches are read and written under borderCacheMutex(), which each of these takes
+    // itself; a caller that fills or serves the caches in several steps holds it across them.
+    VelkOwnedMutex& borderCacheMutex() const { return m_borderCacheMutex; }
+    bool isOuterBorderCacheValid() const;
+    bool isInnerBorderCacheValid() const;
+    void setOuterBorderCacheValid(bool valid);
+    void setInnerBorderCacheValid(bool valid);
     void clearOuterBorderCache();
     void clearInnerBorderCache();
     // Moves the polygon into the cache; the source is left empty with grow length 8.
@@ -204,6 +208,7 @@ private:
     bool m_innerBorderCacheValid = false;
     std::vector<KoArray<KoGePoint3d>> m_outerBorderCache;
     std::vector<KoArray<KoGePoint3d>> m_innerBorderCache;
+    mutable VelkOwnedMutex m_borderCacheMutex;
     bool m_fileBacked = false;
     std::unique_ptr<VelkSurfaceFilename> m_file;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "VelkSurface.h"
@@ -11,6 +12,7 @@
 #include "VelkSurfaceStreamCallbacks.h"
 
 class KoGeVector2d;
+class VelkLODManager;
 class VelkPointReader;
 class VelkSurfaceTinImp;
 
@@ -85,6 +87,12 @@ public:
         double trianglePagesPerPoint;
     };
 
+    // The simplifier that simplify builds.
+    enum SimplifyType : int {
+        kQuadTreeRandomPoints = 0,
+        kMultipleChoice = 1,
+    };
+
     // Handle: construction, copies and snapshots.
     VelkSurfaceTin(const wchar_t* name, const wchar_t* description, bool createRangePoints);
     // Takes copies of the other's live implementation and snapshot; no level-of-detail managers.
@@ -141,8 +149,64 @@ public:
     VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
                                             VelkSurfacePoint::VelkSurfacePointType type,
                                             std::vector<std::uint32_t>* newIndices);
+    // kInvalidPoint, the surface unchanged, for |x| or |y| beyond 1e15 or not finite.
     VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
                                           std::uint32_t* index, bool makeVisible, bool legalize);
+    // Splits the edge of tri, and the triangle across it, at the stored point, which must lie on
+    // the edge: the split's status (kOk and nothing done for an open edge or edge 3), kInvalidPoint
+    // for a point without a record or already in the network, kFailed for a triangle that is not
+    // in the network.
+    VelkSurfaceStatus::Status addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri,
+                                                              VelkSurfaceTinTriangleEdge edge, bool makeVisible,
+                                                              bool legalize);
+
+    // Editing.
+    // Sets the point's z (relative: moves it by z) and keeps the z range in step; the triangles
+    // are not re-legalised. kOk, or kInvalidPoint for an index without a record.
+    VelkSurfaceStatus::Status modifyPoint(std::uint32_t point, double z, bool relative);
+    // The same for the vertex within 1.0 of (x, y); the search's status when there is none.
+    VelkSurfaceStatus::Status modifyPointAtXY(double x, double y, double z, bool relative);
+    // One pass with the given limit and its option bit; the stored limit and option word stay.
+    VelkSurfaceStatus::Status processTrianglesForMaximumSideLength(double length);
+    VelkSurfaceStatus::Status processTrianglesForMaximumAngleFaceToBorder(double angle);
+    // Thins the points in place (inside the boundary when it has a point); removed receives the
+    // count of points removed. kFailed for another type. The double and the TIN are not used.
+    VelkSurfaceStatus::Status simplify(SimplifyType type, int flags, double percent, double maxError,
+                                       KoArray<KoGePoint3d>& boundary, double& unused, std::int32_t& removed,
+                                       VelkSurfaceTin* unusedTin);
+    // The range of the initial edge-collapse costs: (largest double, lowest double) without any
+    // collapsible edge. Always kOk; the TIN is not changed.
+    VelkSurfaceStatus::Status getQuadricErrorRange(double percent, double maxError, KoArray<KoGePoint3d>& boundary,
+                                                   double& minimum, double& maximum);
+
+    // Range, exterior and storage maintenance. Range coordinates that are not finite change nothing.
+    void updateRange(double x, double y, double z, bool* grew);
+    void setRange(double minX, double minY, double minZ, double maxX, double maxY, double maxZ);
+    // The four indices are sorted into lower-left, lower-right, upper-right, upper-left first;
+    // nothing changes unless each names a point record.
+    void setRangePoints(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, bool rebuild);
+    // Rebuilds the exterior ring when its fans are not counter-clockwise (always with skipCheck);
+    // false when it cannot be found.
+    bool recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck);
+    // extremes holds left, bottom, right, top, left; the point replaces a holder it beats. Nothing
+    // unless the point and the holders it is compared with name point records.
+    void updateExtremePoint(std::uint32_t* const extremes, int which, std::uint32_t point);
+    void updateExtremePoints(std::uint32_t* const extremes, std::uint32_t point);
+    // Every type (0xFFFFFFFF) empties the points and the range points too, any other type only the
+    // triangles.
+    void emptyPoints(VelkSurfacePoint::VelkSurfacePointType type);
+    // The triangles go; the points stay, outside the network.
+    void emptyTriangles();
+
+    // Edit tracking: what the edits since the last start of tracking touched.
+    void getEffectedPointsInEdit(std::unordered_set<std::uint32_t>& out) const;
+    void getEffectedTrianglesInEdit(std::unordered_set<std::uint32_t>& out) const;
+    // Some edited point moved a triangle's vertex by more than a tenth of the z range.
+    bool hasSignificantEditChange();
+    // While tracking: an edited triangle in the network lies on the border of the visible surface.
+    bool isBorderChanged() const;
+    // The triangle level-of-detail manager's update after edits; false without a manager.
+    bool updateLeafClusters();
 
     // Counts and measures.
     std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
@@ -164,7 +228,9 @@ public:
     bool validateSnapshot();
 
     // Streams, files, renumbering and page statistics. The factories give an empty pointer when
-    // the read fails; from version 197 the stream carries the snapshot after a flag word.
+    // the read fails; from version 197 the stream carries the snapshot after a flag word. File
+    // paths: a relative one names a file in the current folder; one ending in a separator names no
+    // file and fails; only regular files are read.
     static std::unique_ptr<VelkSurfaceTin> CreateFromMMS(const VelkSurfaceFilename& path, const wchar_t* name,
                                                          const wchar_t* description);
     static std::unique_ptr<VelkSurfaceTin> CreateFromPtsTri(const VelkSurfaceFilename& path, const wchar_t* name,
@@ -222,6 +288,20 @@ public:
     using VelkSurface::enumTriangles;
     bool enumTrianglesAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
     bool enumPointsAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
+    using EdgeCallback = bool (*)(VelkSurfaceTinEdge edge, void* data);
+    // The half-edges leaving the point, in the turn's order; true for an index without a record.
+    bool enumEdgesAtPoint(std::uint32_t point, EdgeCallback callback, void* data, ClockwiseType turn);
+    // The points a simplifier may remove, counted or handed out (inside and outside the polygon).
+    std::uint32_t getNumberOfSimplifiablePoints();
+    bool enumSimplifiablePoints(IndexCallback callback, void* data);
+    bool enumSimplifiablePointsPolygon(const KoArray<KoGePoint3d>& polygon, IndexCallback inside, void* insideData,
+                                       IndexCallback outside, void* outsideData);
+    // The triangle at (x, y) by the walk without hint, and its three corners (optional).
+    VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, KoGePoint3d* const corners);
+    // Each position snapped to a vertex, a run of positions at one vertex giving one point; codes:
+    // 0 starts a run after a gap, 1 continues it.
+    void findSurfacePointsFromProximityPoints(const KoArray<KoGePoint3d>& positions, KoArray<KoGePoint3d>& points,
+                                              KoArray<int>& codes);
 
     // Neighbourhood: turns around a vertex; an index without a record gives kInvalidPoint or kNoIndex.
     VelkSurfaceStatus::Status findTrianglesAtPoint(std::uint32_t point, std::vector<std::uint32_t>& out);
@@ -234,6 +314,14 @@ public:
     // The vertex across the next triangle's edge in the turn, tri updated; kNoIndex when none.
     std::uint32_t nextPointAtPoint(std::uint32_t point, std::uint32_t& tri, ClockwiseType turn);
     bool findConnectingEdge(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri, VelkSurfaceTinTriangleEdge* edge);
+    // From tri, turns counter-clockwise around the border point to the border edge that ends
+    // there: tri and edge name it, nextPoint (also the result) is its start. For indices without
+    // records kNoIndex, edge 3 and tri unchanged.
+    std::uint32_t findNextBoundaryEdge(std::uint32_t point, std::uint32_t& tri, VelkSurfaceTinTriangleEdge& edge,
+                                       std::uint32_t& nextPoint);
+    // The neighbour's half-edge across the given one; the given one on an open edge; {kNoIndex, 3}
+    // for a half-edge without a record.
+    VelkSurfaceTinEdge getOppositeHalfEdge(VelkSurfaceTinEdge halfEdge);
 
     // Record access; an index without a record gives the neutral answer (kNoIndex, false, nothing).
     std::uint32_t getPointType(std::uint32_t point);
@@ -262,6 +350,7 @@ public:
     bool getTriangleData(std::uint32_t tri, unsigned char* out) const;
     // The triangle's 64-byte record, null without one.
     unsigned char* getTriangleDataRef(std::uint32_t tri) const;
+    unsigned char* getTriangleDataNoRef(std::uint32_t tri) const;
     void setPointType(std::uint32_t point, VelkSurfacePoint::VelkSurfacePointType type);
     void setElevation(std::uint32_t point, double z);
     bool getPointDeletedFlag(std::uint32_t point) const;
@@ -276,6 +365,13 @@ public:
     bool getProcessedFlag(std::uint32_t tri) const;
     void setProcessedFlag(std::uint32_t tri, bool on);
     bool getNotInNetwork(std::uint32_t tri) const;
+    void setNotInNetwork(std::uint32_t tri, bool on);
+    // Only true acts: the point joins the removed points, once; a deleted point stays deleted.
+    void setPointDeletedFlag(std::uint32_t point, bool on);
+    // Links both sides of a shared edge (kNoIndex or edge 3 leaves that side alone); nothing when
+    // a triangle index names no record.
+    void setNeighbors(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, std::uint32_t nb,
+                      VelkSurfaceTinTriangleEdge nbEdge);
     void setEdgeLockedFlag(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge, bool on);
     // Tolerance 0.0 asks for exactly equal z.
     bool isHorizontal(std::uint32_t tri, double tolerance) const;
@@ -302,6 +398,11 @@ public:
     static KoGeVector3d getNormal(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2);
     static double getSlope(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2);
     static double getDirection(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, bool uphill);
+    // p1 - p0, p2 - p1 and p0 - p2, in plan or in space; each output optional.
+    static void getVectors2d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, KoGeVector2d* a,
+                             KoGeVector2d* b, KoGeVector2d* c);
+    static void getVectors3d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, KoGeVector3d* a,
+                             KoGeVector3d* b, KoGeVector3d* c);
 
     // Surface operations whose TIN bodies come with later layers answer "nothing done".
     bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, ContourBandCallback inside, void* insideData,
@@ -319,6 +420,8 @@ protected:
     // Deletes the live implementation and takes ownership of the given one.
     void setImp(VelkSurfaceTinImp* imp);
     VelkSurfaceTinImp* tinImp() const { return m_imp.get(); }
+    // A new manager over a level-of-detail data source of this TIN; the caller owns it.
+    VelkLODManager* createTriangleLODManager() override;
 
 private:
     // The resolver repairs the live implementation in place.

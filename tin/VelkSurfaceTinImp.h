@@ -22,6 +22,7 @@
 #include "platform/geometry/KoGeVector2d.h"
 #include "platform/geometry/KoGeVector3d.h"
 #include "tin/VelkSurfaceTinFile.h"
+#include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPredicates.h"
 
 class VelkSurfaceTinImp;
@@ -224,8 +225,10 @@ public:
     }
     void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
     {
-        m_rangeTriangles.set(tri, namesRangePoint(record.m_points[0]) | namesRangePoint(record.m_points[1]) |
-                                      namesRangePoint(record.m_points[2]));
+        const unsigned named = unsigned{namesRangePoint(record.m_points[0])} |
+                               unsigned{namesRangePoint(record.m_points[1])} |
+                               unsigned{namesRangePoint(record.m_points[2])};
+        m_rangeTriangles.set(tri, named != 0);
     }
 
     // Delaunay swap. True when the edge of tri facing nb was swapped; point is tri's vertex
@@ -258,10 +261,23 @@ public:
                                 double* px, double* py, double* distance);
 
     // The location walk: kOk, kNoTriangles, kOutsideSurface or kFailed.
+    // kOutsideSurface, before any walk, for a position outside the range box.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex, Edge* edge,
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    // True when (x, y) lies on no triangle for certain: not finite, beyond the coordinate limit, or
+    // outside the range box (margin included) of a TIN with range points. No point of a TIN lies
+    // beyond the limit, so that is the data's box without range points: the walk then leaves
+    // through the hull for any other outside position. Inline: every walk starts with it.
+    bool isOutsideRangeBox(double x, double y) const
+    {
+        if (!isWithinTinCoordinateLimit(x, y)) return true;
+        if (m_rangePoints[0] == kNoIndex || m_rangePoints[2] == kNoIndex) return false;
+        const double* lo = coordinatesOf(m_rangePoints[0]);
+        const double* hi = coordinatesOf(m_rangePoints[2]);
+        return !(lo[0] <= x && x <= hi[0] && lo[1] <= y && y <= hi[1]);
+    }
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
     void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
 
@@ -312,11 +328,12 @@ public:
     // acceptHidden. z is written only on kOk.
     VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double* z, bool acceptHidden);
     // Crossings and touching points of the ray in walk order, appended to hits, at most maxCount
-    // of them (0 for no limit): kOk, kNoTriangles, kFailed (zero direction) or kNoOverlap.
+    // of them (0 for no limit): kOk, kNoTriangles, kFailed (a zero or non-finite direction, an
+    // origin not finite or beyond the coordinate limit in plan) or kNoOverlap. Hits are finite.
     VelkSurfaceStatus::Status findRayIntersections(const KoGePoint3d& origin, const KoGeVector3d& direction,
                                                    std::vector<KoGePoint3d>& hits, std::uint64_t maxCount);
     // The first visible triangle in record order that the ray hits: kOk, or kNoOverlap with hit at
-    // the coordinate origin.
+    // the coordinate origin (kFailed for a ray refused as by findRayIntersections).
     VelkSurfaceStatus::Status findIntersectionWithSurfaceBruteForce(const KoGePoint3d& origin,
                                                                     const KoGeVector3d& direction, KoGePoint3d& hit);
     // Plan area to planA and planB, surface area to surfaceA and surfaceB, over the visible
@@ -339,6 +356,8 @@ public:
     // cannot be opened, written or closed.
     VelkSurfaceFilename writeMMSFile(const VelkSurfaceFilename& path);
     // The raw files are path + ".pnt", ".tri" and ".tda"; a missing ".tda" loads no triangle data.
+    // A relative path is read against the current folder; one that names no file fails. Every file
+    // path here names a regular file: anything else fails at once.
     bool CreateFromPtsTri(const wchar_t* path);
     bool writeRawRecordFiles(const VelkSurfaceFilename& path);
     friend class VelkTinReadTransaction;
@@ -448,6 +467,9 @@ public:
     // False for a record with an unset vertex (a free record).
     bool removeTriangle(std::uint32_t tri);
     void freeTriangle(std::uint32_t tri);
+    // The point's z set (relative: moved by z) and the z range kept in step; triangles are not
+    // re-legalised. kOk, or kInvalidPoint for an index without a record.
+    VelkSurfaceStatus::Status modifyPoint(std::uint32_t point, double z, bool relative);
     const VelkSurfaceTin::VelkSurfaceTinTriangulateCallbacks& triangulateCallbacks() const
     {
         return m_triangulateCallbacks;
@@ -469,9 +491,20 @@ public:
     void setProgressInLoading(bool on) { m_progressInLoading = on; }
 
     // Triangle geometry and the remaining record access; corners read through getPoint1-3.
-    virtual VelkSurfaceTinPoint* getPoint1(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[0]); }
-    virtual VelkSurfaceTinPoint* getPoint2(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[1]); }
-    virtual VelkSurfaceTinPoint* getPoint3(std::uint32_t tri) { return pointRecord(triangleRecord(tri)->m_points[2]); }
+    virtual VelkSurfaceTinPoint* getPoint1(std::uint32_t tri) { return cornerRecord(tri, 0); }
+    virtual VelkSurfaceTinPoint* getPoint2(std::uint32_t tri) { return cornerRecord(tri, 1); }
+    virtual VelkSurfaceTinPoint* getPoint3(std::uint32_t tri) { return cornerRecord(tri, 2); }
+    // The record of a triangle's corner; a corner without a record (an unset vertex) reads as a
+    // blank point at the origin, a scratch record of the calling thread, so that no read follows
+    // null or grows the point array.
+    VelkSurfaceTinPoint* cornerRecord(std::uint32_t tri, int corner)
+    {
+        const std::uint32_t v = triangleRecord(tri)->m_points[corner];
+        if (v < m_records->pointCount()) [[likely]]
+            return m_records->point(v);
+        return blankPointRecord();
+    }
+    static VelkSurfaceTinPoint* blankPointRecord();
     // Vertices ordered by z; equal z keep vertex order.
     virtual void getLowMidHighPoints(std::uint32_t tri, std::uint32_t* low, std::uint32_t* mid, std::uint32_t* high);
     virtual KoGePoint3d getCentroid(std::uint32_t tri);
@@ -517,6 +550,9 @@ public:
     void getEffectedTrianglesInEdit(std::unordered_set<std::uint32_t>& out) const;
     // Some edited point moved a triangle's vertex by more than a tenth of the z range.
     bool hasSignificantEditChange();
+    // While tracking: an edited triangle in the network lies on the border of the visible surface
+    // (a missing neighbour, or one shown where it is hidden or the other way round).
+    bool isBorderChanged();
     VelkSurfaceTinTriangleServices* triangleServices() const { return m_triangleServices.get(); }
 
     // Enumerations: false when a callback stopped the walk.
@@ -572,7 +608,7 @@ public:
     bool recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck);
 
     // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
-    // the points change and rebuilt on next use.
+    // the points change and rebuilt on next use, once, by whichever reader comes first.
     void buildPointQuadTree();
     void dropPointQuadTree();
     std::uint32_t getLowerLeftPoint();
@@ -584,7 +620,9 @@ public:
     VelkSurfaceStatus::Status addPointArray(const KoArray<KoGePoint3d>& points,
                                             VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* firstIndex,
                                             std::vector<std::uint32_t>* newIndices);
-    // index: the stored point, the vertex it merged into, or kNoIndex when it was skipped.
+    // index: the stored point, the vertex it merged into, or kNoIndex when it was skipped. kOk only
+    // for a point now in the network, merged or skipped by an elevation rule; kInvalidPoint, the TIN
+    // unchanged, for a position beyond the coordinate limit or not finite.
     VelkSurfaceStatus::Status insertPoint(double x, double y, double z, VelkSurfacePoint::VelkSurfacePointType type,
                                           std::uint32_t* index, bool makeVisible, bool legalize,
                                           bool hideRangeTriangles);
@@ -592,8 +630,12 @@ public:
     VelkSurfaceStatus::Status insertPointAtCrossing(const VelkSurfaceTinTriangleLoc& location,
                                                     VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t* point,
                                                     bool makeVisible, bool legalize);
+    // False also when the build's interrupt, polled every so many points, asked to stop (the
+    // context then says so).
     static bool insertBatchPointCallback(std::uint32_t point, VelkTinBatchInsertContext* context,
                                          VelkSurfaceTinImp* tin);
+    // True when an interrupt function is installed and returned false.
+    bool interruptRequested() const;
 
     // Plane elevation and triangle counts.
     double findElevationAtXYInTriangle(double x, double y, std::uint32_t tri);
@@ -601,6 +643,16 @@ public:
                                     const KoGePoint3d& p3);
     // Returns the record count; in use = total - freed.
     std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse, std::uint32_t* freed) const;
+
+    // Simplifiable points (those a simplifier may remove) and the snapping of positions to vertices:
+    // the sampling layer's operations. Points are handed to the callbacks by index.
+    std::uint32_t getNumberOfSimplifiablePoints();
+    bool enumSimplifiablePoints(PointCallback callback, void* user);
+    bool enumSimplifiablePointsPolygon(const KoArray<KoGePoint3d>& polygon, PointCallback inside, void* insideUser,
+                                       PointCallback outside, void* outsideUser);
+    // For each position the vertex it snaps to; codes: 0 starts a run, 1 continues it.
+    void findSurfacePointsFromProximityPoints(const KoArray<KoGePoint3d>& positions, KoArray<KoGePoint3d>& points,
+                                              KoArray<int>& codes);
 
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
@@ -722,4 +774,5 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    VelkOwnedMutex m_lowerLeftTreeMutex;
 };

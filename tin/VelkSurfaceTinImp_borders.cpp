@@ -1,4 +1,5 @@
 #include <deque>
+#include <mutex>
 
 #include "VelkSurfaceRes.h"
 #include "platform/utility/VelkProgress.h"
@@ -101,6 +102,11 @@ bool VelkSurfaceTinImp::enumBorders(VelkSurface::BorderCallback callback, void* 
 {
     const bool outer = (type & VelkSurface::kOuterBorder) != 0, inner = (type & VelkSurface::kInnerBorder) != 0;
     if (!callback || (!outer && !inner)) return true;
+    // With the cache, one caller at a time serves or fills it, so that concurrent readers trace once
+    // and never see it half filled; the host's callbacks run under the lock. Without it only the
+    // clearing below touches the caches.
+    std::unique_lock<VelkOwnedMutex> cacheLock(borderCacheMutex(), std::defer_lock);
+    if (useCache) cacheLock.lock();
     const std::uint32_t inUse = getNumberOfTriangles();
     const bool show = progress && inUse >= 1000;
     VelkSurfaceRes texts;

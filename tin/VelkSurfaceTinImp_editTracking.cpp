@@ -145,3 +145,17 @@ bool VelkSurfaceTinImp::enableServices(bool on, int services)
         m_triangleServices->disable();
     return true;
 }
+
+bool VelkSurfaceTinImp::isBorderChanged()
+{
+    if (!isTrackingBoundingBox()) return false;
+    for (const std::uint32_t tri : m_editedTriangles) {
+        // A removed triangle stays in the set, but its neighbour fields are list links and
+        // kNoIndex; an index past the records (the triangles were emptied) names nothing.
+        if (!isInNetwork(tri)) continue;
+        const bool hidden = getDeletedFlag(tri);
+        for (const std::uint32_t nb : triangleRecord(tri)->m_neighbors)
+            if (nb == kNoIndex || getDeletedFlag(nb) != hidden) return true;
+    }
+    return false;
+}

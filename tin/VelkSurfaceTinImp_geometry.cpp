@@ -152,3 +152,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::intersectRayWithTriangle(std::uint3
                ? VelkSurfaceStatus::kOk
                : VelkSurfaceStatus::kNoOverlap;
 }
+
+VelkSurfaceTinPoint* VelkSurfaceTinImp::blankPointRecord()
+{
+    thread_local VelkSurfaceTinPoint scratch;
+    scratch = VelkSurfaceTinPoint{};
+    return &scratch;
+}

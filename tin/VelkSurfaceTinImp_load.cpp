@@ -10,6 +10,7 @@
 #include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPointQuadTree.h"
 
 namespace {
@@ -21,6 +22,10 @@ constexpr std::uint32_t kBatchProgressFrom = 100000;
 constexpr unsigned kReadingPointsText = 1035;
 constexpr unsigned kTriangulatingText = 1001;
 constexpr double kNoElevation = -1e20;
+// The build's interrupt is asked once per this many points read and per this many triangulated:
+// often enough to stop a large load within a few milliseconds, rarely enough to cost nothing.
+constexpr std::uint32_t kReadPointsPerInterruptPoll = 4096;
+constexpr std::uint32_t kInsertedPointsPerInterruptPoll = 1024;
 
 struct BatchExtent {
     double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
@@ -86,7 +91,15 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointList(VelkPointReader* reade
     BatchExtent extent;
     bool atEnd = false;
     double x, y, z;
+    std::uint32_t untilInterruptPoll = kReadPointsPerInterruptPoll;
     for (;;) {
+        if (--untilInterruptPoll == 0) {
+            untilInterruptPoll = kReadPointsPerInterruptPoll;
+            if (interruptRequested()) {
+                status = VelkSurfaceStatus::kInterrupted;
+                break;
+            }
+        }
         const bool got = reader->nextPoint(x, y, z, &atEnd);
         if (!got && atEnd) break;
         if (progress) VelkProgress::tickTask();
@@ -155,7 +168,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointBatch(double minX, double m
     }
 
     PointToPointMap merged;
-    VelkTinBatchInsertContext context{kNoIndex, makeVisible, legalize, m_progressInLoading, &merged, this};
+    VelkTinBatchInsertContext context{kNoIndex, makeVisible, legalize, m_progressInLoading, &merged, this,
+                                      kInsertedPointsPerInterruptPoll, false};
     if (status == VelkSurfaceStatus::kOk) {
         if (tree) {
             status = VelkTinPointQuadTree::insertPointsBreadthFirst(tree.get(), &context);
@@ -165,7 +179,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointBatch(double minX, double m
             for (std::size_t k = treeOrder ? sinkStart : 0; k < order.size(); ++k) {
                 if (order[k] == kNoIndex) continue;
                 if (!insertBatchPointCallback(order[k], &context, this)) {
-                    status = VelkSurfaceStatus::kFailed;
+                    status = context.interrupted ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kFailed;
                     break;
                 }
             }
@@ -206,8 +220,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
         if (sink) sink->push_back(kNoIndex);
         return VelkSurfaceStatus::kOk;
     };
-    // A point without a finite position is a point without elevation.
-    if (!std::isfinite(x) || !std::isfinite(y)) {
+    // A point without a finite position within the coordinate limit is a point without elevation.
+    if (!isWithinTinCoordinateLimit(x, y)) {
         if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
         return skip();
     }
@@ -221,7 +235,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
             return skip();
         }
     }
-    if (z == kNoElevation || std::isnan(z)) {
+    if (z == kNoElevation || !std::isfinite(z)) {
         if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
         return skip();
     }
@@ -242,6 +256,13 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point
 bool VelkSurfaceTinImp::insertBatchPointCallback(std::uint32_t point, VelkTinBatchInsertContext* context,
                                                  VelkSurfaceTinImp* tin)
 {
+    if (--context->untilInterruptPoll == 0) {
+        context->untilInterruptPoll = kInsertedPointsPerInterruptPoll;
+        if (tin->interruptRequested()) {
+            context->interrupted = true;
+            return false;
+        }
+    }
     std::uint32_t survivor = kNoIndex;
     const VelkSurfaceStatus::Status st =
         tin->triangulateStoredPoint(point, context->hint, context->makeVisible, context->legalize, &survivor);
@@ -267,8 +288,21 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertPoint(double x, double y, dou
                                                          std::uint32_t* index, bool makeVisible, bool legalize,
                                                          bool hideRangeTriangles)
 {
+    if (!isWithinTinCoordinateLimit(x, y)) {
+        if (index) *index = kNoIndex;
+        const VelkSurface::VelkSurfaceBuildCallbacks& cb = buildCallbacks();
+        if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
+        return VelkSurfaceStatus::kInvalidPoint;
+    }
     VelkSinglePointReader reader(x, y, z);
-    return addPointList(&reader, type, makeVisible, legalize, index, nullptr, hideRangeTriangles);
+    std::uint32_t stored = kNoIndex;
+    const auto status = addPointList(&reader, type, makeVisible, legalize, &stored, nullptr, hideRangeTriangles);
+    if (index) *index = stored;
+    // A point stored but taken by no triangle (on the open border of a TIN without range points)
+    // was not inserted.
+    if (status == VelkSurfaceStatus::kOk && stored != kNoIndex && ownerTriangle(stored) == kNoIndex)
+        return VelkSurfaceStatus::kOutsideSurface;
+    return status;
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::insertPointAtCrossing(const VelkSurfaceTinTriangleLoc& location,
@@ -287,4 +321,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertPointAtCrossing(const VelkSur
     setCoordinates(index, location.m_x, location.m_y, location.m_z);
     if (location.m_edge >= 3) return splitTriangleAtPoint(index, location.m_triangle, makeVisible, legalize);
     return addTrianglesForPointsSpotOnEdge(index, location.m_triangle, location.m_edge, makeVisible, legalize);
+}
+
+bool VelkSurfaceTinImp::interruptRequested() const
+{
+    const VelkSurface::VelkSurfaceBuildCallbacks& cb = buildCallbacks();
+    return cb.interrupt && !cb.interrupt(cb.interruptData);
 }

@@ -39,6 +39,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
 {
     const std::uint32_t active = getNumberOfTriangles();
     if (active == 0) return VelkSurfaceStatus::kNoTriangles;
+    if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
     std::uint32_t current = startTriangleOfWalk(hint);
     if (current == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
 

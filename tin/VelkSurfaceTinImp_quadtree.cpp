@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPointQuadTree.h"
 
@@ -35,8 +37,11 @@ void VelkSurfaceTinImp::dropPointQuadTree()
     m_lowerLeftTree.reset();
 }
 
+// Readers build the tree once, under the lock; edits drop it without the lock, since editing while
+// others read is the caller's fault.
 std::uint32_t VelkSurfaceTinImp::getLowerLeftPoint()
 {
+    const std::lock_guard lock(m_lowerLeftTreeMutex);
     if (!m_lowerLeftTree) buildPointQuadTree();
     return m_lowerLeftTree ? VelkTinPointQuadTree::findExtremePoint(m_lowerLeftTree.get(), 2) : kNoIndex;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VelkSurfaceRes.h"
+#include "foundation/VelkHostPath.h"
 #include "foundation/VelkSurfaceFileManager.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
@@ -375,7 +376,8 @@ VelkSurfaceFilename VelkSurfaceTinImp::writeMMSFile(const VelkSurfaceFilename& p
 
 bool VelkSurfaceTinImp::CreateFromPtsTri(const wchar_t* path)
 {
-    const VelkSurfaceFilename base(path);
+    const VelkSurfaceFilename base = VelkHostPath::absoluteFile(VelkSurfaceFilename(path));
+    if (base.empty()) return false;
     VelkTinReadTransaction read(*this);
     VelkSurfaceTinFile& records = read.records();
     // A missing or unreadable ".tda" is no failure: the TIN then has no triangle data.
@@ -398,8 +400,11 @@ bool VelkSurfaceTinImp::CreateFromPtsTri(const wchar_t* path)
     return true;
 }
 
-bool VelkSurfaceTinImp::writeRawRecordFiles(const VelkSurfaceFilename& path)
+bool VelkSurfaceTinImp::writeRawRecordFiles(const VelkSurfaceFilename& hostPath)
 {
+    // Without a file name the three files would be hidden files named by their suffix alone.
+    const VelkSurfaceFilename path = VelkHostPath::absoluteFile(hostPath);
+    if (path.empty()) return false;
     if (m_records->triangleDataCount() > 0 && !m_records->triangleDataArray().saveToFile(path + L".tda")) return false;
     return m_records->pointArray().saveToFile(path + L".pnt") && m_records->triangleArray().saveToFile(path + L".tri");
 }

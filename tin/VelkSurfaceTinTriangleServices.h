@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "VelkSurfaceServicesCacheEnabler.h"
 #include "VelkSurfaceStatus.h"
 #include "VelkSurfaceTin.h"
 
@@ -9,15 +10,15 @@ class VelkSurfaceTinImp;
 
 // Cached start triangles for repeated location on one TIN, switched on and off by a count: the
 // first enable forgets the cached starts, later ones only count.
-class VelkSurfaceTinTriangleServices {
+class VelkSurfaceTinTriangleServices : public VelkTerrainEngineCachableServices {
 public:
     explicit VelkSurfaceTinTriangleServices(VelkSurfaceTinImp* imp) : m_imp(imp) {}
-    virtual ~VelkSurfaceTinTriangleServices() = default;
+    ~VelkSurfaceTinTriangleServices() override = default;
 
     // The new count; nothing happens while the count is below 1 and no TIN is bound.
-    virtual std::int32_t enable();
+    std::int32_t enable() override;
     // The new count; never below 0.
-    virtual std::int32_t disable();
+    std::int32_t disable() override;
     virtual VelkSurfaceTinImp* implementation() const { return m_imp; }
 
     // The walk from *start; on success *start becomes the triangle found.

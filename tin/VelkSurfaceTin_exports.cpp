@@ -552,9 +552,11 @@ void VelkSurfaceTin::setPointProcessedFlag(std::uint32_t point, bool on)
     if (isPointIndex(point)) setFlag(m_imp->pointRecord(point)->m_flags, VelkSurfaceTinPoint::kProcessed, on);
 }
 
+// The link setters store only indices that name a record, or kNoIndex where a link may be none:
+// everything that follows a link afterwards then stays within the records.
 void VelkSurfaceTin::setOwnerTriangle(std::uint32_t point, std::uint32_t tri)
 {
-    if (isPointIndex(point)) m_imp->pointRecord(point)->m_owner = tri;
+    if (isPointIndex(point) && (tri == kNoIndex || isTriangleIndex(tri))) m_imp->pointRecord(point)->m_owner = tri;
 }
 
 void VelkSurfaceTin::getPointsAndNeighbors(std::uint32_t tri, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
@@ -565,12 +567,14 @@ void VelkSurfaceTin::getPointsAndNeighbors(std::uint32_t tri, std::uint32_t* a, 
 
 void VelkSurfaceTin::setPoints(std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c)
 {
-    if (isTriangleIndex(tri)) m_imp->setPoints(tri, a, b, c);
+    const auto named = [this](std::uint32_t point) { return point == kNoIndex || isPointIndex(point); };
+    if (isTriangleIndex(tri) && named(a) && named(b) && named(c)) m_imp->setPoints(tri, a, b, c);
 }
 
 void VelkSurfaceTin::setNeighbors(std::uint32_t tri, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2)
 {
-    if (isTriangleIndex(tri)) m_imp->setAllNeighbors(tri, n0, n1, n2);
+    const auto named = [this](std::uint32_t nb) { return nb == kNoIndex || isTriangleIndex(nb); };
+    if (isTriangleIndex(tri) && named(n0) && named(n1) && named(n2)) m_imp->setAllNeighbors(tri, n0, n1, n2);
 }
 
 void VelkSurfaceTin::setDeletedFlag(std::uint32_t tri, bool on)

@@ -302,10 +302,14 @@ VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTin
                                                                          VelkTinBatchInsertContext* context)
 {
     VelkSurfaceTinImp* tin = root->m_tin;
-    // A failed point does not stop the others; the first failure is reported.
+    // A failed point does not stop the others; the first failure is reported. An interrupt stops
+    // the traversal at once. False: stop.
     VelkSurfaceStatus::Status status = VelkSurfaceStatus::kOk;
     const auto hand = [&](std::uint32_t p) {
-        if (!VelkSurfaceTinImp::insertBatchPointCallback(p, context, tin)) status = VelkSurfaceStatus::kFailed;
+        if (VelkSurfaceTinImp::insertBatchPointCallback(p, context, tin)) return true;
+        if (context->interrupted) status = VelkSurfaceStatus::kInterrupted;
+        if (status == VelkSurfaceStatus::kOk) status = VelkSurfaceStatus::kFailed;
+        return !context->interrupted;
     };
     // A leaf's points go in along a Hilbert curve over its box, so that each is located a few
     // steps from the one before; the sort is stable over the points taken last to first, so
@@ -314,7 +318,7 @@ VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTin
     std::vector<VelkTinPointQuadTree*> queue{root};
     for (std::size_t next = 0; next < queue.size(); ++next) {
         VelkTinPointQuadTree* node = queue[next];
-        if (node->representative() != kNoIndex) hand(node->representative());
+        if (node->representative() != kNoIndex && !hand(node->representative())) return status;
         if (node->m_count > 0) {
             const double x0 = node->m_centerX - node->m_halfWidthLeft, x1 = node->m_centerX + node->m_halfWidthRight;
             const double y0 = node->m_centerY - node->m_halfHeightDown, y1 = node->m_centerY + node->m_halfHeightUp;
@@ -329,7 +333,7 @@ VelkSurfaceStatus::Status VelkTinPointQuadTree::insertPointsBreadthFirst(VelkTin
             const std::size_t n = keyed.size();
             for (std::size_t k = 0; k < n; ++k) {
                 if (k + kRecordsAhead < n) __builtin_prefetch(tin->pointRecord(keyed[k + kRecordsAhead].point));
-                hand(keyed[k].point);
+                if (!hand(keyed[k].point)) return status;
             }
         }
         if (!node->m_leaf)

@@ -19,7 +19,9 @@ struct VelkTinQuadTreeInsertContext {
     std::uint32_t total;
 };
 
-// What the breadth-first traversal hands to VelkSurfaceTinImp::insertBatchPointCallback.
+// What the breadth-first traversal hands to VelkSurfaceTinImp::insertBatchPointCallback. The
+// build's interrupt is polled when untilInterruptPoll counts down to 0; interrupted tells a false
+// result of the callback from a failed point.
 struct VelkTinBatchInsertContext {
     std::uint32_t hint;
     bool makeVisible;
@@ -27,6 +29,8 @@ struct VelkTinBatchInsertContext {
     bool progress;
     PointToPointMap* merged;
     VelkSurfaceTinImp* tin;
+    std::uint32_t untilInterruptPoll = 0;
+    bool interrupted = false;
 };
 
 // A node of the point quadtree; the root stands for the tree. Nodes come from a block pool. Leaves
@@ -55,7 +59,8 @@ public:
     // Direction 0 largest x, 1 largest y, 2 smallest x, 3 smallest y; kNoIndex when no live point.
     static std::uint32_t findExtremePoint(VelkTinPointQuadTree* node, int direction);
     static bool enumPointsInLeafOrder(VelkTinPointQuadTree* node, VelkTinQuadTreeInsertContext* context);
-    // Every point goes to the batch callback; kFailed when any could not be triangulated.
+    // Every point goes to the batch callback; kFailed when any could not be triangulated,
+    // kInterrupted (the rest not handed on) when the build's interrupt asked to stop.
     static VelkSurfaceStatus::Status insertPointsBreadthFirst(VelkTinPointQuadTree* root,
                                                               VelkTinBatchInsertContext* context);
     static bool enumNodesPostOrder(VelkTinPointQuadTree* root, NodeCallback callback, void* data);

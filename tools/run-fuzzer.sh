@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the stream fuzzer with clang and runs it for a bounded time over the seed corpus.
+# Builds the TIN reader fuzzer with clang and runs it for a bounded time over the seed corpus.
 # Usage: tools/run-fuzzer.sh [seconds]   (default 60)
 set -eu
 cd "$(dirname "$0")/.."

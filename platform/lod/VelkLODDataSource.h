@@ -2,6 +2,8 @@
 
 #include "VelkSurfaceExport.h"
 
+class VelkLODManager;
+
 // Base of the level-of-detail data sources: what a manager asks of the surface data it clusters.
 // The manager that is handed a data source owns it and deletes it through this destructor.
 class VELK_EXPORT VelkLODDataSource {
@@ -10,4 +12,8 @@ public:
     virtual ~VelkLODDataSource() = default;
     VelkLODDataSource(const VelkLODDataSource&) = delete;
     VelkLODDataSource& operator=(const VelkLODDataSource&) = delete;
+
+    // Brings the manager's leaf clusters in step with edits of the surface: false when nothing
+    // was updated, as for a source that has built no clusters.
+    virtual bool updateLeafClusters(VelkLODManager* manager);
 };

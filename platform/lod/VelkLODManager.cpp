@@ -8,3 +8,8 @@ VelkLODManager::~VelkLODManager() = default;
 
 // The stand-in keeps no clusters yet, so there is no bound to recompute.
 void VelkLODManager::updateBoundOfClusters() {}
+
+bool VelkLODManager::updateLeafClusters()
+{
+    return m_dataSource && m_dataSource->updateLeafClusters(this);
+}

@@ -25,6 +25,8 @@ public:
 
     // Recomputes the bounds of the clusters after their payload moved.
     virtual void updateBoundOfClusters();
+    // The data source's update of the leaf clusters after edits; false without a data source.
+    bool updateLeafClusters();
 
 private:
     std::unique_ptr<VelkLODDataSource> m_dataSource;

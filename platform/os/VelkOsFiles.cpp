@@ -79,4 +79,29 @@ bool copyFile(const std::string& from, const std::string& to)
     return close(out) == 0 && copied;
 }
 
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size())) return buffer.data();
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::FILE* openRegularFileForRead(const std::string& path, const char* mode)
+{
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the check comes before any read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, mode);
+    if (!stream) close(fd);
+    return stream;
+}
+
 } // namespace VelkOs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // File-system services that the engine's paths and file managers need. Names are the system's own
@@ -18,5 +19,12 @@ std::string createUniqueFile(const std::string& directory, const std::string& pr
 // Copies the file from over the file to (an existing target is overwritten); false when either
 // cannot be opened or not every byte was written.
 bool copyFile(const std::string& from, const std::string& to);
+
+// The current working directory, empty when it cannot be read.
+std::string currentDirectory();
+
+// Opens path for reading with the stdio mode given ("rb"), only when it is a regular file: a FIFO,
+// a device or a directory is refused at once, without waiting for a writer. Null on failure.
+std::FILE* openRegularFileForRead(const std::string& path, const char* mode);
 
 } // namespace VelkOs

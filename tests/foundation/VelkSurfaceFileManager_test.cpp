@@ -109,17 +109,52 @@ TEST(FileManager, NamesTemporaryFilesAsAskedAndRemovesThemOnClose)
     EXPECT_EQ(fileSystemPath(unnamed.path()).parent_path(), dir.path());
     EXPECT_EQ(fileSystemPath(unnamed.path()).filename().string().rfind("tmp", 0), 0u);
 
-    VelkSurfaceFileManager bare(L"data.bin", true);
-    EXPECT_TRUE(bare.path().empty());
-    EXPECT_TRUE(bare.prefix() == L"data");
-    ASSERT_TRUE(bare.openForWrite());
-    EXPECT_EQ(fileSystemPath(bare.path()).filename().string().rfind("data", 0), 0u);
-    ASSERT_TRUE(bare.writeBytes("x", 1));
-    EXPECT_EQ(dir.listing().size(), 2u);
-
-    EXPECT_TRUE(bare.close());
     EXPECT_TRUE(unnamed.close()); // never opened: removed by name
     EXPECT_TRUE(dir.listing().empty());
+}
+
+TEST(FileManager, RelativePathsNameFilesInTheCurrentFolder)
+{
+    VelkScopedTempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    const VelkScopedCurrentFolder here(dir.path());
+    struct Case {
+        const wchar_t* path;
+        const char* file;
+    };
+    for (const Case& c : {Case{L"data.bin", "data.bin"}, {L"sub/data.bin", "sub/data.bin"}, {L".hidden", ".hidden"},
+                          {L"./sub/../x.mms", "x.mms"}}) {
+        SCOPED_TRACE(VelkSurfaceFilename::ToUtf8(c.path));
+        VelkSurfaceFileManager manager(c.path, false);
+        EXPECT_EQ(fileSystemPath(manager.path()).is_absolute(), true);
+        ASSERT_TRUE(manager.openForWrite());
+        ASSERT_TRUE(manager.writeBytes("x", 1));
+        EXPECT_TRUE(manager.close());
+        EXPECT_EQ(readFileBytes(dir.path() / c.file), "x");
+    }
+    // Changing folder afterwards does not move a manager's file.
+    VelkSurfaceFileManager early(L"early.bin", false);
+    const VelkScopedCurrentFolder elsewhere(dir.path() / "sub");
+    ASSERT_TRUE(early.openForWrite());
+    EXPECT_TRUE(early.close());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "early.bin"));
+}
+
+TEST(FileManager, APathWithoutAFileNameOpensNothing)
+{
+    VelkScopedTempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    const VelkScopedCurrentFolder here(dir.path());
+    for (const VelkSurfaceFilename& path : {VelkSurfaceFilename(L"sub/"), VelkSurfaceFilename(L"missing/"),
+                                            surfaceFilename(dir.path() / "sub/"), VelkSurfaceFilename(L"/")}) {
+        SCOPED_TRACE(VelkSurfaceFilename::ToUtf8(path));
+        VelkSurfaceFileManager manager(path, false);
+        EXPECT_FALSE(manager.openForWrite());
+        EXPECT_FALSE(manager.openForRead());
+        EXPECT_FALSE(manager.writeBytes("x", 1));
+    }
+    EXPECT_EQ(dir.listing(), std::set<std::string>{"sub"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
 }
 
 namespace {

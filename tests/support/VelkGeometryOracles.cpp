@@ -121,4 +121,84 @@ double triangleIntersectionArea(const KoGePoint3d& a, const KoGePoint3d& b, cons
     return std::fabs(shoelaceArea(ring));
 }
 
+namespace {
+
+struct PlanPoint {
+    long double x, y;
+};
+using PlanRing = std::vector<PlanPoint>;
+
+// Keeps the part of the ring where the linear function side() is not negative.
+template <typename Side>
+PlanRing keepNonNegative(const PlanRing& ring, Side side)
+{
+    PlanRing out;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const PlanPoint& s = ring[i];
+        const PlanPoint& e = ring[(i + 1) % ring.size()];
+        const long double ss = side(s), se = side(e);
+        if (ss >= 0) out.push_back(s);
+        if ((ss >= 0) != (se >= 0)) {
+            const long double t = ss / (ss - se);
+            out.push_back({s.x + t * (e.x - s.x), s.y + t * (e.y - s.y)});
+        }
+    }
+    return out;
+}
+
+// The integral of f over the ring (signed by its turn), fanned from its first point; f is linear,
+// so each fan triangle gives its area times the mean of f at its corners.
+template <typename F>
+long double integrate(const PlanRing& ring, F f)
+{
+    long double sum = 0;
+    for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
+        const PlanPoint &p = ring[0], &q = ring[k], &r = ring[k + 1];
+        const long double twice = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        sum += twice / 2 * (f(p) + f(q) + f(r)) / 3;
+    }
+    return sum;
+}
+
+} // namespace
+
+PrismVolumes clippedPrismVolumes(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c,
+                                 const KoArray<KoGePoint3d>& polygon, double datum)
+{
+    using LD = long double;
+    PlanPoint tri[3] = {{0, 0}, {LD(b.x) - a.x, LD(b.y) - a.y}, {LD(c.x) - a.x, LD(c.y) - a.y}};
+    LD tz[3] = {LD(a.z), LD(b.z), LD(c.z)};
+    const LD turn = tri[1].x * tri[2].y - tri[1].y * tri[2].x;
+    if (turn == 0) return {};
+    const int sign = turn > 0 ? 1 : -1;
+    if (sign < 0) {
+        std::swap(tri[1], tri[2]);
+        std::swap(tz[1], tz[2]);
+    }
+    PlanRing ring;
+    for (const auto& p : polygon) ring.push_back({LD(p.x) - a.x, LD(p.y) - a.y});
+    if (integrate(ring, [](const PlanPoint&) { return LD(1); }) < 0) std::reverse(ring.begin(), ring.end());
+    for (int k = 0; k < 3; ++k) {
+        const PlanPoint p = tri[k], q = tri[(k + 1) % 3];
+        ring = keepNonNegative(ring, [&](const PlanPoint& r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); });
+        if (ring.empty()) return {};
+    }
+    // The plane z = z0 + gx x + gy y by Cramer's rule on the (counter-clockwise) corners.
+    const LD det = tri[1].x * tri[2].y - tri[1].y * tri[2].x;
+    const LD gx = ((tz[1] - tz[0]) * tri[2].y - (tz[2] - tz[0]) * tri[1].y) / det;
+    const LD gy = ((tz[2] - tz[0]) * tri[1].x - (tz[1] - tz[0]) * tri[2].x) / det;
+    const auto height = [&](const PlanPoint& p) { return tz[0] - datum + gx * p.x + gy * p.y; };
+    const auto depth = [&](const PlanPoint& p) { return -height(p); };
+    PrismVolumes out;
+    out.above = double(sign * integrate(keepNonNegative(ring, height), height));
+    out.below = double(sign * integrate(keepNonNegative(ring, depth), depth));
+    out.planArea = double(sign * integrate(ring, [](const PlanPoint&) { return LD(1); }));
+    return out;
+}
+
+PrismVolumes prismVolumes(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c, double datum)
+{
+    return clippedPrismVolumes(a, b, c, makePolygon({a, b, c}), datum);
+}
+
 } // namespace velktest

@@ -27,4 +27,18 @@ double triangleIntersectionArea(const KoGePoint3d& a, const KoGePoint3d& b, cons
                                 const KoArray<KoGePoint3d>& polygon);
 double shoelaceArea(const std::vector<KoGePoint3d>& ring);
 
+// Volumes between the plane through triangle a, b, c and a horizontal datum over the part of the
+// triangle inside a simple polygon, signed like the triangle's turn: the polygon is cut by the
+// triangle's three edge half-planes, the piece split at the datum by the half-plane z >= datum, and
+// the height integrated exactly over each part (long double, relative to a).
+struct PrismVolumes {
+    double below = 0.0;
+    double above = 0.0;
+    double planArea = 0.0;
+};
+PrismVolumes clippedPrismVolumes(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c,
+                                 const KoArray<KoGePoint3d>& polygon, double datum);
+// The same over the whole triangle.
+PrismVolumes prismVolumes(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c, double datum);
+
 } // namespace velktest

@@ -34,6 +34,18 @@ std::set<std::string> VelkScopedTempDir::listing() const
     return names;
 }
 
+VelkScopedCurrentFolder::VelkScopedCurrentFolder(const std::filesystem::path& folder)
+    : m_previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+}
+
+VelkScopedCurrentFolder::~VelkScopedCurrentFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_previous, ignored);
+}
+
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

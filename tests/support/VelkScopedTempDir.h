@@ -25,6 +25,18 @@ private:
     bool m_hadTmpDir;
 };
 
+// Makes a folder the current folder for one scope and restores the previous one afterwards.
+class VelkScopedCurrentFolder {
+public:
+    explicit VelkScopedCurrentFolder(const std::filesystem::path& folder);
+    ~VelkScopedCurrentFolder();
+    VelkScopedCurrentFolder(const VelkScopedCurrentFolder&) = delete;
+    VelkScopedCurrentFolder& operator=(const VelkScopedCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 // Writes bytes to a file, replacing it; reads a whole file.
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string readFileBytes(const std::filesystem::path& path);

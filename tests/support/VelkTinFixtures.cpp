@@ -79,3 +79,38 @@ std::string checkTinTopology(VelkSurfaceTinImp& tin)
     if (openEdges != 4) faults << openEdges << " open edges, expected 4\n";
     return faults.str();
 }
+
+std::deque<VelkTinEdgeRecord> starLoop(VelkSurfaceTinImp& tin, std::uint32_t point, std::vector<std::uint32_t>& star)
+{
+    tin.findTrianglesAtPoint(point, star);
+    std::vector<VelkTinEdgeRecord> rim;
+    for (const std::uint32_t t : star) {
+        const std::uint32_t i = tin.findPointIndexFromPoint(t, point);
+        const std::uint32_t nb = tin.getNeighborTriangleFromEdge(t, (i + 1) % 3);
+        if (nb != kNoIndex) {
+            rim.emplace_back(nb, tin.findEdgeFacingNeighbor(nb, t), &tin);
+            continue;
+        }
+        // A hull edge of the range: the outer side runs against the star triangle's edge.
+        std::uint32_t from = kNoIndex, to = kNoIndex;
+        tin.endPointsOfEdge(t, (i + 1) % 3, from, to);
+        rim.push_back(VelkTinEdgeRecord::open(to, from));
+    }
+    std::deque<VelkTinEdgeRecord> loop{rim[0]};
+    while (loop.size() < rim.size())
+        for (const VelkTinEdgeRecord& r : rim)
+            if (r.end == loop.back().start) {
+                loop.push_back(r);
+                break;
+            }
+    return loop;
+}
+
+bool removePointByRefill(VelkSurfaceTinImp& tin, std::uint32_t point)
+{
+    std::vector<std::uint32_t> star;
+    const std::deque<VelkTinEdgeRecord> loop = starLoop(tin, point, star);
+    if (!tin.removeTriangles(star)) return false;
+    tin.setPointDeletedFlag(point, true);
+    return tin.retriangulateHoleRandomized(loop, false, nullptr);
+}

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinEdgeRecord.h"
 
 // The smallest network: range points at (+-10, +-10) and two range triangles,
 //   UL ------ UR     t0 = (LL, LR, UR), t1 = (LL, UR, UL),
@@ -31,3 +34,12 @@ VelkHoleTin makeHoleTin();
 // Empty when the network is sound: neighbours name each other across the same edge, every
 // triangle in the network turns counter-clockwise, and exactly four edges are open.
 std::string checkTinTopology(VelkSurfaceTinImp& tin);
+
+// The rim of a closed star: star receives the point's triangles, the result the edge records of
+// their far edges (open records on the range's hull), chained so that each record's start is the
+// next one's end.
+std::deque<VelkTinEdgeRecord> starLoop(VelkSurfaceTinImp& tin, std::uint32_t point, std::vector<std::uint32_t>& star);
+
+// Takes the point out as a deletion does: its star is removed, the point marked deleted and the
+// hole refilled. False when the refill fails.
+bool removePointByRefill(VelkSurfaceTinImp& tin, std::uint32_t point);

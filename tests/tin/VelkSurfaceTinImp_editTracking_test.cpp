@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/VelkTinBuiltFixtures.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleServices.h"
@@ -99,6 +100,40 @@ TEST(TinEditTracking, FlatSurfaceNeverChangesSignificantly)
     const std::uint32_t p = splitTriangle(*tin, 0, 2, -2, 0);
     tin->addEffectedPoint(p);
     EXPECT_FALSE(tin->hasSignificantEditChange());
+}
+
+TEST(TinEditTracking, BorderChangesOnlyWhenAnEditReachesTheBorderOfTheVisibleSurface)
+{
+    // The hull of the data is the square [0, 100]^2 with a point every 5 units on its sides. Taking
+    // out a point near the centre frees and refills triangles among visible ones only; taking out
+    // one on a side refills next to the hidden exterior. The freed triangles stay in the edited set
+    // with their links cut, and must not count as border.
+    const std::vector<KoGePoint3d> points = squareTerrainPoints(60, 5);
+    struct Case {
+        const char* name;
+        double x, y;
+        bool changed;
+    };
+    for (const Case c : {Case{"an interior point", 50, 50, false}, Case{"a point on the hull", 0, 50, true}}) {
+        SCOPED_TRACE(c.name);
+        auto tin = buildDelaunayTin(points);
+        std::uint32_t point = kNoIndex;
+        ASSERT_EQ(tin->findPointAtXY(c.x, c.y, &point, 100.0), VelkSurfaceStatus::kOk);
+        tin->startNewBoundingBoxTracking();
+        EXPECT_FALSE(tin->isBorderChanged());
+        ASSERT_TRUE(removePointByRefill(*tin, point));
+        ASSERT_EQ(checkTinTopology(*tin), "");
+        EXPECT_EQ(tin->isBorderChanged(), c.changed);
+
+        // Emptied triangles leave indices past the records in the set: they name nothing.
+        const std::uint32_t pointCount = tin->records().pointCount();
+        tin->emptyTriangles(true);
+        EXPECT_FALSE(tin->isBorderChanged());
+        EXPECT_EQ(tin->records().triangleCount(), 0u);
+        EXPECT_EQ(tin->records().pointCount(), pointCount);
+    }
+    VelkSurfaceTinImp untracked(true);
+    EXPECT_FALSE(untracked.isBorderChanged());
 }
 
 } // namespace

@@ -28,26 +28,6 @@ bool insidePolygon(const std::vector<KoGePoint3d>& poly, double x, double y)
     return in;
 }
 
-// The rim of a point's star, chained so that each record's start is the next one's end.
-std::deque<VelkTinEdgeRecord> starLoop(VelkSurfaceTinImp& tin, std::uint32_t point, std::vector<std::uint32_t>& star)
-{
-    tin.findTrianglesAtPoint(point, star);
-    std::vector<VelkTinEdgeRecord> rim;
-    for (const std::uint32_t t : star) {
-        const std::uint32_t i = tin.findPointIndexFromPoint(t, point);
-        const std::uint32_t nb = tin.getNeighborTriangleFromEdge(t, (i + 1) % 3);
-        rim.emplace_back(nb, tin.findEdgeFacingNeighbor(nb, t), &tin);
-    }
-    std::deque<VelkTinEdgeRecord> loop{rim[0]};
-    while (loop.size() < rim.size())
-        for (const VelkTinEdgeRecord& r : rim)
-            if (r.end == loop.back().start) {
-                loop.push_back(r);
-                break;
-            }
-    return loop;
-}
-
 std::uint32_t nearestPoint(VelkSurfaceTinImp& tin, std::uint32_t first, std::uint32_t count, double x, double y)
 {
     std::uint32_t best = first;

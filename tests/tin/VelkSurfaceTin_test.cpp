@@ -6,6 +6,7 @@
 
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinCallbackSetter.h"
+#include "support/VelkTinHandleProbe.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST(TinHandle, CopiesAndCloneAreIndependent)
     EXPECT_EQ(countPoints(assigned, false), 6u);
     EXPECT_TRUE(assigned.hasSnapshot());
     EXPECT_STREQ(assigned.getName(nullptr), L"b") << "assignment keeps the target's name";
-    assigned = assigned;
+    const VelkSurfaceTin& self = assigned;
+    assigned = self;
     EXPECT_EQ(countPoints(assigned, false), 6u);
 }
 
@@ -214,6 +216,44 @@ TEST(TinHandle, SettingsAndFeatures)
     EXPECT_FALSE(tin.getCoordinates(6, x, y, z));
     EXPECT_FALSE(tin.getDeletedFlag(12345));
     EXPECT_EQ(tin.getOwnerTriangle(12345), kNoIndex);
+}
+
+TEST(TinHandle, FeaturesOfNoPointOrOnePoint)
+{
+    // No point is refused and stores nothing; one point is a feature of one record, its first and
+    // last point at once, closed only when asked. The range points before it keep their flags.
+    constexpr std::uint32_t kEnds = VelkSurfaceTinPoint::kFeatureStart | VelkSurfaceTinPoint::kFeatureEnd;
+    constexpr std::uint32_t kFeatureBits = kEnds | VelkSurfaceTinPoint::kFeatureClosed;
+    struct FeatureCase {
+        const char* name;
+        std::vector<KoGePoint3d> points;
+        bool closed;
+        VelkSurfaceStatus::Status status;
+        std::uint32_t stored, flags;
+    };
+    const FeatureCase cases[] = {
+        {"no point", {}, true, VelkSurfaceStatus::kFailed, 0, 0},
+        {"one point", {{3, 4, 5}}, false, VelkSurfaceStatus::kOk, 1, kEnds},
+        {"one point closed by the argument",
+         {{3, 4, 5}},
+         true,
+         VelkSurfaceStatus::kOk,
+         1,
+         kEnds | VelkSurfaceTinPoint::kFeatureClosed},
+    };
+    for (const FeatureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelkTinHandleProbe tin(nullptr, nullptr, true);
+        const VelkSurfaceTinPoint lastRange = *tin.live().pointRecord(3);
+        KoArray<KoGePoint3d> points;
+        for (const KoGePoint3d& p : c.points) points.append(p);
+        EXPECT_EQ(tin.addFeature(points, VelkSurfacePoint::kPointType4, c.closed), c.status);
+        EXPECT_EQ(countPoints(tin, false), 4u + c.stored);
+        EXPECT_EQ(tin.live().pointRecord(3)->m_flags, lastRange.m_flags);
+        if (c.stored == 0) continue;
+        EXPECT_EQ(tin.live().pointRecord(4)->m_flags & kFeatureBits, c.flags);
+        EXPECT_EQ(tin.getPoint3d(4), c.points[0]);
+    }
 }
 
 TEST(TinHandle, TriangleDataAndIndicesWithoutRecords)
