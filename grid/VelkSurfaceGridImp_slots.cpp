@@ -145,13 +145,3 @@ bool VelkSurfaceGridImp::enumEdgesPolygon(const KoArray<KoGePoint3d>&, VelkSurfa
 {
     return false;
 }
-
-bool VelkSurfaceGridImp::volume(double&, double&, double&, double)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, double&, double&, double&, double)
-{
-    return false;
-}
