@@ -26,6 +26,7 @@ struct VelkSurfaceGridFile::Growth {
 
 VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridImp* owner) : m_owner(owner)
 {
+    m_records.setReadAtRandom(true);
     m_records.init(kRecordBytes, kChunkBytes, kReservedChunks);
 }
 
@@ -92,31 +93,33 @@ std::uint32_t VelkSurfaceGridFile::allocateBlock()
 VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int32_t j,
                                                         const VelkSurfaceGridPointRecord* source)
 {
-    const std::int64_t di = std::int64_t{i} - m_iOrigin;
-    const std::int64_t dj = std::int64_t{j} - m_jOrigin;
+    std::int64_t di = std::int64_t{i} - m_iOrigin;
+    std::int64_t dj = std::int64_t{j} - m_jOrigin;
     std::int64_t bi = di >> kBlockShift;
     std::int64_t bj = dj >> kBlockShift;
-    std::size_t at = 0;
-    if (bi >= 0 && bi < m_blockColumns && bj >= 0 && bj < m_blockRows) {
-        at = static_cast<std::size_t>(bi * m_blockRows + bj);
-        if (!m_entries[at].hasStorage()) m_entries[at].firstRecord = allocateBlock();
-    } else {
+    if (bi < 0 || bi >= m_blockColumns || bj < 0 || bj >= m_blockRows) {
         // Everything that can fail comes before the first change: the grown table, then the block.
         Growth growth;
         if (!planGrowth(bi, bj, growth)) return nullptr;
         std::vector<VelkSurfaceGridFileBlockEntry> entries = grownEntries(growth);
-        bi += growth.columnsInFront;
-        bj += growth.rowsInFront;
-        at = static_cast<std::size_t>(bi * growth.blockRows + bj);
+        const std::size_t at = static_cast<std::size_t>((bi + growth.columnsInFront) * growth.blockRows + bj +
+                                                        growth.rowsInFront);
         if (!entries[at].hasStorage()) entries[at].firstRecord = allocateBlock();
         m_entries.swap(entries);
         setShape(static_cast<std::int32_t>(growth.blockColumns), static_cast<std::int32_t>(growth.blockRows));
         m_iOrigin = static_cast<std::int32_t>(growth.iOrigin);
         m_jOrigin = static_cast<std::int32_t>(growth.jOrigin);
+        di = std::int64_t{i} - m_iOrigin;
+        dj = std::int64_t{j} - m_jOrigin;
+        bi = di >> kBlockShift;
+        bj = dj >> kBlockShift;
     }
-    VelkSurfaceGridPointRecord* record = find(i, j);
+    VelkSurfaceGridFileBlockEntry& entry = m_entries[static_cast<std::size_t>(bi * m_blockRows + bj)];
+    if (!entry.hasStorage()) entry.firstRecord = allocateBlock();
+    VelkSurfaceGridPointRecord* record = blockRecord(entry, static_cast<std::int32_t>(di & (kBlockSide - 1)),
+                                                     static_cast<std::int32_t>(dj & (kBlockSide - 1)));
     if (source) *record = *source;
-    if (record->flags & VelkSurfaceGridPointRecord::kHasElevation) widenExtent(i, j);
+    if ((source ? source : record)->flags & VelkSurfaceGridPointRecord::kHasElevation) widenEntry(entry, i, j);
     return record;
 }
 
@@ -125,14 +128,23 @@ void VelkSurfaceGridFile::widenExtent(std::int32_t i, std::int32_t j)
     const std::int64_t di = std::int64_t{i} - m_iOrigin;
     const std::int64_t dj = std::int64_t{j} - m_jOrigin;
     if (di < 0 || dj < 0 || di >= m_pointColumns || dj >= m_pointRows) return;
-    VelkSurfaceGridFileBlockEntry& entry = m_entries[static_cast<std::size_t>((di >> kBlockShift) * m_blockRows +
-                                                                              (dj >> kBlockShift))];
+    widenEntry(m_entries[static_cast<std::size_t>((di >> kBlockShift) * m_blockRows + (dj >> kBlockShift))], i, j);
+}
+
+void VelkSurfaceGridFile::widenEntry(VelkSurfaceGridFileBlockEntry& entry, std::int32_t i, std::int32_t j) const
+{
     double x, y;
     m_owner->nodePosition(i, j, x, y);
     entry.xMin = std::min(entry.xMin, x);
     entry.xMax = std::max(entry.xMax, x);
     entry.yMin = std::min(entry.yMin, y);
     entry.yMax = std::max(entry.yMax, y);
+}
+
+void VelkSurfaceGridFile::reserveBlocks(std::uint64_t blocks)
+{
+    if (blocks == 0 || blocks > kMaxReservedBlocks) return;
+    m_records.reserve(m_records.count() + blocks * kRecordsPerBlock);
 }
 
 void VelkSurfaceGridFile::empty()

@@ -63,6 +63,12 @@ public:
     VelkSurfaceGridPointRecord* create(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* source);
     // Widens the extent of node (i, j)'s block by its position; nothing outside stored blocks.
     void widenExtent(std::int32_t i, std::int32_t j);
+    // The entry of the block that holds node (i, j), which must lie in the table.
+    VelkSurfaceGridFileBlockEntry& entryOf(std::int32_t i, std::int32_t j)
+    {
+        return m_entries[static_cast<std::size_t>(((std::int64_t{i} - m_iOrigin) >> kBlockShift) * m_blockRows +
+                                                  ((std::int64_t{j} - m_jOrigin) >> kBlockShift))];
+    }
 
     // Every node of every block with storage, block by block (block column, block row, local
     // column, local row); f(i, j, record) returning false stops the walk, which then returns false.
@@ -71,6 +77,12 @@ public:
     // The same nodes column by column across the whole table, rows ascending in each column.
     template <class F>
     bool forEachNodeByColumns(F&& f) const;
+
+    // Makes room for that many more blocks at once, so that the records do not move while they are
+    // filled; beyond kMaxReservedBlocks the store grows as blocks come. Throws std::bad_alloc when
+    // the room cannot be had, the store as it was.
+    void reserveBlocks(std::uint64_t blocks);
+    static constexpr std::uint64_t kMaxReservedBlocks = 16384; // 1 GiB of records
 
     // No records, no entries, origin (0, 0); the reserved storage is kept.
     void empty();
@@ -97,6 +109,8 @@ private:
     {
         return reinterpret_cast<VelkSurfaceGridPointRecord*>(const_cast<unsigned char*>(m_records.data())) + index;
     }
+    // Widens the entry's extent by the position of node (i, j).
+    void widenEntry(VelkSurfaceGridFileBlockEntry& entry, std::int32_t i, std::int32_t j) const;
     // Appends one block of new records; throws std::bad_alloc when the array cannot grow.
     std::uint32_t allocateBlock();
     struct Growth;

@@ -50,6 +50,8 @@ void VelkSurfaceGridImp::computeRotationTerms()
     m_ay = m_geometry.xSpacing * s;
     m_bx = -m_geometry.ySpacing * s;
     m_by = m_geometry.ySpacing * c;
+    m_xReciprocal = 1.0 / m_geometry.xSpacing;
+    m_yReciprocal = 1.0 / m_geometry.ySpacing;
 }
 
 void VelkSurfaceGridImp::setSpacing(double xSpacing, double ySpacing)
@@ -71,27 +73,37 @@ void VelkSurfaceGridImp::setOrientation(double radians)
     computeRotationTerms();
 }
 
-bool VelkSurfaceGridImp::ijFromXY(double x, double y, std::int32_t& i, std::int32_t& j, bool* onLineI, bool* onLineJ,
-                                  double tolerance) const
+bool VelkSurfaceGridImp::latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const
 {
-    const double xs = m_geometry.xSpacing;
-    const double ys = m_geometry.ySpacing;
     const double dx = x - m_geometry.originX;
     const double dy = y - m_geometry.originY;
     // Grid-aligned coordinates, then the lattice position moved up by the tolerance, so that a
-    // position just below a line counts as on it.
-    const double u = (dx * m_ax + dy * m_ay) / xs;
-    const double v = (dx * m_bx + dy * m_by) / ys;
-    const double fi = (u + tolerance) * (1.0 / xs);
-    const double fj = (v + tolerance) * (1.0 / ys);
-    const double floorI = std::floor(fi);
-    const double floorJ = std::floor(fj);
+    // position just below a line counts as on it; the divisions by the spacings are products with
+    // their reciprocals.
+    const double u = (dx * m_ax + dy * m_ay) * m_xReciprocal;
+    const double v = (dx * m_bx + dy * m_by) * m_yReciprocal;
+    spot.fi = (u + tolerance) * m_xReciprocal;
+    spot.fj = (v + tolerance) * m_yReciprocal;
+    const double floorI = std::floor(spot.fi);
+    const double floorJ = std::floor(spot.fj);
     // Written so that NaN fails too.
     if (!(floorI >= kMinIndex && floorI <= kMaxIndex && floorJ >= kMinIndex && floorJ <= kMaxIndex)) return false;
-    i = static_cast<std::int32_t>(floorI);
-    j = static_cast<std::int32_t>(floorJ);
-    if (onLineI) *onLineI = 2.0 * tolerance / xs > std::fabs(fi - floorI);
-    if (onLineJ) *onLineJ = 2.0 * tolerance / ys > std::fabs(fj - floorJ);
+    spot.i = static_cast<std::int32_t>(floorI);
+    spot.j = static_cast<std::int32_t>(floorJ);
+    spot.onLineI = 2.0 * tolerance * m_xReciprocal > spot.fi - floorI;
+    spot.onLineJ = 2.0 * tolerance * m_yReciprocal > spot.fj - floorJ;
+    return true;
+}
+
+bool VelkSurfaceGridImp::ijFromXY(double x, double y, std::int32_t& i, std::int32_t& j, bool* onLineI, bool* onLineJ,
+                                  double tolerance) const
+{
+    LatticeSpot spot;
+    if (!latticeSpotOf(x, y, tolerance, spot)) return false;
+    i = spot.i;
+    j = spot.j;
+    if (onLineI) *onLineI = spot.onLineI;
+    if (onLineJ) *onLineJ = spot.onLineJ;
     return true;
 }
 

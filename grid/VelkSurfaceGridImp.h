@@ -32,11 +32,19 @@ struct VelkSurfaceGridGeometry {
     }
 };
 
-// One triangle of a cell: its vertices counter-clockwise and, per side, the cell edge it lies on
-// (4 for a side inside the cell).
-struct VelkSurfaceGridTriangle {
-    KoGePoint3d a, b, c;
-    int edgeAB, edgeBC, edgeCA;
+// The triangles of one cell: its corners 0 to 3 and, for method 2, its midpoint as point 4, with
+// each triangle a triple of point indices, counter-clockwise.
+struct VelkSurfaceGridCellTriangles {
+    KoGePoint3d points[5];
+    int count = 0;
+    const int (*corners)[3] = nullptr;
+
+    const KoGePoint3d& a(int t) const { return points[corners[t][0]]; }
+    const KoGePoint3d& b(int t) const { return points[corners[t][1]]; }
+    const KoGePoint3d& c(int t) const { return points[corners[t][2]]; }
+    // The cell edge that side s (0 from a to b, 1 from b to c, 2 from c to a) of triangle t lies
+    // on; 4 for a side inside the cell.
+    int edge(int t, int side) const;
 };
 
 // The implementation of a grid surface: the lattice, its counters and options, the block store of
@@ -165,6 +173,14 @@ public:
     // outputs untouched, when an index would pass the node limits (also for a non-finite position).
     bool ijFromXY(double x, double y, std::int32_t& i, std::int32_t& j, bool* onLineI, bool* onLineJ,
                   double tolerance) const;
+    // Where a position lies on the lattice: fi and fj in cells from the origin, moved up by the
+    // tolerance, the node indices of the cell and whether it lies on a line of constant i or j.
+    struct LatticeSpot {
+        double fi, fj;
+        std::int32_t i, j;
+        bool onLineI, onLineJ;
+    };
+    bool latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const;
     static bool isNodeIndex(std::int64_t index) { return index >= kMinIndex && index <= kMaxIndex; }
     // A handle of node (i, j) that resolves through this grid.
     VelkSurfaceGridPointDataEx handleOf(std::int32_t i, std::int32_t j)
@@ -224,9 +240,15 @@ public:
     bool isBorderEdge(const Cell& cell, int edge);
     // Corner k (0 to 2, any other value 3) with the z of its record (0.0 without one).
     static void cornerPoint(const Cell& cell, int k, KoGePoint3d& point);
-    // The cell's triangles in their order; -1 for a cell that is not set, 0 for a record without a
-    // method bit.
-    int cellTriangles(const Cell& cell, VelkSurfaceGridTriangle (&triangles)[4]);
+    // The cell's triangles in their order; their count, -1 for a cell that is not set, 0 for a
+    // record without a method bit.
+    int cellTriangles(const Cell& cell, VelkSurfaceGridCellTriangles& triangles);
+    // The same from the corner points and the corner-0 flags.
+    static int trianglesOfCorners(const KoGePoint3d (&corners)[4], std::uint32_t flags,
+                                  VelkSurfaceGridCellTriangles& triangles);
+    // The cell's midpoint: x and y halfway between corners 0 and 2, z by the method; false, z
+    // untouched, without a method bit.
+    static bool midpointOfCorners(const KoGePoint3d (&corners)[4], std::uint32_t flags, KoGePoint3d& midpoint);
     bool trianglesForCell(const Cell& cell, KoArray<KoGePoint3d>& a, KoArray<KoGePoint3d>& b, KoArray<KoGePoint3d>& c,
                           KoArray<int>* flagsAB, KoArray<int>* flagsBC, KoArray<int>* flagsCA);
     bool trianglesForPoint(const VelkSurfaceGridPoint& point, KoArray<KoGePoint3d>& a, KoArray<KoGePoint3d>& b,
@@ -300,6 +322,9 @@ private:
     bool widenedRectangle(std::int32_t i, std::int32_t j, std::int32_t& colBase, std::int32_t& numCols,
                           std::int32_t& rowBase, std::int32_t& numRows) const;
     bool fitsPointNumbers(std::int64_t numCols, std::int64_t numRows, std::int64_t extraRecords) const;
+    // The elevation at a spot away from the grid lines, from the four corner records of its cell,
+    // or kOutsideSurface when that cell is not visible; false, nothing decided, for a subdivided cell.
+    bool elevationFromCorners(const LatticeSpot& spot, double tolerance, double& z, VelkSurfaceStatus::Status& status);
     // getPointRecord with create, the source record (when given) copied in.
     Record* createRecord(std::int32_t i, std::int32_t j, const Record* source);
     // The index of a record in the subdivision or the side-point array; -1 when it is not one of them.
@@ -319,6 +344,8 @@ private:
     bool writePointColumns(const VelkGridStreamOut& out) const;
     bool readPointColumns(const VelkGridStreamIn& in, std::vector<std::uint32_t>& storeLinks);
     bool readExtraPoints(const VelkGridStreamIn& in, const std::vector<std::uint32_t>& storeLinks);
+    // The blocks that the spans of the column tables fall in (the spans lie in the rectangle).
+    std::uint64_t blocksOfSpans(const std::int32_t* firstRow, const std::int32_t* cumulative) const;
 
     // Fields, in the order of the data model.
     std::int32_t m_numRows = 0;
@@ -332,6 +359,7 @@ private:
     VelkSurfaceGridGeometry m_geometry;
     VelkSurfaceGridGeometry m_construction;
     double m_ax = 1.0, m_ay = 0.0, m_bx = 0.0, m_by = 1.0;
+    double m_xReciprocal = 1.0, m_yReciprocal = 1.0;
     std::vector<Record> m_sidePoints;                // array A
     std::vector<SubdivisionRecord> m_subdivisionPoints; // array B
     std::uint32_t m_generalOptions = 0;

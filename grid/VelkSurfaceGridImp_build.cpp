@@ -53,9 +53,16 @@ void VelkSurfaceGridImp::setGridStructure(const VelkSurfaceGridGeometry& geometr
     m_numCols = static_cast<std::int32_t>(iMax - iMin + 1);
     m_rowBase = static_cast<std::int32_t>(jMin);
     m_numRows = static_cast<std::int32_t>(jMax - jMin + 1);
-    if (!m_store->hasBlocks())
-        m_store->setOrigin((m_colBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift,
-                           (m_rowBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift);
+    if (m_store->hasBlocks()) return;
+    m_store->setOrigin((m_colBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift,
+                       (m_rowBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift);
+    // The points of a structured grid usually fill its rectangle: room for its blocks at once keeps
+    // the records from moving, and so the memory from doubling, while they come.
+    const auto blocksAcross = [](std::int64_t base, std::int64_t count, std::int64_t origin) {
+        return ((base + count - 1 - origin) >> VelkSurfaceGridFile::kBlockShift) + 1;
+    };
+    m_store->reserveBlocks(static_cast<std::uint64_t>(blocksAcross(m_colBase, m_numCols, m_store->iOrigin()) *
+                                                      blocksAcross(m_rowBase, m_numRows, m_store->jOrigin())));
 }
 
 VelkSurfaceGridStatus::Status VelkSurfaceGridImp::addPoint(std::int32_t i, std::int32_t j, double z)

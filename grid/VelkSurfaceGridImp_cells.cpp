@@ -52,6 +52,19 @@ int cellEdgeOf(int from, int to)
     return kNone;
 }
 
+// z of the triangle's plane at (x, y); at a vertex exactly that vertex's elevation.
+double planeElevation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c, double x, double y)
+{
+    for (const KoGePoint3d* v : {&a, &b, &c})
+        if (v->x == x && v->y == y) return v->z;
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const double nx = uy * vz - uz * vy;
+    const double ny = uz * vx - ux * vz;
+    const double nz = ux * vy - uy * vx;
+    return nz >= 1e-25 ? a.z - ((x - a.x) * nx + (y - a.y) * ny) / nz : a.z;
+}
+
 // (x, y) lies within tolerance on the inner side of the directed side a -> b (left, as the cell's
 // triangles run counter-clockwise).
 bool onInnerSide(const KoGePoint3d& a, const KoGePoint3d& b, double x, double y, double tolerance)
@@ -59,21 +72,21 @@ bool onInnerSide(const KoGePoint3d& a, const KoGePoint3d& b, double x, double y,
     const double ex = b.x - a.x;
     const double ey = b.y - a.y;
     const double cross = ex * (y - a.y) - (x - a.x) * ey;
-    return cross >= -tolerance * std::sqrt(ex * ex + ey * ey);
+    return cross >= 0.0 || (tolerance > 0.0 && cross >= -tolerance * std::sqrt(ex * ex + ey * ey));
 }
 
-// z of the triangle's plane at (x, y); at a vertex exactly that vertex's elevation.
-double planeElevation(const VelkSurfaceGridTriangle& tri, double x, double y)
+// z of the plane of the first triangle holding (x, y) within the tolerance.
+bool planeElevationInTriangles(const VelkSurfaceGridCellTriangles& triangles, double x, double y, double tolerance,
+                               double& z)
 {
-    const KoGePoint3d& a = tri.a;
-    for (const KoGePoint3d* v : {&tri.a, &tri.b, &tri.c})
-        if (v->x == x && v->y == y) return v->z;
-    const double ux = tri.b.x - a.x, uy = tri.b.y - a.y, uz = tri.b.z - a.z;
-    const double vx = tri.c.x - a.x, vy = tri.c.y - a.y, vz = tri.c.z - a.z;
-    const double nx = uy * vz - uz * vy;
-    const double ny = uz * vx - ux * vz;
-    const double nz = ux * vy - uy * vx;
-    return nz >= 1e-25 ? a.z - ((x - a.x) * nx + (y - a.y) * ny) / nz : a.z;
+    for (int t = 0; t < triangles.count; ++t) {
+        const KoGePoint3d &a = triangles.a(t), &b = triangles.b(t), &c = triangles.c(t);
+        if (onInnerSide(a, b, x, y, tolerance) && onInnerSide(b, c, x, y, tolerance) && onInnerSide(c, a, x, y, tolerance)) {
+            z = planeElevation(a, b, c, x, y);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -279,23 +292,48 @@ void VelkSurfaceGridImp::cornerPoint(const Cell& cell, int k, KoGePoint3d& point
     point.set(corner.x, corner.y, corner.data.getZ());
 }
 
-int VelkSurfaceGridImp::cellTriangles(const Cell& cell, VelkSurfaceGridTriangle (&triangles)[4])
+bool VelkSurfaceGridImp::midpointOfCorners(const KoGePoint3d (&corners)[4], std::uint32_t flags, KoGePoint3d& m)
 {
+    m.x = 0.5 * (corners[0].x + corners[2].x);
+    m.y = 0.5 * (corners[0].y + corners[2].y);
+    if (flags & Record::kMethod1)
+        m.z = 0.5 * (corners[1].z + corners[3].z);
+    else if (flags & Record::kMethod0)
+        m.z = 0.5 * (corners[0].z + corners[2].z);
+    else if (flags & Record::kMethod2)
+        m.z = 0.25 * (corners[0].z + corners[1].z + corners[2].z + corners[3].z);
+    else
+        return false;
+    return true;
+}
+
+int VelkSurfaceGridCellTriangles::edge(int t, int side) const
+{
+    return cellEdgeOf(corners[t][side], corners[t][(side + 1) % 3]);
+}
+
+int VelkSurfaceGridImp::trianglesOfCorners(const KoGePoint3d (&corners)[4], std::uint32_t flags,
+                                           VelkSurfaceGridCellTriangles& triangles)
+{
+    const MethodTriangles* method = methodTriangles(flags);
+    triangles.count = 0;
+    if (!method) return 0;
+    for (int k = 0; k < 4; ++k) triangles.points[k] = corners[k];
+    midpointOfCorners(corners, flags, triangles.points[4]);
+    triangles.corners = method->corners;
+    triangles.count = method->count;
+    return triangles.count;
+}
+
+int VelkSurfaceGridImp::cellTriangles(const Cell& cell, VelkSurfaceGridCellTriangles& triangles)
+{
+    triangles.count = 0;
     if (!cell.isSet()) return -1;
     const Record* record = cell.corner(0).data.getRecord();
-    const MethodTriangles* method = record ? methodTriangles(record->flags) : nullptr;
-    if (!method) return 0;
-    KoGePoint3d points[5];
-    for (int k = 0; k < 4; ++k) cornerPoint(cell, k, points[k]);
-    double mz = 0.0;
-    VelkSurfaceGrid::cellMidPoint(cell, points[4].x, points[4].y, mz);
-    points[4].z = mz;
-    for (int t = 0; t < method->count; ++t) {
-        const int* c = method->corners[t];
-        triangles[t] = {points[c[0]], points[c[1]], points[c[2]],
-                        cellEdgeOf(c[0], c[1]), cellEdgeOf(c[1], c[2]), cellEdgeOf(c[2], c[0])};
-    }
-    return method->count;
+    if (!record) return 0;
+    KoGePoint3d corners[4];
+    for (int k = 0; k < 4; ++k) cornerPoint(cell, k, corners[k]);
+    return trianglesOfCorners(corners, record->flags, triangles);
 }
 
 bool VelkSurfaceGridImp::trianglesForCell(const Cell& cell, KoArray<KoGePoint3d>& a, KoArray<KoGePoint3d>& b,
@@ -306,16 +344,16 @@ bool VelkSurfaceGridImp::trianglesForCell(const Cell& cell, KoArray<KoGePoint3d>
     for (KoArray<KoGePoint3d>* list : {&a, &b, &c}) list->setLength(0);
     for (KoArray<int>* flags : {flagsAB, flagsBC, flagsCA})
         if (flags) flags->setLength(0);
-    VelkSurfaceGridTriangle triangles[4];
-    const int count = cellTriangles(cell, triangles);
+    VelkSurfaceGridCellTriangles triangles;
+    cellTriangles(cell, triangles);
     const auto borderFlag = [&](int edge) { return edge != kNone && isBorderEdge(cell, edge) ? 1 : 0; };
-    for (int t = 0; t < count; ++t) {
-        a.append(triangles[t].a);
-        b.append(triangles[t].b);
-        c.append(triangles[t].c);
-        if (flagsAB) flagsAB->append(borderFlag(triangles[t].edgeAB));
-        if (flagsBC) flagsBC->append(borderFlag(triangles[t].edgeBC));
-        if (flagsCA) flagsCA->append(borderFlag(triangles[t].edgeCA));
+    for (int t = 0; t < triangles.count; ++t) {
+        a.append(triangles.a(t));
+        b.append(triangles.b(t));
+        c.append(triangles.c(t));
+        if (flagsAB) flagsAB->append(borderFlag(triangles.edge(t, 0)));
+        if (flagsBC) flagsBC->append(borderFlag(triangles.edge(t, 1)));
+        if (flagsCA) flagsCA->append(borderFlag(triangles.edge(t, 2)));
     }
     return true;
 }
@@ -333,15 +371,14 @@ bool VelkSurfaceGridImp::trianglesForPoint(const VelkSurfaceGridPoint& point, Ko
         Cell cell;
         cellAtIJ(cell, at[0], at[1]);
         if (!cell.isActualCell()) continue;
-        VelkSurfaceGridTriangle triangles[4];
-        const int count = cellTriangles(cell, triangles);
-        for (int t = 0; t < count; ++t) {
-            const VelkSurfaceGridTriangle& tri = triangles[t];
+        VelkSurfaceGridCellTriangles triangles;
+        cellTriangles(cell, triangles);
+        for (int t = 0; t < triangles.count; ++t) {
             const auto isPoint = [&](const KoGePoint3d& v) { return v.x == x && v.y == y; };
-            if (!isPoint(tri.a) && !isPoint(tri.b) && !isPoint(tri.c)) continue;
-            a.append(tri.a);
-            b.append(tri.b);
-            c.append(tri.c);
+            if (!isPoint(triangles.a(t)) && !isPoint(triangles.b(t)) && !isPoint(triangles.c(t))) continue;
+            a.append(triangles.a(t));
+            b.append(triangles.b(t));
+            c.append(triangles.c(t));
         }
     }
     return false;
@@ -349,17 +386,9 @@ bool VelkSurfaceGridImp::trianglesForPoint(const VelkSurfaceGridPoint& point, Ko
 
 bool VelkSurfaceGridImp::planeElevationInCell(const Cell& cell, double x, double y, double tolerance, double& z)
 {
-    VelkSurfaceGridTriangle triangles[4];
-    const int count = cellTriangles(cell, triangles);
-    for (int t = 0; t < count; ++t) {
-        const VelkSurfaceGridTriangle& tri = triangles[t];
-        if (onInnerSide(tri.a, tri.b, x, y, tolerance) && onInnerSide(tri.b, tri.c, x, y, tolerance) &&
-            onInnerSide(tri.c, tri.a, x, y, tolerance)) {
-            z = planeElevation(tri, x, y);
-            return true;
-        }
-    }
-    return false;
+    VelkSurfaceGridCellTriangles triangles;
+    cellTriangles(cell, triangles);
+    return planeElevationInTriangles(triangles, x, y, tolerance, z);
 }
 
 VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInCell(const Cell& cell, double x, double y, double& z)
@@ -378,6 +407,14 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInCell(const Cell& cell, 
 
 VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double y, double& z)
 {
+    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+    LatticeSpot spot;
+    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
+    // Away from the grid lines only cell (i, j) can hold the position.
+    if (!spot.onLineI && !spot.onLineJ) {
+        VelkSurfaceStatus::Status status;
+        if (elevationFromCorners(spot, tolerance, z, status)) return status;
+    }
     Cell cell;
     if (!cellContainingXY(x, y, cell) || !cell.isVisible()) return VelkSurfaceStatus::kOutsideSurface;
     if (planeElevationInCell(cell, x, y, 0.0, z)) return VelkSurfaceStatus::kOk;
@@ -388,6 +425,46 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
     if (cellContainingXY(x, y, holding, 0.0) && holding.isVisible() && planeElevationInCell(holding, x, y, 0.0, z))
         return VelkSurfaceStatus::kOk;
     return elevationInCell(cell, x, y, z);
+}
+
+bool VelkSurfaceGridImp::elevationFromCorners(const LatticeSpot& spot, double tolerance, double& z,
+                                              VelkSurfaceStatus::Status& status)
+{
+    // All four records are looked up before any is read, so that their memory is fetched at once.
+    const Record* records[4] = {getPointRecord(spot.i, spot.j, false), getPointRecord(spot.i + 1, spot.j, false),
+                                getPointRecord(spot.i + 1, spot.j + 1, false), getPointRecord(spot.i, spot.j + 1, false)};
+    constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
+    status = VelkSurfaceStatus::kOutsideSurface;
+    if (!records[0] || (records[0]->flags & kVisible) != kVisible) return true;
+    const std::uint32_t flags = records[0]->flags;
+    if ((flags & Record::kHasElevation) && records[0]->link < m_subdivisionPoints.size()) return false;
+    double c[4];
+    for (int k = 0; k < 4; ++k) c[k] = records[k] ? records[k]->z : 0.0;
+    // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2. It lies inside the cell,
+    // off its sides, so the method's triangle holding it is found by comparisons, and its plane is
+    // the affine interpolation of its corners in these coordinates.
+    const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
+    const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
+    status = VelkSurfaceStatus::kOk;
+    if (flags & Record::kMethod1) {
+        z = s + t <= 1.0 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
+                         : c[2] + (1.0 - s) * (c[3] - c[2]) + (1.0 - t) * (c[1] - c[2]);
+    } else if (flags & Record::kMethod0) {
+        z = t >= s ? c[0] + t * (c[3] - c[0]) + s * (c[2] - c[3]) : c[0] + s * (c[1] - c[0]) + t * (c[2] - c[1]);
+    } else if (flags & Record::kMethod2) {
+        const double m2 = 0.5 * (c[0] + c[1] + c[2] + c[3]); // twice the midpoint's elevation
+        if (t <= s && t <= 1.0 - s)
+            z = c[0] + s * (c[1] - c[0]) + t * (m2 - c[0] - c[1]);
+        else if (s >= t && s >= 1.0 - t)
+            z = c[1] + t * (c[2] - c[1]) + (1.0 - s) * (m2 - c[1] - c[2]);
+        else if (t >= s && t >= 1.0 - s)
+            z = c[3] + s * (c[2] - c[3]) + (1.0 - t) * (m2 - c[2] - c[3]);
+        else
+            z = c[0] + t * (c[3] - c[0]) + s * (m2 - c[0] - c[3]);
+    } else {
+        status = VelkSurfaceStatus::kFailed; // no method: no triangles
+    }
+    return true;
 }
 
 // Range and visibility.

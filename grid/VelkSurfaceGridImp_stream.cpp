@@ -43,7 +43,7 @@ bool linkFits(std::uint32_t link, std::size_t count)
 }
 
 // The column span of stored records with an elevation, rows lowest..highest (lowest > highest when
-// the column holds none).
+// the column holds none): the first elevated record from below and the first from above.
 void elevatedSpanOfColumn(const VelkSurfaceGridFile& store, std::int32_t i, std::int64_t& lowest,
                           std::int64_t& highest)
 {
@@ -53,16 +53,26 @@ void elevatedSpanOfColumn(const VelkSurfaceGridFile& store, std::int32_t i, std:
     if (column < 0 || column >= std::int64_t{store.blockColumns()} * VelkSurfaceGridFile::kBlockSide) return;
     const std::int64_t bc = column >> VelkSurfaceGridFile::kBlockShift;
     const std::int32_t li = static_cast<std::int32_t>(column & (VelkSurfaceGridFile::kBlockSide - 1));
-    for (std::int32_t br = 0; br < store.blockRows(); ++br) {
+    const auto elevated = [&](std::int32_t br, std::int32_t lj) {
         const VelkSurfaceGridFileBlockEntry& entry = store.entries()[std::size_t(bc * store.blockRows() + br)];
-        if (!entry.hasStorage()) continue;
-        for (std::int32_t lj = 0; lj < VelkSurfaceGridFile::kBlockSide; ++lj) {
-            if (!(store.blockRecord(entry, li, lj)->flags & Record::kHasElevation)) continue;
-            const std::int64_t j = std::int64_t{store.jOrigin()} + std::int64_t{br} * VelkSurfaceGridFile::kBlockSide + lj;
-            lowest = std::min(lowest, j);
-            highest = std::max(highest, j);
-        }
-    }
+        return entry.hasStorage() && (store.blockRecord(entry, li, lj)->flags & Record::kHasElevation);
+    };
+    const auto row = [&](std::int32_t br, std::int32_t lj) {
+        return std::int64_t{store.jOrigin()} + std::int64_t{br} * VelkSurfaceGridFile::kBlockSide + lj;
+    };
+    for (std::int32_t br = 0; br < store.blockRows() && lowest > highest; ++br)
+        for (std::int32_t lj = 0; lj < VelkSurfaceGridFile::kBlockSide; ++lj)
+            if (elevated(br, lj)) {
+                lowest = highest = row(br, lj);
+                break;
+            }
+    if (lowest > highest) return;
+    for (std::int32_t br = store.blockRows() - 1; br >= 0; --br)
+        for (std::int32_t lj = VelkSurfaceGridFile::kBlockSide - 1; lj >= 0; --lj)
+            if (elevated(br, lj)) {
+                highest = row(br, lj);
+                return;
+            }
 }
 
 // The midpoint records form trees: each is reached at most once (from a node or from another
@@ -155,11 +165,22 @@ bool VelkSurfaceGridImp::writePointColumns(const VelkGridStreamOut& out) const
     if (!out.bytes(firstRow.data(), firstRow.size() * kIntBytes) ||
         !out.bytes(cumulative.data(), cumulative.size() * kIntBytes))
         return false;
-    for (std::int32_t c = 0; c < m_numCols; ++c)
-        for (std::int32_t k = 0; k < cumulative[c + 1] - cumulative[c]; ++k) {
-            const Record* stored = m_store->find(m_colBase + c, firstRow[c] + k);
-            if (!out.bytes(stored ? stored : &kDefaultRecord, sizeof(Record))) return false;
+    for (std::int32_t c = 0; c < m_numCols; ++c) {
+        const std::int32_t i = m_colBase + c;
+        std::int32_t j = firstRow[c];
+        for (std::int32_t left = cumulative[c + 1] - cumulative[c]; left > 0;) {
+            // The rows of one block in this column are consecutive records.
+            const std::int32_t inBlock = VelkSurfaceGridFile::kBlockSide -
+                                         static_cast<std::int32_t>((std::int64_t{j} - m_store->jOrigin()) &
+                                                                   (VelkSurfaceGridFile::kBlockSide - 1));
+            const std::int32_t run = std::min(left, inBlock);
+            const Record* stored = m_store->find(i, j);
+            for (std::int32_t k = 0; k < run; ++k)
+                if (!out.bytes(stored ? stored + k : &kDefaultRecord, sizeof(Record))) return false;
+            j += run;
+            left -= run;
         }
+    }
     return true;
 }
 
@@ -234,17 +255,62 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
 
     m_store->setOrigin((m_colBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift,
                        (m_rowBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift);
-    for (std::size_t c = 0; c < columns; ++c)
-        for (std::int32_t k = 0; k < cumulative[c + 1] - cumulative[c]; ++k) {
-            Record record = kDefaultRecord;
-            if (!in.bytes(&record, sizeof record)) return false;
-            if (!hasKind(record.flags, Record::kRegularPoint)) return false;
-            if ((record.flags & Record::kHasElevation) && !std::isfinite(record.z)) return false;
-            if (record.link != Record::kNoLink) storeLinks.push_back(record.link);
-            // Inside the stated rectangle, so only the block table can refuse the record.
-            if (!m_store->create(m_colBase + static_cast<std::int32_t>(c), firstRow[c] + k, &record)) return false;
+    m_store->reserveBlocks(blocksOfSpans(firstRow.get(), cumulative.get()));
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::int32_t i = m_colBase + static_cast<std::int32_t>(c);
+        std::int32_t j = firstRow[c];
+        for (std::int32_t left = cumulative[c + 1] - cumulative[c]; left > 0;) {
+            // The rows of one block in this column are consecutive records: read them in place.
+            // Inside the stated rectangle, so only the block table can refuse them.
+            const std::int32_t inBlock = VelkSurfaceGridFile::kBlockSide -
+                                         static_cast<std::int32_t>((std::int64_t{j} - m_store->jOrigin()) &
+                                                                   (VelkSurfaceGridFile::kBlockSide - 1));
+            const std::int32_t run = std::min(left, inBlock);
+            Record* records = m_store->create(i, j, nullptr);
+            if (!records) return false;
+            VelkSurfaceGridFileBlockEntry& entry = m_store->entryOf(i, j);
+            VelkSurfaceGridFileBlockEntry extent = entry;
+            for (std::int32_t k = 0; k < run; ++k) {
+                Record& record = records[k];
+                if (!in.bytes(&record, sizeof record) || !hasKind(record.flags, Record::kRegularPoint)) return false;
+                if (record.flags & Record::kHasElevation) {
+                    if (!std::isfinite(record.z)) return false;
+                    double x, y;
+                    nodePosition(i, j + k, x, y);
+                    extent.xMin = std::min(extent.xMin, x);
+                    extent.xMax = std::max(extent.xMax, x);
+                    extent.yMin = std::min(extent.yMin, y);
+                    extent.yMax = std::max(extent.yMax, y);
+                }
+                if (record.link != Record::kNoLink) storeLinks.push_back(record.link);
+            }
+            entry = extent;
+            j += run;
+            left -= run;
         }
+    }
     return true;
+}
+
+std::uint64_t VelkSurfaceGridImp::blocksOfSpans(const std::int32_t* firstRow, const std::int32_t* cumulative) const
+{
+    // Each block counts once: a block row remembers the block column it was last counted in.
+    constexpr int kShift = VelkSurfaceGridFile::kBlockShift;
+    const std::int64_t rowBlocks = ((std::int64_t{m_rowBase} + m_numRows - 1 - m_store->jOrigin()) >> kShift) + 1;
+    std::vector<std::int64_t> countedInColumn(static_cast<std::size_t>(rowBlocks), -1);
+    std::uint64_t blocks = 0;
+    for (std::int32_t c = 0; c < m_numCols; ++c) {
+        const std::int64_t span = std::int64_t{cumulative[c + 1]} - cumulative[c];
+        if (span == 0) continue;
+        const std::int64_t column = (std::int64_t{m_colBase} + c - m_store->iOrigin()) >> kShift;
+        const std::int64_t low = (std::int64_t{firstRow[c]} - m_store->jOrigin()) >> kShift;
+        const std::int64_t high = (std::int64_t{firstRow[c]} + span - 1 - m_store->jOrigin()) >> kShift;
+        for (std::int64_t row = low; row <= high; ++row) {
+            std::int64_t& counted = countedInColumn[static_cast<std::size_t>(row)];
+            if (counted != column) counted = column, ++blocks;
+        }
+    }
+    return blocks;
 }
 
 bool VelkSurfaceGridImp::readExtraPoints(const VelkGridStreamIn& in, const std::vector<std::uint32_t>& storeLinks)

@@ -16,9 +16,9 @@ bool addCellTriangles(VelkSurfaceGridCell& cell, void* data)
 {
     auto& walk = *static_cast<VolumeWalk*>(data);
     if (walk.visibleOnly && !cell.isVisible()) return true;
-    VelkSurfaceGridTriangle triangles[4];
-    const int count = walk.grid->cellTriangles(cell, triangles);
-    for (int t = 0; t < count; ++t) walk.accumulator->addTriangle(triangles[t].a, triangles[t].b, triangles[t].c);
+    VelkSurfaceGridCellTriangles triangles;
+    walk.grid->cellTriangles(cell, triangles);
+    for (int t = 0; t < triangles.count; ++t) walk.accumulator->addTriangle(triangles.a(t), triangles.b(t), triangles.c(t));
     return true;
 }
 

@@ -180,14 +180,13 @@ bool VelkSurfaceGridImp::enumVisibleCellTriangles(VelkSurface::TriangleCallback 
         [](Cell& cell, void* user) {
             auto& c = *static_cast<Context*>(user);
             if (!cell.isVisible()) return true;
-            VelkSurfaceGridTriangle triangles[4];
-            const int count = c.grid->cellTriangles(cell, triangles);
-            if (count <= 0) return false;
-            for (int t = 0; t < count; ++t) {
+            VelkSurfaceGridCellTriangles triangles;
+            if (c.grid->cellTriangles(cell, triangles) <= 0) return false;
+            for (int t = 0; t < triangles.count; ++t) {
                 c.corners.setLength(3);
-                c.corners[0] = triangles[t].a;
-                c.corners[1] = triangles[t].b;
-                c.corners[2] = triangles[t].c;
+                c.corners[0] = triangles.a(t);
+                c.corners[1] = triangles.b(t);
+                c.corners[2] = triangles.c(t);
                 if (c.callback && !c.callback(c.corners, c.data)) return false;
             }
             return true;

@@ -95,6 +95,11 @@ VelkGridFileReader::VelkGridFileReader(VelkSurfaceFileManager& manager, std::uin
 
 bool VelkGridFileReader::take(void* data, std::size_t size)
 {
+    if (size <= m_end - m_next) {
+        std::memcpy(data, m_buffer.data() + m_next, size);
+        m_next += size;
+        return true;
+    }
     if (size > bytesLeft()) return false;
     auto* out = static_cast<unsigned char*>(data);
     const std::size_t buffered = std::min(size, m_end - m_next);

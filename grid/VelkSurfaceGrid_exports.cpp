@@ -250,17 +250,14 @@ void VelkSurfaceGrid::getCellNeighbors(const VelkSurfaceGridCell& cell, VelkSurf
 bool VelkSurfaceGrid::cellMidPoint(const VelkSurfaceGridCell& cell, double& x, double& y, double& z)
 {
     if (!cell.isSet()) return false;
-    const VelkSurfaceGridCell::Corner* c[4] = {&cell.corner(0), &cell.corner(1), &cell.corner(2), &cell.corner(3)};
-    x = 0.5 * (c[0]->x + c[2]->x);
-    y = 0.5 * (c[0]->y + c[2]->y);
-    const Record* record = c[0]->data.getRecord();
-    const std::uint32_t flags = record ? record->flags : 0;
-    if (flags & Record::kMethod1)
-        z = 0.5 * (c[1]->data.getZ() + c[3]->data.getZ());
-    else if (flags & Record::kMethod0)
-        z = 0.5 * (c[0]->data.getZ() + c[2]->data.getZ());
-    else if (flags & Record::kMethod2)
-        z = 0.25 * (c[0]->data.getZ() + c[1]->data.getZ() + c[2]->data.getZ() + c[3]->data.getZ());
+    KoGePoint3d corners[4];
+    for (int k = 0; k < 4; ++k) VelkSurfaceGridImp::cornerPoint(cell, k, corners[k]);
+    const Record* record = cell.corner(0).data.getRecord();
+    KoGePoint3d midpoint(0.0, 0.0, z);
+    VelkSurfaceGridImp::midpointOfCorners(corners, record ? record->flags : 0, midpoint);
+    x = midpoint.x;
+    y = midpoint.y;
+    z = midpoint.z;
     return true;
 }
 

@@ -127,11 +127,11 @@ TEST(GridDataModel, MethodOneWinsOverMethodZeroAndTwo)
     grid->getPointRecord(0, 0, false)->flags |= Record::kMethod1 | Record::kMethod0;
     VelkSurfaceGridCell cell;
     grid->cellAtIJ(cell, 0, 0);
-    VelkSurfaceGridTriangle triangles[4];
+    VelkSurfaceGridCellTriangles triangles;
     ASSERT_EQ(grid->cellTriangles(cell, triangles), 2);
-    EXPECT_EQ(triangles[0].a, KoGePoint3d(0, 0, 0));
-    EXPECT_EQ(triangles[0].b, KoGePoint3d(1, 0, 1));
-    EXPECT_EQ(triangles[0].c, KoGePoint3d(0, 1, 2));
+    EXPECT_EQ(triangles.a(0), KoGePoint3d(0, 0, 0));
+    EXPECT_EQ(triangles.b(0), KoGePoint3d(1, 0, 1));
+    EXPECT_EQ(triangles.c(0), KoGePoint3d(0, 1, 2));
 }
 
 TEST(GridDataModel, EmptyingKeepsGeometryAndOptions)
