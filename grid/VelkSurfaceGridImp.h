@@ -291,6 +291,10 @@ public:
                            VelkSurfaceGrid::GridPointCallback outside, void* outsideData);
     // Every triangle of every visible cell, as three points.
     bool enumVisibleCellTriangles(VelkSurface::TriangleCallback callback, void* data);
+    // The triangles of every actual cell, or leaf sub-cell, in the order of the cell walk (with
+    // visibleOnly, of the visible ones only); false as soon as the callback is.
+    using CellTrianglesCallback = bool (*)(const VelkSurfaceGridCellTriangles& triangles, void* data);
+    bool walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data);
 
     // The "GRS01" stream. A failed read leaves the object as it was.
     bool writeGridInternals(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,

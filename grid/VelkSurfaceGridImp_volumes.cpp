@@ -6,19 +6,10 @@
 
 namespace {
 
-struct VolumeWalk {
-    VelkSurfaceGridImp* grid;
-    VelkVolumeAccumulator* accumulator;
-    bool visibleOnly;
-};
-
-bool addCellTriangles(VelkSurfaceGridCell& cell, void* data)
+bool addCellTriangles(const VelkSurfaceGridCellTriangles& triangles, void* accumulator)
 {
-    auto& walk = *static_cast<VolumeWalk*>(data);
-    if (walk.visibleOnly && !cell.isVisible()) return true;
-    VelkSurfaceGridCellTriangles triangles;
-    walk.grid->cellTriangles(cell, triangles);
-    for (int t = 0; t < triangles.count; ++t) walk.accumulator->addTriangle(triangles.a(t), triangles.b(t), triangles.c(t));
+    for (int t = 0; t < triangles.count; ++t)
+        static_cast<VelkVolumeAccumulator*>(accumulator)->addTriangle(triangles.a(t), triangles.b(t), triangles.c(t));
     return true;
 }
 
@@ -28,8 +19,7 @@ bool VelkSurfaceGridImp::volume(double& net, double& below, double& above, doubl
 {
     const std::unique_ptr<VelkVolumeAccumulator> accumulator = VelkVolumeAccumulator::create();
     accumulator->setDatum(datum);
-    VolumeWalk walk{this, accumulator.get(), true};
-    if (!enumCells(&addCellTriangles, &walk)) return false;
+    if (!walkCellTriangles(true, &addCellTriangles, accumulator.get())) return false;
     net = accumulator->sums().net;
     below = accumulator->sums().below;
     above = accumulator->sums().above;
@@ -43,8 +33,7 @@ bool VelkSurfaceGridImp::boundedVolume(const KoArray<KoGePoint3d>& boundary, dou
     if (accumulator->clipper() && !accumulator->clipper()->isValid()) return false;
     accumulator->setDatum(datum);
     // Every cell counts here, hidden ones too: the boundary decides what is measured.
-    VolumeWalk walk{this, accumulator.get(), false};
-    if (!enumCells(&addCellTriangles, &walk)) return false;
+    if (!walkCellTriangles(false, &addCellTriangles, accumulator.get())) return false;
     net = accumulator->sums().net;
     below = accumulator->sums().below;
     above = accumulator->sums().above;

@@ -167,21 +167,60 @@ bool VelkSurfaceGridImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>& polygon,
 
 // Triangles.
 
+bool VelkSurfaceGridImp::walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data)
+{
+    // Sub-cells come through the cell walk of their cell.
+    struct SubCells {
+        VelkSurfaceGridImp* grid;
+        bool visibleOnly;
+        CellTrianglesCallback callback;
+        void* data;
+    } subCells{this, visibleOnly, callback, data};
+    const auto subCell = [](Cell& cell, void* user) {
+        auto& s = *static_cast<SubCells*>(user);
+        if (s.visibleOnly && !cell.isVisible()) return true;
+        VelkSurfaceGridCellTriangles triangles;
+        s.grid->cellTriangles(cell, triangles);
+        return s.callback(triangles, s.data);
+    };
+    constexpr std::uint32_t kCornerOfActualCell = Record::kHasElevation | Record::kActualCell;
+    return m_store->forEachNode([&](std::int32_t i, std::int32_t j, Record& record) {
+        if ((record.flags & kCornerOfActualCell) != kCornerOfActualCell) return true;
+        if (record.link < m_subdivisionPoints.size()) {
+            Cell cell;
+            cellAtIJ(cell, i, j);
+            VelkSurfaceGridPointDataEx node = handleOf(i, j);
+            node.record = &record;
+            return enumSubCells(cell, subLinkData(node, Link::kUpperRight), subCell, &subCells, 0);
+        }
+        if (visibleOnly && !(record.flags & Record::kVisibleCell)) return true;
+        // A plain cell: its triangles straight from its corner records.
+        static constexpr int kDi[4] = {0, 1, 1, 0};
+        static constexpr int kDj[4] = {0, 0, 1, 1};
+        KoGePoint3d corners[4];
+        for (int k = 0; k < 4; ++k) {
+            nodePosition(i + kDi[k], j + kDj[k], corners[k].x, corners[k].y);
+            const Record* corner = k == 0 ? &record : getPointRecord(i + kDi[k], j + kDj[k], false);
+            corners[k].z = corner ? corner->z : 0.0;
+        }
+        VelkSurfaceGridCellTriangles triangles;
+        trianglesOfCorners(corners, record.flags, triangles);
+        return callback(triangles, data);
+    });
+}
+
 bool VelkSurfaceGridImp::enumVisibleCellTriangles(VelkSurface::TriangleCallback callback, void* data)
 {
     struct Context {
-        VelkSurfaceGridImp* grid;
         VelkSurface::TriangleCallback callback;
         void* data;
         KoArray<KoGePoint3d> corners;
-    } context{this, callback, data, KoArray<KoGePoint3d>()};
-    context.corners.setLength(3);
-    return enumCells(
-        [](Cell& cell, void* user) {
+    } context{callback, data, KoArray<KoGePoint3d>()};
+    return walkCellTriangles(
+        true,
+        [](const VelkSurfaceGridCellTriangles& triangles, void* user) {
             auto& c = *static_cast<Context*>(user);
-            if (!cell.isVisible()) return true;
-            VelkSurfaceGridCellTriangles triangles;
-            if (c.grid->cellTriangles(cell, triangles) <= 0) return false;
+            if (triangles.count <= 0) return false; // a visible cell without triangles
             for (int t = 0; t < triangles.count; ++t) {
                 c.corners.setLength(3);
                 c.corners[0] = triangles.a(t);

@@ -67,6 +67,17 @@ TEST(GridWalks, SubdividedCellsAreWalkedByTheirLeafSubCells)
     EXPECT_DOUBLE_EQ(z, 0.25 * (11 + 1 + 10 + 1.5));
     // The upper left sub-cell (corner 0 the left side point) is not actual.
     EXPECT_EQ(grid->findElevationAtXY(0.25, 0.75, z), VelkSurfaceStatus::kOutsideSurface);
+    // The three visible sub-cells give four triangles each, which cover three quarters of the cell.
+    int triangles = 0;
+    EXPECT_TRUE(grid->enumVisibleCellTriangles(
+        [](KoArray<KoGePoint3d>&, void* n) { return ++*static_cast<int*>(n) > 0; }, &triangles));
+    EXPECT_EQ(triangles, 12);
+    double net, below, above, area;
+    KoArray<KoGePoint3d> all;
+    for (const KoGePoint3d& p : {KoGePoint3d(-1, -1, 0), KoGePoint3d(2, -1, 0), KoGePoint3d(2, 2, 0), KoGePoint3d(-1, 2, 0)})
+        all.append(p);
+    ASSERT_TRUE(grid->boundedVolume(all, net, below, above, area, -100.0));
+    EXPECT_DOUBLE_EQ(area, 0.75);
 }
 
 TEST(GridWalks, PointWalkReportsNodesMidpointsAndSharedSidePointsOnce)
