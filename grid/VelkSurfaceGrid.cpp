@@ -26,8 +26,8 @@ struct KeptSettings {
 
     explicit KeptSettings(const VelkSurfaceGridImp& grid)
         : options(grid.generalOptions()), excludeBelow(grid.excludeBelow()), excludeAbove(grid.excludeAbove()),
-          callbacks(grid.buildCallbacks()), testElevation(grid.testPointElevationInRange()),
-          name(copyOf(grid.name())), description(copyOf(grid.description()))
+          callbacks(grid.buildCallbacks()), testElevation(grid.testPointElevationInRange()), name(copyOf(grid.name())),
+          description(copyOf(grid.description()))
     {
     }
 
@@ -77,8 +77,7 @@ bool VelkSurfaceGrid::close(VelkSurfaceGrid* grid, bool discard)
 
 VelkSurfaceGrid::VelkSurfaceGrid() : m_imp(std::make_unique<VelkSurfaceGridImp>()) {}
 
-VelkSurfaceGrid::VelkSurfaceGrid(double originX, double originY, double xSpacing, double ySpacing,
-                                 double orientation)
+VelkSurfaceGrid::VelkSurfaceGrid(double originX, double originY, double xSpacing, double ySpacing, double orientation)
     : m_imp(std::make_unique<VelkSurfaceGridImp>(originX, originY, xSpacing, ySpacing, orientation))
 {
 }

@@ -73,7 +73,8 @@ bool VelkSurfaceGridFile::planGrowth(std::int64_t bi, std::int64_t bj, Growth& g
 
 std::vector<VelkSurfaceGridFileBlockEntry> VelkSurfaceGridFile::grownEntries(const Growth& growth) const
 {
-    std::vector<VelkSurfaceGridFileBlockEntry> entries(static_cast<std::size_t>(growth.blockColumns * growth.blockRows));
+    std::vector<VelkSurfaceGridFileBlockEntry> entries(
+        static_cast<std::size_t>(growth.blockColumns * growth.blockRows));
     for (std::int64_t c = 0; c < m_blockColumns; ++c)
         for (std::int64_t r = 0; r < m_blockRows; ++r)
             entries[static_cast<std::size_t>((c + growth.columnsInFront) * growth.blockRows + r + growth.rowsInFront)] =
@@ -102,8 +103,8 @@ VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int
         Growth growth;
         if (!planGrowth(bi, bj, growth)) return nullptr;
         std::vector<VelkSurfaceGridFileBlockEntry> entries = grownEntries(growth);
-        const std::size_t at = static_cast<std::size_t>((bi + growth.columnsInFront) * growth.blockRows + bj +
-                                                        growth.rowsInFront);
+        const std::size_t at =
+            static_cast<std::size_t>((bi + growth.columnsInFront) * growth.blockRows + bj + growth.rowsInFront);
         if (!entries[at].hasStorage()) entries[at].firstRecord = allocateBlock();
         m_entries.swap(entries);
         setShape(static_cast<std::int32_t>(growth.blockColumns), static_cast<std::int32_t>(growth.blockRows));

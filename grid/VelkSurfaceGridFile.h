@@ -50,11 +50,10 @@ public:
         const std::int64_t di = std::int64_t{i} - m_iOrigin;
         const std::int64_t dj = std::int64_t{j} - m_jOrigin;
         if (di < 0 || dj < 0 || di >= m_pointColumns || dj >= m_pointRows) return nullptr;
-        const VelkSurfaceGridFileBlockEntry& entry =
-            m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
+        const VelkSurfaceGridFileBlockEntry& entry = m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
         if (!entry.hasStorage()) return nullptr;
-        return recordAt(entry.firstRecord + static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) |
-                                                                       (dj & (kBlockSide - 1))));
+        return recordAt(entry.firstRecord +
+                        static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) | (dj & (kBlockSide - 1))));
     }
     // The record of node (i, j), growing the table and allocating the block as needed; the source
     // record, when given, is copied in, and a record with an elevation widens its block's extent.
@@ -154,7 +153,8 @@ bool VelkSurfaceGridFile::forEachNodeByColumns(F&& f) const
 {
     for (std::int32_t bc = 0; bc < m_blockColumns; ++bc)
         for (std::int32_t li = 0; li < kBlockSide; ++li) {
-            const std::int32_t i = static_cast<std::int32_t>(std::int64_t{m_iOrigin} + std::int64_t{bc} * kBlockSide + li);
+            const std::int32_t i =
+                static_cast<std::int32_t>(std::int64_t{m_iOrigin} + std::int64_t{bc} * kBlockSide + li);
             for (std::int32_t br = 0; br < m_blockRows; ++br) {
                 const VelkSurfaceGridFileBlockEntry& entry = m_entries[std::size_t(bc) * m_blockRows + br];
                 if (!entry.hasStorage()) continue;

@@ -24,8 +24,8 @@ VelkSurfaceGridImp::VelkSurfaceGridImp(const VelkSurfaceGridGeometry& geometry)
 
 VelkSurfaceGridImp::VelkSurfaceGridImp(const VelkSurfaceGridImp& other)
     : VelkSurfaceImp(), m_numRows(other.m_numRows), m_rowBase(other.m_rowBase), m_numCols(other.m_numCols),
-      m_colBase(other.m_colBase), m_numPoints(other.m_numPoints), m_numCells(other.m_numCells),
-      m_zMin(other.m_zMin), m_zMax(other.m_zMax), m_geometry(other.m_geometry), m_construction(other.m_construction),
+      m_colBase(other.m_colBase), m_numPoints(other.m_numPoints), m_numCells(other.m_numCells), m_zMin(other.m_zMin),
+      m_zMax(other.m_zMax), m_geometry(other.m_geometry), m_construction(other.m_construction),
       m_sidePoints(other.m_sidePoints), m_subdivisionPoints(other.m_subdivisionPoints),
       m_generalOptions(other.m_generalOptions), m_excludeBelow(other.m_excludeBelow),
       m_excludeAbove(other.m_excludeAbove), m_store(std::make_unique<VelkSurfaceGridFile>(*other.m_store, this))
@@ -214,8 +214,8 @@ std::uint32_t VelkSurfaceGridImp::getPointNumber(const VelkSurfaceGridPoint& poi
 
 std::uint32_t VelkSurfaceGridImp::maxPointNumber()
 {
-    return static_cast<std::uint32_t>(std::uint64_t(m_numCols) * std::uint64_t(m_numRows) +
-                                      m_subdivisionPoints.size() + m_sidePoints.size());
+    return static_cast<std::uint32_t>(std::uint64_t(m_numCols) * std::uint64_t(m_numRows) + m_subdivisionPoints.size() +
+                                      m_sidePoints.size());
 }
 
 VelkSurfaceGridPointDataEx VelkSurfaceGridImp::subLinkData(const VelkSurfaceGridPointDataEx& point, Link k)

@@ -27,8 +27,8 @@ struct VelkSurfaceGridGeometry {
 
     bool isFinite() const
     {
-        return std::isfinite(originX) && std::isfinite(originY) && std::isfinite(xSpacing) &&
-               std::isfinite(ySpacing) && std::isfinite(orientation);
+        return std::isfinite(originX) && std::isfinite(originY) && std::isfinite(xSpacing) && std::isfinite(ySpacing) &&
+               std::isfinite(orientation);
     }
 };
 
@@ -138,9 +138,8 @@ public:
     // column across the whole table. False also on cancellation through the progress service.
     virtual bool enumGridPoints(VelkSurfaceGrid::GridPointCallback callback, void* data, bool byColumns);
     virtual bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::ContourBandCallback inside,
-                                         void* insideData, VelkSurface::ContourBandCallback outside,
-                                         void* outsideData, std::vector<std::pair<double, double>>& bands,
-                                         bool split);
+                                         void* insideData, VelkSurface::ContourBandCallback outside, void* outsideData,
+                                         std::vector<std::pair<double, double>>& bands, bool split);
     virtual bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::TriangleCallback callback,
                                       void* data, bool inside);
     virtual bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
@@ -364,7 +363,7 @@ private:
     VelkSurfaceGridGeometry m_construction;
     double m_ax = 1.0, m_ay = 0.0, m_bx = 0.0, m_by = 1.0;
     double m_xReciprocal = 1.0, m_yReciprocal = 1.0;
-    std::vector<Record> m_sidePoints;                // array A
+    std::vector<Record> m_sidePoints;                   // array A
     std::vector<SubdivisionRecord> m_subdivisionPoints; // array B
     std::uint32_t m_generalOptions = 0;
     double m_excludeBelow = 0.0;

@@ -74,7 +74,8 @@ private:
     }
     void markSideChecked(std::int32_t i, std::int32_t j, int edge)
     {
-        if (Record* record = m_grid.getPointRecord(i, j, false)) record->flags |= VelkSurfaceGridCell::sideCheckedBit(edge);
+        if (Record* record = m_grid.getPointRecord(i, j, false))
+            record->flags |= VelkSurfaceGridCell::sideCheckedBit(edge);
     }
     // The corner at which edge e of cell (i, j) ends: corner e.
     KoGePoint3d endCorner(std::int32_t i, std::int32_t j, int edge, std::uint64_t& key) const
@@ -141,7 +142,8 @@ private:
 
     // The border came back to the node at P[at]: P[at..] and that node close a loop of their own.
     // Their nodes leave the index, since a node of a loop cut earlier may come again later.
-    void cutLoop(Loop& p, std::int32_t at, const KoGePoint3d& vertex, std::unordered_map<std::uint64_t, std::int32_t>& indexInP)
+    void cutLoop(Loop& p, std::int32_t at, const KoGePoint3d& vertex,
+                 std::unordered_map<std::uint64_t, std::int32_t>& indexInP)
     {
         Loop loop;
         for (std::int32_t k = at; k < p.length(); ++k) loop.append(p[k]);

@@ -73,7 +73,8 @@ VelkSurfaceGridStatus::Status VelkSurfaceGridImp::addPoint(std::int32_t i, std::
     if (testPointElevationInRange()) {
         const VelkSurface::VelkSurfaceBuildCallbacks& callbacks = buildCallbacks();
         if ((m_generalOptions & VelkSurfaceGrid::kExcludeElevationsLessThan) && z < m_excludeBelow) {
-            if (callbacks.pointExcludedTooLow) callbacks.pointExcludedTooLow(x, y, z, callbacks.pointExcludedTooLowData);
+            if (callbacks.pointExcludedTooLow)
+                callbacks.pointExcludedTooLow(x, y, z, callbacks.pointExcludedTooLowData);
             return VelkSurfaceGridStatus::kOk;
         }
         if ((m_generalOptions & VelkSurfaceGrid::kExcludeElevationsGreaterThan) && z > m_excludeAbove) {
@@ -117,8 +118,8 @@ void VelkSurfaceGridImp::becomeActualCellsAround(std::int32_t i, std::int32_t j)
         const int ci = at[0] + 1, cj = at[1] + 1;
         if (!elevated[ci][cj] || !elevated[ci + 1][cj] || !elevated[ci + 1][cj + 1] || !elevated[ci][cj + 1]) continue;
         Record* corner0 = getPointRecord(i + at[0], j + at[1], false);
-        corner0->flags = (corner0->flags & ~Record::kMethodMask) | Record::kActualCell | Record::kVisibleCell |
-                         Record::kMethod2;
+        corner0->flags =
+            (corner0->flags & ~Record::kMethodMask) | Record::kActualCell | Record::kVisibleCell | Record::kMethod2;
         countOneMore(m_numCells);
     }
 }

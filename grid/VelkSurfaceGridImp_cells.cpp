@@ -81,7 +81,8 @@ bool planeElevationInTriangles(const VelkSurfaceGridCellTriangles& triangles, do
 {
     for (int t = 0; t < triangles.count; ++t) {
         const KoGePoint3d &a = triangles.a(t), &b = triangles.b(t), &c = triangles.c(t);
-        if (onInnerSide(a, b, x, y, tolerance) && onInnerSide(b, c, x, y, tolerance) && onInnerSide(c, a, x, y, tolerance)) {
+        if (onInnerSide(a, b, x, y, tolerance) && onInnerSide(b, c, x, y, tolerance) &&
+            onInnerSide(c, a, x, y, tolerance)) {
             z = planeElevation(a, b, c, x, y);
             return true;
         }
@@ -138,8 +139,7 @@ VelkSurfaceGridPointDataEx VelkSurfaceGridImp::pointDataAtXY(double x, double y,
                                                              double tolerance)
 {
     bool onLineI = false, onLineJ = false;
-    if (!ijFromXY(x, y, i, j, &onLineI, &onLineJ, tolerance))
-        return VelkSurfaceGridPointDataEx{};
+    if (!ijFromXY(x, y, i, j, &onLineI, &onLineJ, tolerance)) return VelkSurfaceGridPointDataEx{};
     return chooseCellAtNode(i, j, onLineI, onLineJ);
 }
 
@@ -432,7 +432,8 @@ bool VelkSurfaceGridImp::elevationFromCorners(const LatticeSpot& spot, double to
 {
     // All four records are looked up before any is read, so that their memory is fetched at once.
     const Record* records[4] = {getPointRecord(spot.i, spot.j, false), getPointRecord(spot.i + 1, spot.j, false),
-                                getPointRecord(spot.i + 1, spot.j + 1, false), getPointRecord(spot.i, spot.j + 1, false)};
+                                getPointRecord(spot.i + 1, spot.j + 1, false),
+                                getPointRecord(spot.i, spot.j + 1, false)};
     constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
     status = VelkSurfaceStatus::kOutsideSurface;
     if (!records[0] || (records[0]->flags & kVisible) != kVisible) return true;
@@ -555,10 +556,14 @@ bool VelkSurfaceGridImp::translateCellLocation(const Cell& a, int edge, int corn
         int corner2, corner2InB;
     };
     static constexpr Shared kShared[8] = {
-        {0, 1, 3, 1, 3, 0, 2, 1},           {0, -1, 1, 3, 0, 3, 1, 2},
-        {1, 0, 2, 0, 2, 3, 1, 0},           {1, -1, kNone, kNone, 1, 3, kNone, kNone},
-        {1, 1, kNone, kNone, 2, 0, kNone, kNone}, {-1, 0, 0, 2, 0, 1, 3, 2},
-        {-1, -1, kNone, kNone, 0, 2, kNone, kNone}, {-1, 1, kNone, kNone, 3, 1, kNone, kNone},
+        {0, 1, 3, 1, 3, 0, 2, 1},
+        {0, -1, 1, 3, 0, 3, 1, 2},
+        {1, 0, 2, 0, 2, 3, 1, 0},
+        {1, -1, kNone, kNone, 1, 3, kNone, kNone},
+        {1, 1, kNone, kNone, 2, 0, kNone, kNone},
+        {-1, 0, 0, 2, 0, 1, 3, 2},
+        {-1, -1, kNone, kNone, 0, 2, kNone, kNone},
+        {-1, 1, kNone, kNone, 3, 1, kNone, kNone},
     };
     for (const Shared& s : kShared) {
         if (s.di != di || s.dj != dj) continue;

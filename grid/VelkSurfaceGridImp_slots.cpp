@@ -23,8 +23,8 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridImp::getTriangleLocAtXY(d
     return nullptr;
 }
 
-bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&, VelkSurface::PointAlongLineCallback,
-                                             void*)
+bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&,
+                                             VelkSurface::PointAlongLineCallback, void*)
 {
     return false;
 }

@@ -44,8 +44,7 @@ bool linkFits(std::uint32_t link, std::size_t count)
 
 // The column span of stored records with an elevation, rows lowest..highest (lowest > highest when
 // the column holds none): the first elevated record from below and the first from above.
-void elevatedSpanOfColumn(const VelkSurfaceGridFile& store, std::int32_t i, std::int64_t& lowest,
-                          std::int64_t& highest)
+void elevatedSpanOfColumn(const VelkSurfaceGridFile& store, std::int32_t i, std::int64_t& lowest, std::int64_t& highest)
 {
     lowest = std::numeric_limits<std::int32_t>::max();
     highest = static_cast<std::int32_t>(0x80000001u);
@@ -118,7 +117,6 @@ bool VelkSurfaceGridImp::writeGeometry(const VelkGridStreamOut& out, const VelkS
            out.f64(g.orientation);
 }
 
-
 bool VelkSurfaceGridImp::writeGridInternals(VelkStreamWriteDoubleCallback writeDouble,
                                             VelkStreamWriteIntCallback writeInt,
                                             VelkStreamWriteBytesCallback writeBytes, void* user, short version) const
@@ -170,9 +168,9 @@ bool VelkSurfaceGridImp::writePointColumns(const VelkGridStreamOut& out) const
         std::int32_t j = firstRow[c];
         for (std::int32_t left = cumulative[c + 1] - cumulative[c]; left > 0;) {
             // The rows of one block in this column are consecutive records.
-            const std::int32_t inBlock = VelkSurfaceGridFile::kBlockSide -
-                                         static_cast<std::int32_t>((std::int64_t{j} - m_store->jOrigin()) &
-                                                                   (VelkSurfaceGridFile::kBlockSide - 1));
+            const std::int32_t inBlock =
+                VelkSurfaceGridFile::kBlockSide - static_cast<std::int32_t>((std::int64_t{j} - m_store->jOrigin()) &
+                                                                            (VelkSurfaceGridFile::kBlockSide - 1));
             const std::int32_t run = std::min(left, inBlock);
             const Record* stored = m_store->find(i, j);
             for (std::int32_t k = 0; k < run; ++k)
@@ -191,7 +189,6 @@ bool VelkSurfaceGridImp::readGeometry(const VelkGridStreamIn& in, VelkSurfaceGri
     return in.f64(g.originX) && in.f64(g.originY) && in.f64(g.xSpacing) && in.f64(g.ySpacing) &&
            in.f64(g.orientation) && g.isFinite();
 }
-
 
 bool VelkSurfaceGridImp::readGridInternals(VelkStreamReadDoubleCallback readDouble, VelkStreamReadIntCallback readInt,
                                            VelkStreamReadBytesCallback readBytes, void* user, short version)
@@ -245,7 +242,8 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
     for (std::size_t c = 0; c < columns; ++c) {
         if (cumulative[c + 1] < cumulative[c]) return false;
         const std::int64_t span = std::int64_t{cumulative[c + 1]} - cumulative[c];
-        if (span > 0 && (firstRow[c] < m_rowBase || std::int64_t{firstRow[c]} + span > std::int64_t{m_rowBase} + m_numRows))
+        if (span > 0 &&
+            (firstRow[c] < m_rowBase || std::int64_t{firstRow[c]} + span > std::int64_t{m_rowBase} + m_numRows))
             return false;
     }
     const std::uint64_t total = static_cast<std::uint64_t>(cumulative[columns]);
@@ -262,9 +260,9 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
         for (std::int32_t left = cumulative[c + 1] - cumulative[c]; left > 0;) {
             // The rows of one block in this column are consecutive records: read them in place.
             // Inside the stated rectangle, so only the block table can refuse them.
-            const std::int32_t inBlock = VelkSurfaceGridFile::kBlockSide -
-                                         static_cast<std::int32_t>((std::int64_t{j} - m_store->jOrigin()) &
-                                                                   (VelkSurfaceGridFile::kBlockSide - 1));
+            const std::int32_t inBlock =
+                VelkSurfaceGridFile::kBlockSide - static_cast<std::int32_t>((std::int64_t{j} - m_store->jOrigin()) &
+                                                                            (VelkSurfaceGridFile::kBlockSide - 1));
             const std::int32_t run = std::min(left, inBlock);
             Record* records = m_store->create(i, j, nullptr);
             if (!records) return false;
@@ -343,7 +341,8 @@ bool VelkSurfaceGridImp::readExtraPoints(const VelkGridStreamIn& in, const std::
             if (!linkFits(m.links[k], k < 4 ? midpoints.size() : sides.size())) return false;
     }
     for (const Record& side : sides)
-        if (!hasKind(side.flags, Record::kSidePoint) || ((side.flags & Record::kHasElevation) && !std::isfinite(side.z)))
+        if (!hasKind(side.flags, Record::kSidePoint) ||
+            ((side.flags & Record::kHasElevation) && !std::isfinite(side.z)))
             return false;
     if (!subdivisionLinksFormAForest(midpoints, storeLinks, kMaxSubdivisionDepth)) return false;
     m_subdivisionPoints = std::move(midpoints);

@@ -26,8 +26,8 @@ bool walkGridPoints(VelkSurfaceGridImp& grid, bool byColumns, F& f)
 // Each point to the inside or the outside callback by the polygon's clip (border outside); a side
 // without callback accepts its points.
 template <class Callback>
-bool enumPointsBySide(VelkSurfaceGridImp& grid, const KoArray<KoGePoint3d>& polygon, Callback inside,
-                      void* insideData, Callback outside, void* outsideData)
+bool enumPointsBySide(VelkSurfaceGridImp& grid, const KoArray<KoGePoint3d>& polygon, Callback inside, void* insideData,
+                      Callback outside, void* outsideData)
 {
     const VelkClip clip(polygon, false);
     auto report = [&](VelkSurfaceGridPoint& point) {
@@ -68,8 +68,9 @@ bool VelkSurfaceGridImp::enumSubCells(const Cell& cell, const VelkSurfaceGridPoi
         Cell sub;
         subCell(cell, midpoint, quadrant, sub);
         const VelkSurfaceGridPointDataEx next = subLinkData(midpoint, static_cast<Link>(quadrant));
-        const bool more = next.record && depth < kMaxSubdivisionDepth ? enumSubCells(sub, next, callback, data, depth + 1)
-                                                                      : callback(sub, data);
+        const bool more = next.record && depth < kMaxSubdivisionDepth
+                              ? enumSubCells(sub, next, callback, data, depth + 1)
+                              : callback(sub, data);
         if (!more) return false;
     }
     return true;
@@ -124,8 +125,10 @@ bool VelkSurfaceGridImp::enumSubdivisionPoints(const Cell& cell, const VelkSurfa
         Link link;
         int from, to;
     };
-    static constexpr Side kSides[4] = {
-        {Locator::kTopSide, 2, 3}, {Locator::kBottomSide, 0, 1}, {Locator::kLeftSide, 0, 3}, {Locator::kRightSide, 1, 2}};
+    static constexpr Side kSides[4] = {{Locator::kTopSide, 2, 3},
+                                       {Locator::kBottomSide, 0, 1},
+                                       {Locator::kLeftSide, 0, 3},
+                                       {Locator::kRightSide, 1, 2}};
     for (const Side& side : kSides) {
         const VelkSurfaceGridPointDataEx sidePoint = sideLinkData(midpoint, side.link);
         const Record* record = sidePoint.getRecord();

@@ -20,8 +20,8 @@ bool VelkSurfaceGridPointLocator::linkIsToSameSide(Link link, Link side)
 
 Link VelkSurfaceGridPointLocator::mirrorWithRespectToSide(Link link, Link side)
 {
-    static constexpr Link kAcrossLeftRight[8] = {kUpperLeft,  kLowerLeft, kLowerRight, kUpperRight,
-                                                 kLeftSide,   kBottomSide, kRightSide, kTopSide};
+    static constexpr Link kAcrossLeftRight[8] = {kUpperLeft, kLowerLeft,  kLowerRight, kUpperRight,
+                                                 kLeftSide,  kBottomSide, kRightSide,  kTopSide};
     static constexpr Link kAcrossTopBottom[8] = {kLowerRight, kUpperRight, kUpperLeft, kLowerLeft,
                                                  kRightSide,  kTopSide,    kLeftSide,  kBottomSide};
     if (link < 0 || link > 7) return link;
@@ -67,7 +67,8 @@ void VelkSurfaceGridPointDataEx::setFlags(std::uint32_t bits) const
 
 void VelkSurfaceGridPointDataEx::setTriangulationMethod(std::uint32_t bits) const
 {
-    if (VelkSurfaceGridPointRecord* rec = getRecord()) rec->flags = (rec->flags & ~VelkSurfaceGridPointRecord::kMethodMask) | bits;
+    if (VelkSurfaceGridPointRecord* rec = getRecord())
+        rec->flags = (rec->flags & ~VelkSurfaceGridPointRecord::kMethodMask) | bits;
 }
 
 void VelkSurfaceGridPoint::set(double x, double y, const VelkSurfaceGridPointLocator& locator,

@@ -123,8 +123,7 @@ void VelkSurfaceGrid::indexRange(std::int32_t& iMin, std::int32_t& jMin, std::in
     jMax = m_imp->rowBase() + m_imp->numRows() - 1;
 }
 
-void VelkSurfaceGrid::XYZRange(double& xMin, double& yMin, double& zMin, double& xMax, double& yMax,
-                               double& zMax) const
+void VelkSurfaceGrid::XYZRange(double& xMin, double& yMin, double& zMin, double& xMax, double& yMax, double& zMax) const
 {
     m_imp->XYZRange(xMin, yMin, zMin, xMax, yMax, zMax);
 }
@@ -144,7 +143,8 @@ bool VelkSurfaceGrid::isCompatibleWith(double xSpacing, double ySpacing, double 
 {
     std::int32_t i, j;
     bool onLineI = false, onLineJ = false;
-    if (!m_imp->ijFromXY(originX, originY, i, j, &onLineI, &onLineJ, VelkSurfaceTolerances::m_pointLiesOnTriangleEdge) ||
+    if (!m_imp->ijFromXY(originX, originY, i, j, &onLineI, &onLineJ,
+                         VelkSurfaceTolerances::m_pointLiesOnTriangleEdge) ||
         !onLineI || !onLineJ)
         return false;
     const VelkSurfaceGridGeometry& own = m_imp->geometry();
@@ -224,8 +224,8 @@ bool VelkSurfaceGrid::locateXY(double x, double y, VelkSurfaceGridCell& cell, Ve
     return false;
 }
 
-bool VelkSurfaceGrid::cellCorners(const VelkSurfaceGridCell& cell, VelkSurfaceGridPoint& p00,
-                                  VelkSurfaceGridPoint& p10, VelkSurfaceGridPoint& p01, VelkSurfaceGridPoint& p11)
+bool VelkSurfaceGrid::cellCorners(const VelkSurfaceGridCell& cell, VelkSurfaceGridPoint& p00, VelkSurfaceGridPoint& p10,
+                                  VelkSurfaceGridPoint& p01, VelkSurfaceGridPoint& p11)
 {
     VelkSurfaceGridPoint* points[4] = {&p00, &p10, &p11, &p01}; // by corner 0, 1, 2, 3
     if (!cell.isSet()) {
@@ -264,7 +264,7 @@ bool VelkSurfaceGrid::cellMidPoint(const VelkSurfaceGridCell& cell, double& x, d
 void VelkSurfaceGrid::setTriangulationMethod(VelkSurfaceGridCell& cell, GridCellTriangulation method)
 {
     if (!cell.isSet()) return;
-    const std::uint32_t bit = method == kDiagonal13 ? Record::kMethod1
+    const std::uint32_t bit = method == kDiagonal13   ? Record::kMethod1
                               : method == kDiagonal02 ? Record::kMethod0
                                                       : Record::kMethod2;
     cell.corner(0).data.setTriangulationMethod(bit);
@@ -388,21 +388,20 @@ bool VelkSurfaceGrid::enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygo
     return m_imp->enumContourBandsPolygon(polygon, inside, insideData, outside, outsideData, bands, split);
 }
 
-bool VelkSurfaceGrid::enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback callback,
-                                           void* data, bool inside)
+bool VelkSurfaceGrid::enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback callback, void* data,
+                                           bool inside)
 {
     return m_imp->enumTrianglesPolygon(polygon, callback, data, inside);
 }
 
-bool VelkSurfaceGrid::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
-                                                 TriangleInOrOnCallback callback, void* data, bool inside)
+bool VelkSurfaceGrid::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback,
+                                                 void* data, bool inside)
 {
     return m_imp->enumTrianglesInOrOnPolygon(polygon, callback, data, inside);
 }
 
-VelkSurfaceStatus::Status VelkSurfaceGrid::findPointsAlongLine(const KoGeLineSeg3d& line,
-                                                               KoArray<KoGePoint3d>& points)
+VelkSurfaceStatus::Status VelkSurfaceGrid::findPointsAlongLine(const KoGeLineSeg3d& line, KoArray<KoGePoint3d>& points)
 {
     return m_imp->enumPointsAlongLine(line, &appendPointsAlongLine, &points) ? VelkSurfaceStatus::kOk
-                                                                              : VelkSurfaceStatus::kFailed;
+                                                                             : VelkSurfaceStatus::kFailed;
 }

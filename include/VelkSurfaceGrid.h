@@ -53,9 +53,9 @@ public:
         kNoCellEdge = 4,
     };
     enum GridCellTriangulation : int {
-        kDiagonal02 = 0,      // (3, 0, 2), (1, 2, 0)
-        kDiagonal13 = 1,      // (0, 1, 3), (2, 3, 1)
-        kFourTriangles = 2,   // four triangles around the cell's midpoint
+        kDiagonal02 = 0,    // (3, 0, 2), (1, 2, 0)
+        kDiagonal13 = 1,    // (0, 1, 3), (2, 3, 1)
+        kFourTriangles = 2, // four triangles around the cell's midpoint
     };
     enum VelkSurfaceGridGeneralOptions : std::uint32_t {
         kExcludeElevationsLessThan = 0x2,

@@ -42,9 +42,9 @@ struct VELK_EXPORT VelkSurfaceGridPointRecord {
     static constexpr std::uint32_t kNewRecordFlags = kRegularPoint | kMethod2;
     static constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
 
-    double z;            // meaningful only with kHasElevation
+    double z; // meaningful only with kHasElevation
     std::uint32_t flags;
-    std::uint32_t link;  // a regular point: index in the subdivision array of its cell's midpoint
+    std::uint32_t link; // a regular point: index in the subdivision array of its cell's midpoint
 };
 static_assert(sizeof(VelkSurfaceGridPointRecord) == 16);
 static_assert(std::is_trivially_copyable_v<VelkSurfaceGridPointRecord>);

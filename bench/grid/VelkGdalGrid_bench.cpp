@@ -28,8 +28,8 @@ bool writeTiff(const std::string& path, const std::vector<double>& z)
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDataset* dataset = driver ? driver->Create(path.c_str(), kSide, kSide, 1, GDT_Float64, nullptr) : nullptr;
     if (!dataset) return false;
-    const CPLErr error = dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, kSide, kSide, const_cast<double*>(z.data()),
-                                                             kSide, kSide, GDT_Float64, 0, 0);
+    const CPLErr error = dataset->GetRasterBand(1)->RasterIO(
+        GF_Write, 0, 0, kSide, kSide, const_cast<double*>(z.data()), kSide, kSide, GDT_Float64, 0, 0);
     GDALClose(dataset);
     return error == CE_None;
 }

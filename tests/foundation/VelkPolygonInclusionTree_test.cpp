@@ -136,8 +136,8 @@ TEST(PolygonInclusionTree, ClosesOpenPolygonsAndRefusesSelfIntersectingOnes)
     EXPECT_EQ(open.length(), 5);
 
     KoArray<KoGePoint3d> bowtie;
-    for (const KoGePoint3d& p : {KoGePoint3d(1, 1, 0), KoGePoint3d(3, 3, 0), KoGePoint3d(3, 1, 0),
-                                 KoGePoint3d(1, 3, 0), KoGePoint3d(1, 1, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(1, 1, 0), KoGePoint3d(3, 3, 0), KoGePoint3d(3, 1, 0), KoGePoint3d(1, 3, 0), KoGePoint3d(1, 1, 0)})
         bowtie.append(p);
     EXPECT_FALSE(tree.insert(&bowtie));
     EXPECT_FALSE(tree.insert(nullptr));
@@ -161,8 +161,8 @@ TEST(PolygonInclusionTree, WalkStopsWhenTheCallbackSaysSo)
 // release is protected; a tree reused after it must not reach the nodes it freed.
 class ReleasableTree : public VelkPolygonInclusionTree {
 public:
-    using VelkPolygonInclusionTree::VelkPolygonInclusionTree;
     using VelkPolygonInclusionTree::release;
+    using VelkPolygonInclusionTree::VelkPolygonInclusionTree;
 };
 
 TEST(PolygonInclusionTree, ReleaseLeavesAnEmptyReusableTree)

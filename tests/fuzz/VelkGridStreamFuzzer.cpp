@@ -77,7 +77,8 @@ void query(VelkSurfaceGrid& grid)
     std::int32_t iMin, jMin, iMax, jMax;
     grid.indexRange(iMin, jMin, iMax, jMax);
     double z = 0.0;
-    for (const auto& [i, j] : {std::pair{iMin, jMin}, {iMax, jMax}, {iMin + (iMax - iMin) / 2, jMin + (jMax - jMin) / 2}}) {
+    for (const auto& [i, j] :
+         {std::pair{iMin, jMin}, {iMax, jMax}, {iMin + (iMax - iMin) / 2, jMin + (jMax - jMin) / 2}}) {
         double x, y;
         grid.xyFromIJ(i, j, x, y);
         (void)grid.findElevationAtXY(x, y, z);
@@ -91,7 +92,8 @@ void query(VelkSurfaceGrid& grid)
     grid.XYZRange(x0, y0, z0, x1, y1, z1);
     if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) || x0 > x1) return;
     KoArray<KoGePoint3d> boundary;
-    for (const KoGePoint3d& p : {KoGePoint3d(x0, y0, 0), KoGePoint3d(x1, y0, 0), KoGePoint3d(x1, y1, 0), KoGePoint3d(x0, y1, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(x0, y0, 0), KoGePoint3d(x1, y0, 0), KoGePoint3d(x1, y1, 0), KoGePoint3d(x0, y1, 0)})
         boundary.append(p);
     grid.boundedVolume(boundary, net, below, above, area, 1.0);
 }

@@ -167,13 +167,13 @@ TEST(GridBorders, OneCellIsOneCounterClockwiseRingFromCornerZero)
 TEST(GridBorders, StructuredMasksMatchBruteForce)
 {
     const Mask masks[] = {
-        {"#.", ".#"},                                 // two cells touching at a node
-        {"###", "#.#", "###"},                        // a hole
+        {"#.", ".#"},                                  // two cells touching at a node
+        {"###", "#.#", "###"},                         // a hole
         {"#####", "#...#", "#.#.#", "#...#", "#####"}, // an island in a hole
-        {"#.#.#", ".#.#.", "#.#.#", ".#.#."},         // checkerboard: pinches everywhere
-        {"####", "#.##", "##.#", "####"},             // a hole pinched into two
+        {"#.#.#", ".#.#.", "#.#.#", ".#.#."},          // checkerboard: pinches everywhere
+        {"####", "#.##", "##.#", "####"},              // a hole pinched into two
         {"#######", "#.....#", "#.###.#", "#.#.#.#", "#.###.#", "#.....#", "#######"}, // hole, island, hole
-        {"##  ##", "##  ##", "  ##  ", "  ##  "},     // no cells between the pieces
+        {"##  ##", "##  ##", "  ##  ", "  ##  "},                                      // no cells between the pieces
     };
     for (const Mask& mask : masks) {
         SCOPED_TRACE(testing::PrintToString(mask));

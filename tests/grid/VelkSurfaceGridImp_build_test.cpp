@@ -79,7 +79,8 @@ TEST(GridBuild, ExclusionLimitsActOnlyWhileTheElevationTestIsOn)
     VelkSurfaceGridImp grid;
     Reports reports;
     grid.setBuildCallbacks(recordingCallbacks(reports));
-    grid.setGeneralOptions(VelkSurfaceGrid::kExcludeElevationsLessThan | VelkSurfaceGrid::kExcludeElevationsGreaterThan);
+    grid.setGeneralOptions(VelkSurfaceGrid::kExcludeElevationsLessThan |
+                           VelkSurfaceGrid::kExcludeElevationsGreaterThan);
     grid.setExcludeBelow(10.0);
     grid.setExcludeAbove(20.0);
     EXPECT_EQ(grid.addPoint(0, 0, 9.99), VelkSurfaceGridStatus::kOk); // test flag off: stored
@@ -100,8 +101,8 @@ TEST(GridBuild, TheDataClipDropsNodesOutsideItSilently)
     Reports reports;
     grid.setBuildCallbacks(recordingCallbacks(reports));
     KoArray<KoGePoint3d> clip;
-    for (const KoGePoint3d& p : {KoGePoint3d(-0.5, -0.5, 0), KoGePoint3d(2.5, -0.5, 0), KoGePoint3d(2.5, 2.5, 0),
-                                 KoGePoint3d(-0.5, 2.5, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(-0.5, -0.5, 0), KoGePoint3d(2.5, -0.5, 0), KoGePoint3d(2.5, 2.5, 0), KoGePoint3d(-0.5, 2.5, 0)})
         clip.append(p);
     ASSERT_EQ(grid.setDataClip(clip), VelkSurfaceStatus::kOk);
     EXPECT_EQ(grid.addPoint(5, 5, 1.0), VelkSurfaceGridStatus::kOk);

@@ -102,8 +102,10 @@ TEST(GridCells, ElevationsMatchAnIndependentLatticeMapOnRandomGrids)
             if (k % 2) fj = std::round(fj) + (unit(rng) - 0.5) * 1e-4 / g.ySpacing;
             if (fj < j0 + 0.001) fj = j0 + 0.001;
             if (fj > j0 + rows - 0.001) fj = j0 + rows - 0.001;
-            const double x = g.originX + fi * g.xSpacing * std::cos(g.orientation) - fj * g.ySpacing * std::sin(g.orientation);
-            const double y = g.originY + fi * g.xSpacing * std::sin(g.orientation) + fj * g.ySpacing * std::cos(g.orientation);
+            const double x =
+                g.originX + fi * g.xSpacing * std::cos(g.orientation) - fj * g.ySpacing * std::sin(g.orientation);
+            const double y =
+                g.originY + fi * g.xSpacing * std::sin(g.orientation) + fj * g.ySpacing * std::cos(g.orientation);
             double found = 0;
             ASSERT_EQ(grid->findElevationAtXY(x, y, found), VelkSurfaceStatus::kOk) << x << ", " << y;
             const long double expected = oracleElevation(g, z, methods, i0, j0, x, y);
@@ -151,7 +153,8 @@ TEST(GridCells, ANodeChoosesAnActualNeighbourBelowWhenItsOwnCellIsMissing)
 {
     // Cell (0, 1) actual but hidden, cell (1, 1) not actual, cell (1, 0) visible: node (1, 1) goes to (1, 0).
     VelkSurfaceGridImp grid;
-    for (const auto& [i, j] : {std::pair{0, 1}, {1, 1}, {1, 2}, {0, 2}, {1, 0}, {2, 0}, {2, 1}}) grid.addPoint(i, j, 1.0);
+    for (const auto& [i, j] : {std::pair{0, 1}, {1, 1}, {1, 2}, {0, 2}, {1, 0}, {2, 0}, {2, 1}})
+        grid.addPoint(i, j, 1.0);
     velktest::setCellVisible(grid, 0, 1, false);
     std::int32_t i, j;
     ASSERT_NE(grid.pointDataAtXY(1.0, 1.0, i, j).getRecord(), nullptr);
@@ -242,7 +245,8 @@ TEST(GridCells, CodesTranslatedIntoNeighboursNameTheSameNodes)
                 int edgeInB = -1, cornerInB = -1;
                 const bool shared = grid.translateCellLocation(a, edge, corner, b, edgeInB, cornerInB);
                 const auto named = nodesOfCode(-5, 7, edge, corner);
-                SCOPED_TRACE(testing::Message() << "neighbour " << di << ", " << dj << " edge " << edge << " corner " << corner);
+                SCOPED_TRACE(testing::Message()
+                             << "neighbour " << di << ", " << dj << " edge " << edge << " corner " << corner);
                 // B shares the code's nodes exactly when all of them are among B's corners.
                 bool inB = true;
                 for (const auto& node : named)

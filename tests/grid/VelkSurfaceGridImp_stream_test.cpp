@@ -21,9 +21,9 @@ using Record = VelkSurfaceGridPointRecord;
 using Bytes = std::vector<unsigned char>;
 
 // Offsets in the file of the subdivided cell (see subdividedCellFile).
-constexpr std::size_t kNumCols = 105, kColBase = 109, kNumRows = 113, kRowBase = 117, kNumPoints = 137,
-                      kNumCells = 141, kFirstRows = 145, kCumulative = 153, kRecords = 165, kMidpointCount = 229,
-                      kMidpoint = 233, kSideCount = 281, kSides = 285;
+constexpr std::size_t kNumCols = 105, kColBase = 109, kNumRows = 113, kRowBase = 117, kNumPoints = 137, kNumCells = 141,
+                      kFirstRows = 145, kCumulative = 153, kRecords = 165, kMidpointCount = 229, kMidpoint = 233,
+                      kSideCount = 281, kSides = 285;
 
 Bytes fileBytes(const std::filesystem::path& path)
 {
@@ -102,7 +102,8 @@ TEST(GridStream, FilesRoundTripByteForByte)
     std::vector<std::pair<const char*, Bytes>> files;
     files.push_back({"subdivided cell", velktest::subdividedCellFile()});
     files.push_back({"no elevated record left", noneLeft.bytes});
-    const VelkSurfaceFilename written = irregularGrid()->writeGRSFile(surfaceFilename(dir.path() / "irregular.grs"), 701);
+    const VelkSurfaceFilename written =
+        irregularGrid()->writeGRSFile(surfaceFilename(dir.path() / "irregular.grs"), 701);
     ASSERT_FALSE(written.empty());
     files.push_back({"irregular grid", fileBytes(fileSystemPath(written))});
 

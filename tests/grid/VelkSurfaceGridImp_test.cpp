@@ -114,7 +114,8 @@ TEST(GridDataModel, PointNumbersAreColumnMajorRanks)
     auto grid = velktest::makeFilledGrid({}, 4, -3, 3, 9, [](int, int) { return 1.0; }); // 4 columns, 10 rows
     ASSERT_EQ(grid->numRows(), 10);
     VelkSurfaceGridPoint point;
-    point.set(0, 0, {grid->colBase() + 2, grid->rowBase() + 3}, grid->handleOf(grid->colBase() + 2, grid->rowBase() + 3));
+    point.set(0, 0, {grid->colBase() + 2, grid->rowBase() + 3},
+              grid->handleOf(grid->colBase() + 2, grid->rowBase() + 3));
     EXPECT_EQ(grid->getPointNumber(point), 23u);
     EXPECT_EQ(grid->maxPointNumber(), 40u);
     VelkSurfaceGridPoint unset;

@@ -71,8 +71,8 @@ void expectClose(double found, double expected, const char* what)
 TEST(GridVolumes, PlanesAgainstDatumsBelowAboveAndCutting)
 {
     const Plane plane{3.0, 0.25, -0.4};
-    for (const VelkSurfaceGridGeometry& g : {VelkSurfaceGridGeometry{0, 0, 1, 1, 0},
-                                             VelkSurfaceGridGeometry{12.5, -7, 2, 0.75, 0.6}}) {
+    for (const VelkSurfaceGridGeometry& g :
+         {VelkSurfaceGridGeometry{0, 0, 1, 1, 0}, VelkSurfaceGridGeometry{12.5, -7, 2, 0.75, 0.6}}) {
         const int i0 = -3, j0 = 2, cols = 7, rows = 5;
         auto grid = velktest::makeFilledGrid(g, i0, j0, cols, rows, [&](int i, int j) {
             double x, y;
@@ -98,8 +98,10 @@ TEST(GridVolumes, PlanesAgainstDatumsBelowAboveAndCutting)
             KoArray<KoGePoint3d> boundary;
             Polygon inside;
             for (const auto& [fi, fj] : {std::pair{-2.3, 2.6}, {3.1, 3.4}, {2.2, 6.5}, {-1.0, 5.2}}) {
-                const double x = g.originX + fi * g.xSpacing * std::cos(g.orientation) - fj * g.ySpacing * std::sin(g.orientation);
-                const double y = g.originY + fi * g.xSpacing * std::sin(g.orientation) + fj * g.ySpacing * std::cos(g.orientation);
+                const double x =
+                    g.originX + fi * g.xSpacing * std::cos(g.orientation) - fj * g.ySpacing * std::sin(g.orientation);
+                const double y =
+                    g.originY + fi * g.xSpacing * std::sin(g.orientation) + fj * g.ySpacing * std::cos(g.orientation);
                 boundary.append({x, y, 0});
                 inside.push_back({x, y});
             }
@@ -128,7 +130,8 @@ TEST(GridVolumes, OneFlatCellAndHiddenCells)
     ASSERT_TRUE(grid.volume(net, below, above, 3.0));
     EXPECT_EQ(net, 0.0);
     KoArray<KoGePoint3d> around;
-    for (const KoGePoint3d& p : {KoGePoint3d(-1, -1, 0), KoGePoint3d(3, -1, 0), KoGePoint3d(3, 3, 0), KoGePoint3d(-1, 3, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(-1, -1, 0), KoGePoint3d(3, -1, 0), KoGePoint3d(3, 3, 0), KoGePoint3d(-1, 3, 0)})
         around.append(p);
     ASSERT_TRUE(grid.boundedVolume(around, net, below, above, area, 3.0));
     EXPECT_DOUBLE_EQ(net, 8.0);
@@ -136,7 +139,8 @@ TEST(GridVolumes, OneFlatCellAndHiddenCells)
 
     // A boundary that is no clipper: false, outputs as they were.
     KoArray<KoGePoint3d> bowtie;
-    for (const KoGePoint3d& p : {KoGePoint3d(0, 0, 0), KoGePoint3d(2, 2, 0), KoGePoint3d(2, 0, 0), KoGePoint3d(0, 2, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(0, 0, 0), KoGePoint3d(2, 2, 0), KoGePoint3d(2, 0, 0), KoGePoint3d(0, 2, 0)})
         bowtie.append(p);
     net = -7;
     EXPECT_FALSE(grid.boundedVolume(bowtie, net, below, above, area, 3.0));

@@ -74,7 +74,8 @@ TEST(GridWalks, SubdividedCellsAreWalkedByTheirLeafSubCells)
     EXPECT_EQ(triangles, 12);
     double net, below, above, area;
     KoArray<KoGePoint3d> all;
-    for (const KoGePoint3d& p : {KoGePoint3d(-1, -1, 0), KoGePoint3d(2, -1, 0), KoGePoint3d(2, 2, 0), KoGePoint3d(-1, 2, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(-1, -1, 0), KoGePoint3d(2, -1, 0), KoGePoint3d(2, 2, 0), KoGePoint3d(-1, 2, 0)})
         all.append(p);
     ASSERT_TRUE(grid->boundedVolume(all, net, below, above, area, -100.0));
     EXPECT_DOUBLE_EQ(area, 0.75);
@@ -110,8 +111,8 @@ TEST(GridWalks, PointWalkReportsNodesMidpointsAndSharedSidePointsOnce)
     // Stopped at once, the walk still clears its marks.
     EXPECT_FALSE(grid->enumGridPoints([](VelkSurfaceGridPoint&, void*) { return false; }, nullptr, false));
     int calls = 0;
-    EXPECT_FALSE(grid->enumGridPoints(
-        [](VelkSurfaceGridPoint&, void* n) { return ++*static_cast<int*>(n) < 4; }, &calls, false));
+    EXPECT_FALSE(grid->enumGridPoints([](VelkSurfaceGridPoint&, void* n) { return ++*static_cast<int*>(n) < 4; },
+                                      &calls, false));
     EXPECT_EQ(calls, 4);
     for (const Record& side : grid->sidePoints()) EXPECT_EQ(side.flags & Record::kPointProcessed, 0u);
 }
@@ -165,8 +166,8 @@ TEST(GridWalks, PolygonSplitsThePointsIntoInsideAndOutside)
 {
     auto grid = velktest::makeFilledGrid({}, 0, 0, 4, 4, [](int i, int j) { return double(i + j); });
     KoArray<KoGePoint3d> polygon;
-    for (const KoGePoint3d& p : {KoGePoint3d(0.5, 0.5, 0), KoGePoint3d(2.5, 0.5, 0), KoGePoint3d(2.5, 2.5, 0),
-                                 KoGePoint3d(0.5, 2.5, 0)})
+    for (const KoGePoint3d& p :
+         {KoGePoint3d(0.5, 0.5, 0), KoGePoint3d(2.5, 0.5, 0), KoGePoint3d(2.5, 2.5, 0), KoGePoint3d(0.5, 2.5, 0)})
         polygon.append(p);
     std::pair<int, int> counts{0, 0};
     EXPECT_TRUE(grid->enumPointsPolygon(

@@ -76,7 +76,8 @@ TEST(GridPointLocator, LinkAlgebra)
     struct SameSide {
         int link, side;
         bool same;
-    } const sides[] = {{3, 7, true}, {1, 9, true}, {0, 4, true}, {2, 4, false}, {2, 6, true}, {4, 4, false}, {0, 5, false}};
+    } const sides[] = {{3, 7, true}, {1, 9, true},  {0, 4, true}, {2, 4, false},
+                       {2, 6, true}, {4, 4, false}, {0, 5, false}};
     for (const SameSide& s : sides)
         EXPECT_EQ(Locator::linkIsToSameSide(Link(s.link), Link(s.side)), s.same) << s.link << " " << s.side;
 

@@ -138,7 +138,8 @@ TEST(GridHandle, CompatibleLatticesShareTheirNodes)
         {"other spacing", 2, 3.0000001, 10, 20, 0.3, false},
         {"an eighth turn", 2, 3, 10, 20, 0.3 + pi / 4, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(grid.isCompatibleWith(c.xs, c.ys, c.ox, c.oy, c.turn), c.compatible) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(grid.isCompatibleWith(c.xs, c.ys, c.ox, c.oy, c.turn), c.compatible) << c.name;
 
     // A square lattice turned by 45 or 135 degrees has no node but the origin in common.
     const VelkSurfaceGrid square(0, 0, 1, 1, 0);
@@ -220,8 +221,8 @@ TEST(GridHandle, CellMembers)
     EXPECT_TRUE(VelkSurfaceGrid::cellMidPoint(cell, x, y, z));
     EXPECT_EQ(z, -7);
     EXPECT_EQ(x, 1.0);
-    EXPECT_FALSE(grid->enumTriangles(
-        [](KoArray<KoGePoint3d>&, void*) { return true; }, nullptr)); // a visible cell without triangles
+    EXPECT_FALSE(grid->enumTriangles([](KoArray<KoGePoint3d>&, void*) { return true; },
+                                     nullptr)); // a visible cell without triangles
 
     EXPECT_EQ(grid->setVisibility(cell, false), VelkSurfaceGridStatus::kOk);
     EXPECT_FALSE(cell.isVisible());

@@ -26,7 +26,8 @@ void setCellVisible(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, bo
 
 void setCellMethod(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, int method)
 {
-    static constexpr std::uint32_t kBits[3] = {VelkSurfaceGridPointRecord::kMethod0, VelkSurfaceGridPointRecord::kMethod1,
+    static constexpr std::uint32_t kBits[3] = {VelkSurfaceGridPointRecord::kMethod0,
+                                               VelkSurfaceGridPointRecord::kMethod1,
                                                VelkSurfaceGridPointRecord::kMethod2};
     grid.handleOf(i, j).setTriangulationMethod(kBits[method]);
 }
@@ -48,22 +49,22 @@ std::vector<unsigned char> subdividedCellFile()
     for (const double v : {0.0, 0.0, 1.0, 1.0, 0.0}) s.f64(v); // current geometry
     s.raw("GRS01", 5);
     for (const double v : {0.0, 0.0, 1.0, 1.0, 0.0}) s.f64(v); // construction geometry
-    s.i32(0);                                                 // options
-    s.f64(0.0), s.f64(0.0);                                   // exclusion limits
-    s.i32(2), s.i32(0), s.i32(2), s.i32(0);                   // numCols, colBase, numRows, rowBase
-    s.f64(0.0), s.f64(3.0);                                   // z range
-    s.i32(4), s.i32(1);                                       // numPoints, numCells
-    s.i32(0), s.i32(0);                                       // first rows
-    s.i32(0), s.i32(2), s.i32(4);                             // cumulative counts
+    s.i32(0);                                                  // options
+    s.f64(0.0), s.f64(0.0);                                    // exclusion limits
+    s.i32(2), s.i32(0), s.i32(2), s.i32(0);                    // numCols, colBase, numRows, rowBase
+    s.f64(0.0), s.f64(3.0);                                    // z range
+    s.i32(4), s.i32(1);                                        // numPoints, numCells
+    s.i32(0), s.i32(0);                                        // first rows
+    s.i32(0), s.i32(2), s.i32(4);                              // cumulative counts
     const Record nodes[4] = {{0.0, Record::kRegularPoint | Record::kHasElevation | kVisibleMethod2, 0},
                              {3.0, Record::kRegularPoint | Record::kHasElevation | Record::kMethod2, kNone},
                              {1.0, Record::kRegularPoint | Record::kHasElevation | Record::kMethod2, kNone},
                              {2.0, Record::kRegularPoint | Record::kHasElevation | Record::kMethod2, kNone}};
     for (const Record& r : nodes) s.raw(&r, sizeof r); // (0, 0), (0, 1), (1, 0), (1, 1)
     s.i32(1);
-    const VelkSurfaceGridSubdivisionRecord midpoint{
-        1.5, Record::kSubdivisionPoint | Record::kHasElevation | kVisibleMethod2,
-        {kNone, kNone, kNone, kNone, 0, 1, 2, 3, 0xDEADBEEFu}};
+    const VelkSurfaceGridSubdivisionRecord midpoint{1.5,
+                                                    Record::kSubdivisionPoint | Record::kHasElevation | kVisibleMethod2,
+                                                    {kNone, kNone, kNone, kNone, 0, 1, 2, 3, 0xDEADBEEFu}};
     s.raw(&midpoint, sizeof midpoint);
     s.i32(4);
     for (int k = 0; k < 4; ++k) {
