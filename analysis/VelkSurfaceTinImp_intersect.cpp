@@ -1,106 +1,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
+#include "platform/geometry/KoGeLineSeg3d.h"
 #include "platform/math/VelkGeUtils.h"
+#include "tin/VelkSurfaceFindPointsAlongLineCallback.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkSurfaceTinTriangleLoc.h"
 #include "tin/VelkTinCoordinateLimit.h"
 
 namespace {
 
-using Position = VelkSurfaceTinImp::Position;
-using Edge = VelkSurfaceTinImp::Edge;
-
-// One place where the plan segment meets the network: its start, its end, and every vertex or
-// edge it passes, with the surface point there. `incoming` is the triangle that the segment
-// crosses on its way from the previous sample to this one.
-struct SegmentSample {
-    double t;
-    KoGePoint3d point;
-    std::uint32_t tri;
-    Position vertex;
-    Edge edge;
-    std::uint32_t incoming = kNoIndex;
-};
-
-double orientation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& p)
-{
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
-
-// Parameter of p's projection on a -> b.
-double alongSegment(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& p)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    return ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
-}
-
-SegmentSample sampleAtEnd(VelkSurfaceTinImp& tin, const KoGePoint3d& at, double t)
-{
-    SegmentSample s{t, at, kNoIndex, VelkSurfaceTin::kNoTrianglePoint, VelkSurfaceTin::kNoTriangleEdge};
-    if (tin.findTriangleAtXY(at.x, at.y, &s.tri, &s.vertex, &s.edge) != VelkSurfaceStatus::kOk) {
-        s.tri = kNoIndex;
-        return s;
-    }
-    s.point.z = tin.findElevationAtXYInTriangle(at.x, at.y, s.tri);
-    return s;
-}
-
-// The samples of a -> b in order along it. Every network edge is tested once against the segment,
-// which costs a pass over the triangles per ray; vertices on the segment are reported once each.
-std::vector<SegmentSample> collectSegmentSamples(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b)
-{
-    struct Collect {
-        VelkSurfaceTinImp* tin;
-        KoGePoint3d a, b;
-        std::vector<SegmentSample> samples;
-        std::unordered_set<std::uint32_t> vertices;
-    } collect{&tin, a, b, {}, {}};
-    collect.samples.push_back(sampleAtEnd(tin, a, 0.0));
-    tin.records().enumTriangles(
-        [](std::uint32_t tri, void* user) {
-            auto& c = *static_cast<Collect*>(user);
-            const VelkSurfaceTinTriangle t = *c.tin->triangleRecord(tri);
-            for (std::uint32_t e = 0; e < 3; ++e) {
-                const KoGePoint3d s = c.tin->getPoint3d(t.m_points[e]);
-                const double os = orientation(c.a, c.b, s);
-                if (os == 0.0) {
-                    const double ts = alongSegment(c.a, c.b, s);
-                    if (ts > 0.0 && ts < 1.0 && c.vertices.insert(t.m_points[e]).second)
-                        c.samples.push_back({ts, s, tri, static_cast<Position>(e), VelkSurfaceTin::kNoTriangleEdge});
-                }
-                const std::uint32_t nb = t.m_neighbors[e];
-                if (nb != kNoIndex && nb < tri) continue;
-                const KoGePoint3d f = c.tin->getPoint3d(t.m_points[(e + 1) % 3]);
-                const double of = orientation(c.a, c.b, f);
-                if (!((os < 0.0 && of > 0.0) || (os > 0.0 && of < 0.0))) continue;
-                const double oa = orientation(s, f, c.a), ob = orientation(s, f, c.b);
-                if ((oa < 0.0 && ob < 0.0) || (oa > 0.0 && ob > 0.0) || oa == 0.0 || ob == 0.0) continue;
-                const double onEdge = os / (os - of);
-                const double along = oa / (oa - ob);
-                const KoGePoint3d p(c.a.x + along * (c.b.x - c.a.x), c.a.y + along * (c.b.y - c.a.y),
-                                    s.z + onEdge * (f.z - s.z));
-                c.samples.push_back({along, p, tri, VelkSurfaceTin::kNoTrianglePoint, static_cast<Edge>(e)});
-            }
-            return true;
-        },
-        &collect, false);
-    collect.samples.push_back(sampleAtEnd(tin, b, 1.0));
-    std::vector<SegmentSample>& samples = collect.samples;
-    std::stable_sort(samples.begin(), samples.end(),
-                     [](const SegmentSample& l, const SegmentSample& r) { return l.t < r.t; });
-    for (std::size_t k = 1; k < samples.size(); ++k) {
-        const double mx = (samples[k - 1].point.x + samples[k].point.x) / 2.0;
-        const double my = (samples[k - 1].point.y + samples[k].point.y) / 2.0;
-        const std::uint32_t hint = samples[k].tri != kNoIndex ? samples[k].tri : kNoIndex;
-        if (tin.findTriangleAtXY(mx, my, &samples[k].incoming, nullptr, nullptr, hint) != VelkSurfaceStatus::kOk)
-            samples[k].incoming = kNoIndex;
-    }
-    return std::move(samples);
-}
-
-// The state of one ray search, fed the samples in order.
+// The state of one ray search, fed the walk's records in order.
 class RaySearch {
 public:
     RaySearch(VelkSurfaceTinImp& tin, const KoGePoint3d& origin, const KoGeVector3d& direction,
@@ -113,14 +24,19 @@ public:
     VelkSurfaceStatus::Status status() const { return m_status; }
 
     // False stops the search.
-    bool checkRayAtLocation(SegmentSample s)
+    bool checkRayAtLocation(const VelkSurfaceTinTriangleLoc& record)
     {
-        if (s.tri == kNoIndex) return true;
-        if (!m_tin.findVisibleTriangleAtLocation(s.tri, s.vertex, s.edge, &s.tri, &s.vertex, &s.edge)) {
+        std::uint32_t tri = record.m_triangle;
+        if (tri == kNoIndex) return true;
+        VelkSurfaceTinImp::Position vertex = record.m_vertex;
+        VelkSurfaceTinImp::Edge edge = record.m_edge;
+        // The record's triangle is the one the walk just crossed, so a crossing found between the
+        // previous record and this one lies in it; only a hidden one gives way to a visible one here.
+        if (!m_tin.findVisibleTriangleAtLocation(tri, vertex, edge, &tri, &vertex, &edge)) {
             m_restart = true;
             return flushTouchingPoints();
         }
-        const KoGePoint3d& p = s.point;
+        const KoGePoint3d p(record.m_x, record.m_y, record.m_z);
         const double rz = std::fabs(m_direction.x) > std::fabs(m_direction.y)
                               ? m_origin.z + m_direction.z * (p.x - m_origin.x) / m_direction.x
                               : m_origin.z + m_direction.z * (p.y - m_origin.y) / m_direction.y;
@@ -148,10 +64,8 @@ public:
             remember(p, rz);
             return true;
         }
-        // The crossing lies in the triangle between the two samples when that one is visible.
-        const bool useIncoming = s.incoming != kNoIndex && !m_tin.getDeletedFlag(s.incoming);
         KoGePoint3d hit;
-        if (!intersectRayWithTrianglePlane(useIncoming ? s.incoming : s.tri, hit)) {
+        if (!intersectRayWithTrianglePlane(tri, hit)) {
             m_restart = true;
             return true;
         }
@@ -205,6 +119,17 @@ private:
     std::vector<KoGePoint3d> m_pending;
 };
 
+// Asks the search about every record of the walk along the probe; the walk stops where the
+// search does.
+class VelkSurfaceFindPointsAlongLineCallbackForStopToSearch : public VelkSurfaceFindPointsAlongLineCallback {
+public:
+    explicit VelkSurfaceFindPointsAlongLineCallbackForStopToSearch(RaySearch& search) : m_search(search) {}
+    bool stopToSearch(const VelkSurfaceTinTriangleLoc& record) override { return !m_search.checkRayAtLocation(record); }
+
+private:
+    RaySearch& m_search;
+};
+
 // The direction scaled by a power of two so that its largest component lies in [1, 2): the same
 // ray, free of overflow in its length and products. False for a ray that has no such form: a zero
 // or non-finite direction, or an origin that is not finite or lies beyond the coordinate limit in
@@ -251,8 +176,9 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findRayIntersections(const KoGePoin
     }
     const KoGePoint3d end = origin + direction.normal() * probeLength(*this, origin);
     RaySearch search(*this, origin, direction, hits, maxCount);
-    for (const SegmentSample& s : collectSegmentSamples(*this, origin, end))
-        if (!search.checkRayAtLocation(s)) break;
+    VelkSurfaceFindPointsAlongLineCallbackForStopToSearch stop(search);
+    if (!enumPointsAlongLine(KoGeLineSeg3d(origin, end), nullptr, nullptr, kNoIndex, kNoIndex, &stop))
+        return VelkSurfaceStatus::kFailed;
     search.flushTouchingPoints();
     if (maxCount > 0 && hits.size() > maxCount) hits.resize(maxCount);
     return search.status();

@@ -1,5 +1,9 @@
 #include "analysis/VelkVolumeAccumulator.h"
 
+#include <algorithm>
+
+#include "analysis/VelkPolygonTriangleClassifier.h"
+
 #include "platform/math/VelkClipTriangleToPolygons.h"
 
 namespace {
@@ -35,9 +39,13 @@ std::unique_ptr<VelkVolumeAccumulator> VelkVolumeAccumulator::create()
 std::unique_ptr<VelkVolumeAccumulator> VelkVolumeAccumulator::createClipped(const KoArray<KoGePoint3d>& boundary)
 {
     auto accumulator = create();
-    if (boundary.length() > 0)
-        accumulator->m_clipper =
-            std::make_unique<VelkClipTriangleToPolygons>(boundary, &addClippedPiece, accumulator.get(), true);
+    if (boundary.length() == 0) return accumulator;
+    accumulator->m_clipper =
+        std::make_unique<VelkClipTriangleToPolygons>(boundary, &addClippedPiece, accumulator.get(), true);
+    if (accumulator->m_clipper->isValid()) {
+        accumulator->m_classifier = std::make_unique<VelkPolygonTriangleClassifier>(boundary);
+        if (!accumulator->m_classifier->isValid()) accumulator->m_classifier.reset();
+    }
     return accumulator;
 }
 
@@ -46,6 +54,18 @@ void VelkVolumeAccumulator::addTriangle(const KoGePoint3d& p1, const KoGePoint3d
     if (!m_clipper) {
         m_sums += triangleVolumes(p1, p2, p3);
         return;
+    }
+    if (m_classifier) {
+        // A triangle the boundary misses counts whole or not at all, as its clipped pieces would.
+        switch (m_classifier->classify(p1, p2, p3)) {
+        case VelkPolygonTriangleClassifier::Relation::kInside:
+            m_sums += triangleVolumes(p1, p2, p3);
+            return;
+        case VelkPolygonTriangleClassifier::Relation::kOutside:
+            return;
+        case VelkPolygonTriangleClassifier::Relation::kMayMeetBorder:
+            break;
+        }
     }
     // The clipper hands counter-clockwise pieces whatever the triangle's turn: the pieces of a
     // clockwise triangle are subtracted, so that its parts count negative as it would whole.
@@ -70,17 +90,19 @@ VelkVolumeSums VelkVolumeAccumulator::triangleVolumes(const KoGePoint3d& p1, con
                                                       const KoGePoint3d& p3) const
 {
     const double d = m_datum;
-    const double planArea = ((p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x)) / 2.0;
+    const double planArea = ((p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x)) * 0.5;
     // Heights over the datum first: the mean of the elevations would lose the small differences of a
     // surface lying high above the coordinate origin.
     const double h1 = p1.z - d, h2 = p2.z - d, h3 = p3.z - d;
     const double net = (h1 + h2 + h3) / 3.0 * planArea;
-    const bool e12 = crossesDatum(p1.z, p2.z, d), e23 = crossesDatum(p2.z, p3.z, d), e13 = crossesDatum(p1.z, p3.z, d);
-    if (!(e12 || e23 || e13)) {
+    // An edge crosses the datum exactly when one vertex lies strictly below it and one strictly above.
+    const double lowest = std::min(std::min(h1, h2), h3), highest = std::max(std::max(h1, h2), h3);
+    if (!(lowest < 0.0 && highest > 0.0)) {
         // One side only; vertices on the datum belong to neither, so a flat triangle on it counts as above.
-        if (h1 < 0.0 || h2 < 0.0 || h3 < 0.0) return {net, -net, 0.0, planArea};
+        if (lowest < 0.0) return {net, -net, 0.0, planArea};
         return {net, 0.0, net, planArea};
     }
+    const bool e12 = crossesDatum(p1.z, p2.z, d), e23 = crossesDatum(p2.z, p3.z, d);
     const KoGePoint3d* corners[3] = {&p1, &p2, &p3};
     const int apex = splitApex(e12, e23, p1.z, d);
     const KoGePoint3d& q = *corners[apex];

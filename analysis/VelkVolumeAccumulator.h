@@ -6,6 +6,7 @@
 #include "platform/geometry/KoGePoint3d.h"
 
 class VelkClipTriangleToPolygons;
+class VelkPolygonTriangleClassifier;
 
 // Volumes between surface triangles and a horizontal datum plane, with the plan area they cover.
 // Everything is signed by the triangle's turn in plan: a counter-clockwise triangle gives a positive
@@ -60,6 +61,8 @@ private:
     VelkVolumeAccumulator();
 
     std::unique_ptr<VelkClipTriangleToPolygons> m_clipper;
+    // Sorts out the triangles that the boundary misses, so that only those it may cut are clipped.
+    std::unique_ptr<VelkPolygonTriangleClassifier> m_classifier;
     double m_datum = 0.0;
     VelkVolumeSums m_sums;
     // -1 while the pieces of a clockwise triangle arrive.

@@ -52,9 +52,11 @@ public:
     virtual ~VelkSurfaceImp();
 
     virtual int lowHeapMemoryWarning();
-    virtual bool volume(double& cut, double& fill, double& third, double datum) = 0;
-    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
-                               double datum) = 0;
+    // Volumes against a horizontal datum: net (above - below), below, above; bounded: within the
+    // boundary, with the plan area. False leaves the outputs untouched.
+    virtual bool volume(double& net, double& below, double& above, double datum) = 0;
+    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& net, double& below, double& above,
+                               double& planArea, double datum) = 0;
     virtual void getRange(KoGePoint3d* min, KoGePoint3d* max) = 0;
     virtual void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) = 0;
     virtual std::uint32_t getNumberOfSurfaceTriangles() = 0;

@@ -100,9 +100,12 @@ public:
     // The stored description, possibly null; a non-null copy receives a heap copy (of "" when none).
     virtual const wchar_t* getDescription(wchar_t** copy) const;
     virtual void setDescription(const wchar_t* description);
-    virtual bool volume(double& cut, double& fill, double& third, double datum);
-    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
-                               double datum);
+    // Volumes of the visible surface against a horizontal datum: net (above - below), below, above;
+    // bounded: only within the boundary (even-odd), with its plan area; an empty boundary takes the
+    // whole surface. False, outputs untouched, for a boundary that is not simple or has no area.
+    virtual bool volume(double& net, double& below, double& above, double datum);
+    virtual bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& net, double& below, double& above,
+                               double& planArea, double datum);
     virtual void getRange(KoGePoint3d* min, KoGePoint3d* max);
     virtual void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max);
     virtual std::uint32_t getNumberOfSurfacePoints() = 0;

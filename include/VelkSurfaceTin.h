@@ -45,6 +45,14 @@ public:
         std::uint32_t triangle;
         std::uint32_t edge;
     };
+    // A point reported along a line with its code and the walk's record there: the record's
+    // triangle, its border bit (the leg to it runs along a border edge with no triangle on its
+    // left), its vertex and its edge code; kNoIndex, false, 3, 3 for a point without a record.
+    // False stops the report.
+    using PointAlongLineLocationCallback = bool (*)(const KoGePoint3d& point, EnumPointsAlongPolylinePointCode code,
+                                                    void* data, std::uint32_t triangle, bool borderLeg,
+                                                    VelkSurfaceTinTrianglePoint vertex,
+                                                    VelkSurfaceTinTriangleEdge edge);
 
     // The per-TIN option word; the default is 0xF0000008.
     enum VelkSurfaceTinGeneralOptions : std::uint32_t {
@@ -323,6 +331,21 @@ public:
     // for a half-edge without a record.
     VelkSurfaceTinEdge getOppositeHalfEdge(VelkSurfaceTinEdge halfEdge);
 
+    // Points along a line: the segment's start, every vertex it passes, every edge it crosses and
+    // its end, each with its code (start, interior or end; on or off the visible surface). False
+    // when the callback stopped the report or the walk failed.
+    bool enumPointsAlongLine(const KoGeLineSeg3d& segment, PointAlongLineLocationCallback callback, void* data);
+    using VelkSurface::enumPointsAlongLine;
+    // The same along each segment of the polyline: one start, one end, each joint once. It stops
+    // at the first false.
+    bool enumPointsAlongPolyline(std::vector<KoGePoint3d>* points, PointAlongLineLocationCallback callback, void* data);
+    // Whether the piece between two locations (a triangle with a vertex or an edge code each) runs
+    // over the visible surface; onCommonEdge: both lie on one edge. False for an index without a
+    // record or a code above 3.
+    bool segmentIsVisible(std::uint32_t tri1, VelkSurfaceTinTrianglePoint p1, VelkSurfaceTinTriangleEdge e1,
+                          std::uint32_t tri2, VelkSurfaceTinTrianglePoint p2, VelkSurfaceTinTriangleEdge e2,
+                          bool& onCommonEdge);
+
     // Record access; an index without a record gives the neutral answer (kNoIndex, false, nothing).
     std::uint32_t getPointType(std::uint32_t point);
     KoGePoint3d getPoint3d(std::uint32_t point) const;
@@ -412,6 +435,7 @@ public:
                               bool inside) override;
     bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback, void* data,
                                     bool inside) override;
+    // Appends the points along the line that lie on the visible surface; the walk's status.
     VelkSurfaceStatus::Status findPointsAlongLine(const KoGeLineSeg3d& line, KoArray<KoGePoint3d>& points) override;
 
 protected:

@@ -46,6 +46,7 @@ class VelkPointReader;
 class VelkTinEdgeTable;
 class VelkTinPointQuadTree;
 class VelkSurfaceTinTriangleLoc;
+class VelkSurfaceFindPointsAlongLineCallback;
 struct VelkTinBatchInsertContext;
 struct VelkTinEdgeRecord;
 
@@ -375,9 +376,12 @@ public:
     // Surface-base slots. Those whose TIN bodies belong to later layers answer "nothing done"
     // (false, kFailed, an empty result) until they land.
     int lowHeapMemoryWarning() override { return m_records->lowHeapMemoryWarning(); }
-    bool volume(double& cut, double& fill, double& third, double datum) override;
-    bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& r0, double& r1, double& r2, double& r3,
-                       double datum) override;
+    // Volumes of the visible triangles against the datum: net (above - below), below, above.
+    bool volume(double& net, double& below, double& above, double datum) override;
+    // The same over the parts inside the boundary (even-odd), with their plan area; an empty boundary
+    // takes the whole surface. False, outputs untouched, for a boundary the clipper refuses.
+    bool boundedVolume(const KoArray<KoGePoint3d>& boundary, double& net, double& below, double& above,
+                       double& planArea, double datum) override;
     void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) override;
     std::uint32_t getNumberOfSurfaceTriangles() override { return m_records->triangleCount(); }
     VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double& z) override;
@@ -657,6 +661,29 @@ public:
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
     bool validate(VelkTinValidationCounts* counts);
+
+    // Line walk. The records of the segment in walk order: its start, every vertex it passes (or
+    // crosses within the snap distance), every other edge it crosses, and its end; flags (optional)
+    // get one bit per record, set when the leg to it runs along a border edge with no triangle on
+    // its left. kOk; kInterrupted (the callback stopped it, records kept); kNoOverlap (the segment
+    // misses the range box) or kFailed, both with records and flags emptied.
+    VelkSurfaceStatus::Status findPointsAlongLine(const KoGeLineSeg3d& segment,
+                                                  std::vector<VelkSurfaceTinTriangleLoc>* records, VelkBitArray* flags,
+                                                  std::uint32_t startHintPoint, std::uint32_t endHintPoint,
+                                                  VelkSurfaceFindPointsAlongLineCallback* callback, bool shrinkRange,
+                                                  bool useLocatedPosition);
+    // The triangle of point's star, turning from tri, whose wedge holds the direction (dx, dy):
+    // alongEdge when the direction runs along one of its edges (the triangle is the one on the
+    // left of that edge, or, at a border, the one on its right with atBorder). False when none.
+    bool findTriangleAroundPointInDirection(std::uint32_t point, std::uint32_t tri, double dx, double dy,
+                                            std::uint32_t* next, bool* alongEdge, bool* atBorder);
+    using LinePointCallback = VelkSurfaceTin::PointAlongLineLocationCallback;
+    // The walk's points with their codes; false when the report was stopped or the walk failed.
+    bool enumPointsAlongLine(const KoGeLineSeg3d& segment, LinePointCallback callback, void* user,
+                             std::uint32_t startHintPoint, std::uint32_t endHintPoint,
+                             VelkSurfaceFindPointsAlongLineCallback* walkCallback);
+    // Each segment in turn, joints once; stops at the first false and returns it.
+    bool enumPointsAlongPolyline(const std::vector<KoGePoint3d>* points, LinePointCallback callback, void* user);
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);

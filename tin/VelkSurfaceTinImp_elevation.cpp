@@ -1,6 +1,7 @@
 #include "VelkSurfaceTolerances.h"
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinPlane.h"
 
 double VelkSurfaceTinImp::findElevationAtXYInTriangle(double x, double y, std::uint32_t tri)
 {
@@ -12,9 +13,8 @@ double VelkSurfaceTinImp::findElevationAtXYInTriangle(double x, double y, std::u
 double VelkSurfaceTinImp::findElevationAtXYOnPlane(double x, double y, std::uint32_t tri, const KoGePoint3d& p1,
                                                    const KoGePoint3d& p2, const KoGePoint3d& p3)
 {
-    const KoGeVector3d n = VelkGeUtils::getNormal(p1, p2, p3);
-    if (std::fabs(n.z) > VelkSurfaceTolerances::getTriangleFaceIsVertical())
-        return ((p1.y - y) * n.y + (p1.x - x) * n.x + n.z * p1.z) / n.z;
+    double z;
+    if (VelkTinPlane::elevationAt(x, y, p1, p2, p3, VelkSurfaceTolerances::getTriangleFaceIsVertical(), z)) return z;
     // A vertical face has no plane elevation: the mean of the stored vertices stands for it.
     const VelkSurfaceTinTriangle t = *triangleRecord(tri);
     return (pointRecord(t.m_points[1])->m_z + pointRecord(t.m_points[0])->m_z + pointRecord(t.m_points[2])->m_z) *

@@ -2,6 +2,7 @@
 
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "platform/math/VelkGeUtils.h"
+#include "tin/VelkSurfaceTinTriangleLoc.h"
 
 namespace {
 
@@ -333,6 +334,6 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceTinImp::getTriangleLocAtXY(do
     if (findTriangleAtXY(x, y, &tri, &vertex, &edge) != VelkSurfaceStatus::kOk) return nullptr;
     std::uint32_t visible = kNoIndex;
     if (!findVisibleTriangleAtLocation(tri, vertex, edge, &visible, &vertex, &edge)) return nullptr;
-    // The TIN location object comes with the line walk; until then no location is handed out.
-    return nullptr;
+    return std::make_unique<VelkSurfaceTinTriangleLoc>(x, y, findElevationAtXYInTriangle(x, y, visible), visible, edge,
+                                                       vertex, this);
 }

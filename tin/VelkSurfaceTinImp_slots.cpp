@@ -1,19 +1,9 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// Surface slots whose TIN bodies belong to the analysis, editing, boundary and line-walk layers
+// Surface slots whose TIN bodies belong to the analysis, editing and boundary layers
 // (the elevation and ray slots live with the analysis queries): until the others land, each
 // answers "nothing done" (false, kFailed or an empty result, outputs untouched).
-
-bool VelkSurfaceTinImp::volume(double&, double&, double&, double)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>&, double&, double&, double&, double&, double)
-{
-    return false;
-}
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
 {
@@ -27,17 +17,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findNaturalNeighborElevationAtXY(do
 
 bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurface::SurfacePointCallback, void*,
                                                  VelkSurface::SurfacePointCallback, void*)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&, VelkSurface::PointAlongLineCallback,
-                                            void*)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::enumPointsAlongLine(const KoGeLineSeg3d&, VelkSurface::PointsAlongSegmentCallback, void*)
 {
     return false;
 }

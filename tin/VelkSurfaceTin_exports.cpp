@@ -739,8 +739,3 @@ bool VelkSurfaceTin::enumContourBandsPolygon(const KoArray<KoGePoint3d>&, Contou
 {
     return false;
 }
-
-VelkSurfaceStatus::Status VelkSurfaceTin::findPointsAlongLine(const KoGeLineSeg3d&, KoArray<KoGePoint3d>&)
-{
-    return VelkSurfaceStatus::kFailed;
-}

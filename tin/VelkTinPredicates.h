@@ -43,6 +43,18 @@ public:
 
     // ux * vy - uy * vx in plain doubles.
     static double cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+    // The turn of (a, b, c), each an (x, y) pair, where the orientation filter's error bound proves
+    // it: 1 counter-clockwise, -1 clockwise, 0 when collinear or too close to tell. For callers
+    // that can send the undecided cases down a slower path.
+    static int orientationSignIfCertain(const double* a, const double* b, const double* c)
+    {
+        constexpr double kErrorBound = (3.0 + 16.0 * 0x1p-53) * 0x1p-53;
+        const double left = (a[0] - c[0]) * (b[1] - c[1]);
+        const double right = (a[1] - c[1]) * (b[0] - c[0]);
+        const double det = left - right;
+        const double bound = kErrorBound * (std::fabs(left) + std::fabs(right));
+        return det > bound ? 1 : (-det > bound ? -1 : 0);
+    }
 
     // a * b + c with the product rounded on its own, as every product in this file must be; a fused
     // multiply-add would keep the product exact. Lets a test confirm that the build flags hold.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-needed=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev "$@")
+# python3-numpy gives the reference statistics of the data-group tests.
+needed=(cmake g++ ninja-build googletest libgtest-dev libbenchmark-dev python3-numpy "$@")
 missing=()
 for pkg in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -223,6 +223,12 @@ bool VelkClipToPolygonBase::clipAgainstRegion(const Triangle& tri, const Plane& 
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const std::int32_t t : candidates) {
         const Triangle& region = m_region[static_cast<std::size_t>(t)];
+        // Boxes apart: the triangles share no point, and the piece would be empty.
+        if (std::max({region[0].x, region[1].x, region[2].x}) < minX ||
+            std::min({region[0].x, region[1].x, region[2].x}) > maxX ||
+            std::max({region[0].y, region[1].y, region[2].y}) < minY ||
+            std::min({region[0].y, region[1].y, region[2].y}) > maxY)
+            continue;
         std::vector<KoGePoint2d> piece = {tri[0], tri[1], tri[2]};
         for (int k = 0; k < 3 && piece.size() >= 3; ++k)
             clipByHalfPlane(piece, region[static_cast<std::size_t>(k)], region[static_cast<std::size_t>((k + 1) % 3)]);

@@ -180,7 +180,8 @@ PrismVolumes clippedPrismVolumes(const KoGePoint3d& a, const KoGePoint3d& b, con
     if (integrate(ring, [](const PlanPoint&) { return LD(1); }) < 0) std::reverse(ring.begin(), ring.end());
     for (int k = 0; k < 3; ++k) {
         const PlanPoint p = tri[k], q = tri[(k + 1) % 3];
-        ring = keepNonNegative(ring, [&](const PlanPoint& r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); });
+        ring = keepNonNegative(
+            ring, [&](const PlanPoint& r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); });
         if (ring.empty()) return {};
     }
     // The plane z = z0 + gx x + gy y by Cramer's rule on the (counter-clockwise) corners.

@@ -1,0 +1,486 @@
+// The line walk: follows a plan segment across the network and records, in order, its start,
+// every vertex it passes, every edge it crosses and its end. Sides are decided by plain cross
+// products against exactly 0.0; the only tolerances are the snap of a crossing onto a vertex
+// within m_pointLiesOnPoint and the angular tolerance of the retry.
+#include <algorithm>
+#include <cmath>
+
+#include "VelkSurfaceTolerances.h"
+#include "platform/geometry/KoGeLineSeg3d.h"
+#include "platform/geometry/KoGePoint2d.h"
+#include "platform/math/VelkGeUtils.h"
+#include "platform/utility/VelkDebuggerPrintf.h"
+#include "tin/VelkSurfaceFindPointsAlongLineCallback.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkTinPlane.h"
+
+bool VelkSurfaceFindPointsAlongLineCallback::acceptPoint(std::uint32_t, bool)
+{
+    return true;
+}
+
+bool VelkSurfaceFindPointsAlongLineCallback::stopToSearch(const VelkSurfaceTinTriangleLoc&)
+{
+    return false;
+}
+
+namespace {
+
+using Loc = VelkSurfaceTinTriangleLoc;
+using Status = VelkSurfaceStatus::Status;
+
+// A crossing step that fails, or lands outside the crossing box, is tried once more with this
+// angular tolerance: a leg from an edge this nearly aimed at the far vertex goes through it.
+constexpr double kRetryAngularTolerance = 0.001;
+// The range box is shrunk by this much on request, keeping walks off the range triangles' edges.
+constexpr double kRangeShrink = 5.0;
+
+// The clipped segment's box widened by 1.0: a crossing outside it means a bad triangle.
+struct CrossingBox {
+    double minX, minY, maxX, maxY;
+    bool holds(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+};
+
+// The choice of one step: the triangle to cross next, whether the leg runs along one of its edges,
+// and whether that edge is on the border with no triangle on the leg's left.
+struct StepState {
+    std::uint32_t next = kNoIndex;
+    bool alongEdge = false;
+    bool atBorder = false;
+};
+
+// Where a leg leaves a triangle: through one of its vertices or across one of its edges.
+struct Exit {
+    std::uint32_t vertex = 3;
+    std::uint32_t edge = 3;
+};
+
+// From inside a triangle along u: c[k] > 0 when vertex k lies left of u, compared with 0.0 exactly.
+Exit exitFromInside(const double c[3])
+{
+    if (c[0] == 0.0) return c[2] < 0.0 ? Exit{0, 3} : Exit{3, 1};
+    if (c[1] == 0.0) return c[0] >= 0.0 ? Exit{3, 2} : Exit{1, 3};
+    if (c[2] == 0.0) return c[1] < 0.0 ? Exit{2, 3} : Exit{3, 0};
+    if (c[0] >= 0.0) return Exit{3, c[2] < 0.0 ? 2u : 1u};
+    return Exit{3, c[1] < 0.0 ? 1u : 0u};
+}
+
+// Where the plan line through (ax, ay) and (bx, by) meets the line through s and e: the line
+// intersection of the geometry library with its default point tolerance and a vector tolerance of
+// 0, so that only a direction of no length or exactly parallel lines fail. It runs once per
+// crossing, so it is written out without the library's square roots.
+bool intersectPlanLines(double ax, double ay, double bx, double by, const VelkSurfaceTinPoint& s,
+                        const VelkSurfaceTinPoint& e, KoGePoint2d& x)
+{
+    const double dx = bx - ax, dy = by - ay, fx = e.m_x - s.m_x, fy = e.m_y - s.m_y;
+    const double shortest = KoGeContext::gTol.equalPoint();
+    if (dx * dx + dy * dy <= shortest * shortest || fx * fx + fy * fy <= shortest * shortest) return false;
+    const double denominator = dx * fy - dy * fx;
+    if (denominator == 0.0) return false;
+    const double t = ((s.m_x - ax) * fy - (s.m_y - ay) * fx) / denominator;
+    x.set(ax + dx * t, ay + dy * t);
+    return true;
+}
+
+class LineWalk {
+public:
+    LineWalk(VelkSurfaceTinImp& tin, VelkSurfaceFindPointsAlongLineCallback* callback, const Loc& end)
+        : m_tin(tin), m_callback(callback), m_end(end), m_snap(VelkSurfaceTolerances::getPointLiesOnPoint()),
+          m_verticalFace(VelkSurfaceTolerances::getTriangleFaceIsVertical())
+    {
+    }
+
+    Status run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint64_t recordLimit);
+
+private:
+    const VelkSurfaceTinPoint& point(std::uint32_t index) { return *m_tin.pointRecord(index); }
+    void append(std::vector<Loc>& records, VelkBitArray* flags, const Loc& record, bool bit);
+    // Whether the record can be expressed in the end's triangle: the test of moveToTriangle, read
+    // straight from the records since it runs at every step.
+    bool inEndTriangle(const Loc& r)
+    {
+        if (r.m_triangle == m_end.m_triangle) return true;
+        const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(r.m_triangle);
+        if (r.m_edge < 3) return t.m_neighbors[r.m_edge] == m_end.m_triangle;
+        if (r.m_vertex >= 3) return false;
+        return m_tin.triangleRecord(m_end.m_triangle)->findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
+    }
+    bool chooseNext(const Loc& from, bool firstStep, StepState& step);
+    bool chooseBesideEdge(const Loc& from, bool firstStep, double dx, double dy, StepState& step);
+    bool findNextCrossing(const Loc& from, StepState& step, double angularTolerance, Loc& exit);
+    bool leaveEdge(const Loc& from, std::uint32_t edgeOfFrom, const KoGeVector2d& u, StepState& step,
+                   double angularTolerance, Loc& exit);
+    bool crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_t edge, StepState& step, Loc& exit);
+    bool accepts(std::uint32_t vertexPoint, bool endVertex)
+    {
+        return !m_callback || m_callback->acceptPoint(vertexPoint, endVertex);
+    }
+    void atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit);
+    // The next step reads the far vertex of the triangle ahead and then one of its two other
+    // neighbours: all three are fetched now, a step early.
+    void fetchAhead(std::uint32_t ahead, std::uint32_t from)
+    {
+        const VelkSurfaceTinTriangle& a = *m_tin.triangleRecord(ahead);
+        const std::uint32_t facing = a.findEdgeFacingNeighbor(from);
+        if (facing >= 3) return;
+        __builtin_prefetch(m_tin.pointRecord(a.m_points[(facing + 2) % 3]));
+        for (const std::uint32_t k : {(facing + 1) % 3, (facing + 2) % 3})
+            if (a.m_neighbors[k] != kNoIndex) __builtin_prefetch(m_tin.triangleRecord(a.m_neighbors[k]));
+    }
+    // A vertical face has no plane elevation; kept out of the crossing step, which it rarely meets.
+    [[gnu::noinline, gnu::cold]] double verticalFaceElevation(const KoGePoint2d& at, std::uint32_t tri)
+    {
+        KoGePoint3d p[3];
+        m_tin.getPoints(tri, p);
+        return m_tin.findElevationAtXYOnPlane(at.x, at.y, tri, p[0], p[1], p[2]);
+    }
+    bool placeEnd(const Loc& last, Loc& end);
+
+    VelkSurfaceTinImp& m_tin;
+    VelkSurfaceFindPointsAlongLineCallback* m_callback;
+    Loc m_end;
+    double m_snap;
+    double m_verticalFace;
+};
+
+void LineWalk::append(std::vector<Loc>& records, VelkBitArray* flags, const Loc& record, bool bit)
+{
+    if (flags) flags->set(records.size(), bit);
+    records.push_back(record);
+}
+
+Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint64_t recordLimit)
+{
+    for (bool firstStep = true;; firstStep = false) {
+        // Read before anything is appended: an append may move the records.
+        const Loc& last = records.back();
+        if (inEndTriangle(last) && Loc(last).moveToTriangle(m_end.m_triangle)) {
+            // The last record lies in or on the end triangle: the end closes the walk.
+            if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
+            Loc end = m_end;
+            const bool bit = placeEnd(last, end);
+            append(records, flags, end, bit);
+            return m_callback && m_callback->stopToSearch(records.back()) ? VelkSurfaceStatus::kInterrupted
+                                                                          : VelkSurfaceStatus::kOk;
+        }
+        StepState step;
+        if (!chooseNext(last, firstStep, step)) return VelkSurfaceStatus::kFailed;
+        Loc exit;
+        if (!findNextCrossing(last, step, 0.0, exit) || !box.holds(exit.m_x, exit.m_y))
+            if (!findNextCrossing(last, step, kRetryAngularTolerance, exit)) return VelkSurfaceStatus::kFailed;
+        append(records, flags, exit, step.atBorder);
+        // The two guards are all that stops a walk cycling in a corrupt or degenerate network.
+        if (!box.holds(exit.m_x, exit.m_y)) {
+            VelkDebuggerPrintf(L"Bad triangle breaks the function findPointsAlongLine -- breaking out.\n");
+            return VelkSurfaceStatus::kFailed;
+        }
+        if (records.size() > recordLimit) {
+            VelkDebuggerPrintf(L"Infinite loop in Velk breakline -- breaking out.\n");
+            return VelkSurfaceStatus::kFailed;
+        }
+        if (m_callback && m_callback->stopToSearch(records.back())) return VelkSurfaceStatus::kInterrupted;
+    }
+}
+
+bool LineWalk::chooseNext(const Loc& from, bool firstStep, StepState& step)
+{
+    const double dx = m_end.m_x - from.m_x, dy = m_end.m_y - from.m_y;
+    if (from.m_vertex < 3)
+        return m_tin.findTriangleAroundPointInDirection(from.getPointIndex(), from.m_triangle, dx, dy, &step.next,
+                                                        &step.alongEdge, &step.atBorder);
+    if (from.m_edge < 3) return chooseBesideEdge(from, firstStep, dx, dy, step);
+    step.next = from.m_triangle;
+    return true;
+}
+
+// A crossing record lies in the triangle just crossed, so the walk goes on across its edge; the
+// start, or a record on a border edge, decides by the side the direction takes.
+bool LineWalk::chooseBesideEdge(const Loc& from, bool firstStep, double dx, double dy, StepState& step)
+{
+    const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(from.m_triangle);
+    const std::uint32_t nb = t.m_neighbors[from.m_edge];
+    if (!firstStep && nb != kNoIndex) {
+        step.next = nb;
+        return true;
+    }
+    const VelkSurfaceTinPoint& q = point(t.m_points[(from.m_edge + 1) % 3]);
+    const double qx = q.m_x - from.m_x, qy = q.m_y - from.m_y;
+    const double c = dx * qy - dy * qx;
+    if (c == 0.0) {
+        step.alongEdge = true;
+        if (dx * qx + dy * qy > 0.0) {
+            step.next = from.m_triangle;
+        } else if (nb != kNoIndex) {
+            step.next = nb;
+        } else {
+            step.next = from.m_triangle;
+            step.atBorder = true;
+        }
+        return true;
+    }
+    step.next = c > 0.0 ? nb : from.m_triangle;
+    return step.next != kNoIndex;
+}
+
+bool LineWalk::findNextCrossing(const Loc& from, StepState& step, double angularTolerance, Loc& exit)
+{
+    // Only signs are taken of products with u (but for the retry's angle), and scaling u changes no
+    // sign: it stays unnormalised, which also keeps exactly collinear positions exactly collinear.
+    const KoGeVector2d u(m_end.m_x - from.m_x, m_end.m_y - from.m_y);
+    const VelkSurfaceTinTriangle& n = *m_tin.triangleRecord(step.next);
+    if (from.m_edge < 3) {
+        const std::uint32_t e =
+            from.m_triangle == step.next ? std::uint32_t(from.m_edge) : n.findEdgeFacingNeighbor(from.m_triangle);
+        return e < 3 && leaveEdge(from, e, u, step, angularTolerance, exit);
+    }
+    if (from.m_vertex < 3) {
+        const std::uint32_t p = n.findPointIndexFromPoint(from.getPointIndex());
+        if (p >= 3) return false;
+        if (step.alongEdge) {
+            atVertex(step.next, step.atBorder ? (p + 2) % 3 : (p + 1) % 3, exit);
+            return true;
+        }
+        return crossEdge(from, 3, (p + 1) % 3, step, exit);
+    }
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+        const VelkSurfaceTinPoint& p = point(n.m_points[k]);
+        c[k] = u.x * (p.m_y - from.m_y) - u.y * (p.m_x - from.m_x);
+    }
+    const Exit out = exitFromInside(c);
+    if (out.vertex < 3) {
+        atVertex(step.next, out.vertex, exit);
+        return true;
+    }
+    return crossEdge(from, 3, out.edge, step, exit);
+}
+
+// From a position on edge e of the next triangle: through the far vertex O when the leg aims at
+// it (within the angular tolerance), else across the edge on O's side.
+bool LineWalk::leaveEdge(const Loc& from, std::uint32_t e, const KoGeVector2d& u, StepState& step,
+                         double angularTolerance, Loc& exit)
+{
+    if (step.alongEdge) {
+        atVertex(step.next, step.atBorder ? e : (e + 1) % 3, exit);
+        return true;
+    }
+    const std::uint32_t o = (e + 2) % 3;
+    const VelkSurfaceTinPoint& far = point(m_tin.triangleRecord(step.next)->m_points[o]);
+    // The far vertex is the target (2d equality within the default point tolerance, squared).
+    const double toTargetX = m_end.m_x - far.m_x, toTargetY = m_end.m_y - far.m_y;
+    const double equalPoint = KoGeContext::gTol.equalPoint();
+    if (toTargetX * toTargetX + toTargetY * toTargetY <= equalPoint * equalPoint) {
+        atVertex(step.next, o, exit);
+        return true;
+    }
+    const KoGeVector2d v(far.m_x - from.m_x, far.m_y - from.m_y);
+    double c = u.x * v.y - u.y * v.x;
+    if (angularTolerance > 0.0) {
+        // The sine of the angle between the leg and the far vertex.
+        const KoGeVector2d unitU = u.isZeroLength() ? u : u.normal();
+        const KoGeVector2d unitV = v.normal();
+        c = unitU.x * unitV.y - unitU.y * unitV.x;
+    }
+    if (std::fabs(c) <= angularTolerance) {
+        atVertex(step.next, o, exit);
+        return true;
+    }
+    return crossEdge(from, e, c < 0.0 ? (e + 2) % 3 : (e + 1) % 3, step, exit);
+}
+
+void LineWalk::atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit)
+{
+    const VelkSurfaceTinPoint& p = point(m_tin.triangleRecord(tri)->m_points[position]);
+    exit = Loc(p.m_x, p.m_y, p.m_z, tri, VelkSurfaceTin::kNoTriangleEdge, static_cast<Loc::Position>(position), &m_tin);
+}
+
+// Across edge j (S to E) of the next triangle; edgeOfFrom is the edge of that triangle holding
+// the current position (3 when it is at a vertex or inside). A crossing within the snap square of
+// S or E goes through that vertex unless the callback refuses it; when both are that near, the
+// parameter along the edge decides, 0.5 going to E.
+bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_t j, StepState& step, Loc& exit)
+{
+    const VelkSurfaceTinTriangle n = *m_tin.triangleRecord(step.next);
+    // The walk most likely goes on into the triangle across edge j: its record is fetched while
+    // the crossing is worked out.
+    const std::uint32_t ahead = n.m_neighbors[j];
+    if (ahead != kNoIndex) __builtin_prefetch(m_tin.triangleRecord(ahead));
+    const VelkSurfaceTinPoint s = point(n.m_points[j]);
+    const VelkSurfaceTinPoint e = point(n.m_points[(j + 1) % 3]);
+    KoGePoint2d x;
+    if (!intersectPlanLines(from.m_x, from.m_y, m_end.m_x, m_end.m_y, s, e, x)) return false;
+    bool nearS = std::fabs(s.m_x - x.x) <= m_snap && std::fabs(s.m_y - x.y) <= m_snap;
+    bool nearE = std::fabs(e.m_x - x.x) <= m_snap && std::fabs(e.m_y - x.y) <= m_snap;
+    if (nearS && nearE) {
+        const double t = std::fabs(e.m_x - s.m_x) >= std::fabs(e.m_y - s.m_y) ? (x.x - s.m_x) / (e.m_x - s.m_x)
+                                                                              : (x.y - s.m_y) / (e.m_y - s.m_y);
+        (t >= 0.5 ? nearS : nearE) = false;
+    }
+    const bool fromVertex = from.m_vertex < 3;
+    if (nearS && accepts(n.m_points[j], false)) {
+        // Reached along edge j - 1 of the next triangle, which lies on the leg's left.
+        if (fromVertex || (edgeOfFrom < 3 && j == (edgeOfFrom + 1) % 3)) step.alongEdge = true;
+        atVertex(step.next, j, exit);
+        return true;
+    }
+    if (nearE && accepts(n.m_points[(j + 1) % 3], true)) {
+        const std::uint32_t endAt = (j + 1) % 3;
+        if (fromVertex || (edgeOfFrom < 3 && endAt == edgeOfFrom)) {
+            // Reached along edge j + 1 against its direction: the record moves to the triangle on
+            // the leg's left, or stays on the right at the border.
+            step.alongEdge = true;
+            const std::uint32_t left = n.m_neighbors[(j + 1) % 3];
+            if (left != kNoIndex) {
+                const std::uint32_t at = m_tin.triangleRecord(left)->findPointIndexFromPoint(n.m_points[endAt]);
+                if (at >= 3) return false;
+                step.next = left;
+                atVertex(left, at, exit);
+                return true;
+            }
+            step.atBorder = true;
+        }
+        atVertex(step.next, endAt, exit);
+        return true;
+    }
+    const VelkSurfaceTinPoint o = point(n.m_points[(j + 2) % 3]);
+    double z;
+    if (!VelkTinPlane::elevationAt(x.x, x.y, KoGePoint3d(s), KoGePoint3d(e), KoGePoint3d(o), m_verticalFace, z))
+        z = verticalFaceElevation(x, step.next);
+    exit = Loc(x.x, x.y, z, step.next, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
+    if (ahead != kNoIndex) fetchAhead(ahead, step.next);
+    return true;
+}
+
+// The end joins the walk. When the last leg runs against the direction of an edge of the end
+// triangle, the end is expressed in the triangle on the leg's left; without one the bit is set.
+bool LineWalk::placeEnd(const Loc& last, Loc& end)
+{
+    Loc r = last;
+    if (!r.moveToTriangle(end.m_triangle) || r.isInsideTriangle()) return false;
+    std::uint32_t against = 3;
+    if (r.m_edge < 3) {
+        const std::uint32_t k = r.m_edge;
+        if (end.m_vertex == k) {
+            against = k;
+        } else if (end.m_edge == k) {
+            // Along the edge, against it when the end lies farther from the edge's end vertex.
+            const VelkSurfaceTinPoint& v = point(m_tin.triangleRecord(end.m_triangle)->m_points[(k + 1) % 3]);
+            const bool alongX = std::fabs(end.m_x - r.m_x) >= std::fabs(end.m_y - r.m_y);
+            const double fromEnd = alongX ? std::fabs(end.m_x - v.m_x) : std::fabs(end.m_y - v.m_y);
+            const double fromLast = alongX ? std::fabs(r.m_x - v.m_x) : std::fabs(r.m_y - v.m_y);
+            if (fromEnd > fromLast) against = k;
+        }
+    } else {
+        const std::uint32_t k = (r.m_vertex + 2) % 3;
+        if (end.m_vertex == k || end.m_edge == k) against = k;
+    }
+    if (against >= 3) return false;
+    const std::uint32_t nb = m_tin.getNeighborTriangleFromEdge(end.m_triangle, against);
+    if (nb == kNoIndex) return true;
+    end.moveToTriangle(nb);
+    return false;
+}
+
+// Records beyond active points + active triangles - 1 can only come from a cycling walk.
+std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
+{
+    std::uint32_t activePoints = 0;
+    tin.getNumberOfPoints(kNoIndex, nullptr, &activePoints, nullptr);
+    const std::uint64_t sum = std::uint64_t(activePoints) + tin.getNumberOfTriangles();
+    return sum > 0 ? sum - 1 : 0;
+}
+
+Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b, std::vector<Loc>& records,
+                          VelkBitArray* flags, std::uint32_t startHint, std::uint32_t endHint,
+                          VelkSurfaceFindPointsAlongLineCallback* callback, bool useLocatedPosition)
+{
+    const CrossingBox box{std::min(a.x, b.x) - 1.0, std::min(a.y, b.y) - 1.0, std::max(a.x, b.x) + 1.0,
+                          std::max(a.y, b.y) + 1.0};
+    // The direction only decides sides at the start, so its length plays no part.
+    const KoGeVector2d d(b.x - a.x, b.y - a.y);
+    VelkSurfaceTinTriangleServices* services = tin.triangleServices();
+    const Loc start(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services);
+    Status st = VelkSurfaceStatus::kFailed;
+    Loc end;
+    if (start.isValid()) {
+        end = Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services);
+        if (end.isValid()) st = VelkSurfaceStatus::kOk;
+    }
+    if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
+    if (st != VelkSurfaceStatus::kOk) return st;
+    return LineWalk(tin, callback, end).run(records, flags, box, recordLimit(tin));
+}
+
+} // namespace
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findPointsAlongLine(const KoGeLineSeg3d& segment,
+                                                                 std::vector<VelkSurfaceTinTriangleLoc>* records,
+                                                                 VelkBitArray* flags, std::uint32_t startHintPoint,
+                                                                 std::uint32_t endHintPoint,
+                                                                 VelkSurfaceFindPointsAlongLineCallback* callback,
+                                                                 bool shrinkRange, bool useLocatedPosition)
+{
+    std::vector<Loc> scratch;
+    std::vector<Loc>& out = records ? *records : scratch;
+    out.clear();
+    if (flags) *flags = VelkBitArray();
+    KoGePoint3d lo, hi, a, b;
+    getRange(&lo, &hi);
+    if (shrinkRange) {
+        lo.x += kRangeShrink, lo.y += kRangeShrink;
+        hi.x -= kRangeShrink, hi.y -= kRangeShrink;
+    }
+    Status st = VelkSurfaceStatus::kNoOverlap;
+    if (VelkGeUtils::clipLineWithBoundingBox(segment.startPoint(), segment.endPoint(), lo, hi, a, b))
+        st = walkClippedSegment(*this, a, b, out, flags, startHintPoint, endHintPoint, callback, useLocatedPosition);
+    if (st == VelkSurfaceStatus::kFailed || st == VelkSurfaceStatus::kNoOverlap) {
+        // Nothing of a failed walk is kept, neither its records nor their bits.
+        out.clear();
+        if (flags) *flags = VelkBitArray();
+    }
+    return st;
+}
+
+bool VelkSurfaceTinImp::findTriangleAroundPointInDirection(std::uint32_t point, std::uint32_t tri, double dx, double dy,
+                                                           std::uint32_t* next, bool* alongEdge, bool* atBorder)
+{
+    if (point == kNoIndex || tri == kNoIndex) return false;
+    const VelkSurfaceTinPoint& p = *pointRecord(point);
+    const auto choose = [&](std::uint32_t t, bool along, bool border) {
+        if (next) *next = t;
+        if (alongEdge) *alongEdge = along;
+        if (atBorder) *atBorder = border;
+        return true;
+    };
+    bool clockwise = false;
+    std::uint32_t t = tri;
+    for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
+        // The triangle (p, a, b), counter-clockwise; ca > 0 when a lies left of the direction.
+        const VelkSurfaceTinTriangle& r = *triangleRecord(t);
+        const std::uint32_t k = r.findPointIndexFromPoint(point);
+        if (k >= 3) return false;
+        const VelkSurfaceTinPoint& a = *pointRecord(r.m_points[(k + 1) % 3]);
+        const VelkSurfaceTinPoint& b = *pointRecord(r.m_points[(k + 2) % 3]);
+        const double ca = dx * (a.m_y - p.m_y) - dy * (a.m_x - p.m_x);
+        const double cb = dx * (b.m_y - p.m_y) - dy * (b.m_x - p.m_x);
+        if (cb > 0.0 && ca < 0.0) return choose(t, false, false);
+        if (cb > 0.0 && ca == 0.0) return choose(t, true, false);
+        if (cb == 0.0 && ca < 0.0) {
+            // Along p-b with this triangle on the right: the one on the left, when there is one.
+            const std::uint32_t left = r.m_neighbors[(k + 2) % 3];
+            return left != kNoIndex ? choose(left, true, false) : choose(t, true, true);
+        }
+        std::uint32_t turn = clockwise ? r.m_neighbors[k] : r.m_neighbors[(k + 2) % 3];
+        if (turn == kNoIndex && !clockwise) {
+            // The star is open: the rest of it lies clockwise from the first triangle.
+            clockwise = true;
+            const VelkSurfaceTinTriangle& first = *triangleRecord(tri);
+            const std::uint32_t at = first.findPointIndexFromPoint(point);
+            turn = at < 3 ? first.m_neighbors[at] : kNoIndex;
+        }
+        if (turn == kNoIndex || turn == tri) return false;
+        t = turn;
+    }
+    return false;
+}
