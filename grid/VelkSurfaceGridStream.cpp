@@ -95,7 +95,7 @@ VelkGridFileReader::VelkGridFileReader(VelkSurfaceFileManager& manager, std::uin
 
 bool VelkGridFileReader::take(void* data, std::size_t size)
 {
-    if (size <= m_end - m_next) {
+    if (size > 0 && size <= m_end - m_next) {
         std::memcpy(data, m_buffer.data() + m_next, size);
         m_next += size;
         return true;
@@ -103,7 +103,7 @@ bool VelkGridFileReader::take(void* data, std::size_t size)
     if (size > bytesLeft()) return false;
     auto* out = static_cast<unsigned char*>(data);
     const std::size_t buffered = std::min(size, m_end - m_next);
-    std::memcpy(out, m_buffer.data() + m_next, buffered);
+    if (buffered > 0) std::memcpy(out, m_buffer.data() + m_next, buffered);
     m_next += buffered;
     out += buffered;
     size -= buffered;
