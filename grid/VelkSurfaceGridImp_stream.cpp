@@ -173,8 +173,9 @@ bool VelkSurfaceGridImp::writePointColumns(const VelkGridStreamOut& out) const
                                                                             (VelkSurfaceGridFile::kBlockSide - 1));
             const std::int32_t run = std::min(left, inBlock);
             const Record* stored = m_store->find(i, j);
-            for (std::int32_t k = 0; k < run; ++k)
-                if (!out.bytes(stored ? stored + k : &kDefaultRecord, sizeof(Record))) return false;
+            if (stored && !out.blocks(stored, sizeof(Record), static_cast<std::uint32_t>(run))) return false;
+            for (std::int32_t k = 0; !stored && k < run; ++k)
+                if (!out.bytes(&kDefaultRecord, sizeof(Record))) return false;
             j += run;
             left -= run;
         }
@@ -266,11 +267,12 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
             const std::int32_t run = std::min(left, inBlock);
             Record* records = m_store->create(i, j, nullptr);
             if (!records) return false;
+            if (!in.blocks(records, sizeof(Record), static_cast<std::uint32_t>(run))) return false;
             VelkSurfaceGridFileBlockEntry& entry = m_store->entryOf(i, j);
             VelkSurfaceGridFileBlockEntry extent = entry;
             for (std::int32_t k = 0; k < run; ++k) {
-                Record& record = records[k];
-                if (!in.bytes(&record, sizeof record) || !hasKind(record.flags, Record::kRegularPoint)) return false;
+                const Record& record = records[k];
+                if (!hasKind(record.flags, Record::kRegularPoint)) return false;
                 if (record.flags & Record::kHasElevation) {
                     if (!std::isfinite(record.z)) return false;
                     double x, y;
@@ -359,7 +361,7 @@ VelkSurfaceFilename VelkSurfaceGridImp::writeGRSFile(const VelkSurfaceFilename& 
     const VelkSurfaceFilename written = manager.path();
     VelkGridFileWriter writer(manager);
     VelkGridStreamOut out(&VelkGridFileWriter::writeDouble, &VelkGridFileWriter::writeInt,
-                          &VelkGridFileWriter::writeBytes, &writer);
+                          &VelkGridFileWriter::writeBytes, &writer, true);
     const bool ok = writeGeometry(out, m_geometry) && writeInternals(out, version) && writer.flush();
     const bool closed = manager.close();
     return ok && closed ? written : VelkSurfaceFilename();

@@ -19,6 +19,15 @@ bool VelkGridStreamOut::bytes(const void* data, std::uint64_t size) const
            m_writeBytes(const_cast<void*>(data), static_cast<std::int32_t>(size), m_user);
 }
 
+bool VelkGridStreamOut::blocks(const void* data, std::uint64_t size, std::uint32_t count) const
+{
+    if (m_joinBlocks) return bytes(data, size * count);
+    const auto* at = static_cast<const unsigned char*>(data);
+    for (std::uint32_t k = 0; k < count; ++k, at += size)
+        if (!bytes(at, size)) return false;
+    return true;
+}
+
 bool VelkGridStreamIn::f64(double& value) const
 {
     return m_readDouble && m_readDouble(&value, m_user);
@@ -35,6 +44,15 @@ bool VelkGridStreamIn::i32(std::int32_t& value) const
 bool VelkGridStreamIn::bytes(void* data, std::uint64_t size) const
 {
     return m_readBytes && size <= kLargestBlock && m_readBytes(data, static_cast<std::int32_t>(size), m_user);
+}
+
+bool VelkGridStreamIn::blocks(void* data, std::uint64_t size, std::uint32_t count) const
+{
+    if (m_file) return bytes(data, size * count);
+    auto* at = static_cast<unsigned char*>(data);
+    for (std::uint32_t k = 0; k < count; ++k, at += size)
+        if (!bytes(at, size)) return false;
+    return true;
 }
 
 bool VelkGridStreamIn::mayHold(std::uint64_t size) const

@@ -9,24 +9,29 @@
 class VelkSurfaceFileManager;
 
 // The write side of a grid stream: the host's three callbacks and their user data. Each item is
-// true when its callback was and reported success; a null callback fails.
+// true when its callback was and reported success; a null callback fails. A host's stream may frame
+// every byte block; a file does not, so there consecutive blocks may go as one (joinBlocks).
 class VelkGridStreamOut {
 public:
     VelkGridStreamOut(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,
-                      VelkStreamWriteBytesCallback writeBytes, void* user)
-        : m_writeDouble(writeDouble), m_writeInt(writeInt), m_writeBytes(writeBytes), m_user(user)
+                      VelkStreamWriteBytesCallback writeBytes, void* user, bool joinBlocks = false)
+        : m_writeDouble(writeDouble), m_writeInt(writeInt), m_writeBytes(writeBytes), m_user(user),
+          m_joinBlocks(joinBlocks)
     {
     }
     bool f64(double value) const { return m_writeDouble && m_writeDouble(value, m_user); }
     bool i32(std::int32_t value) const { return m_writeInt && m_writeInt(value, m_user); }
     // A block larger than the callback's size type cannot be written.
     bool bytes(const void* data, std::uint64_t size) const;
+    // count blocks of size bytes each, lying one after another in memory.
+    bool blocks(const void* data, std::uint64_t size, std::uint32_t count) const;
 
 private:
     VelkStreamWriteDoubleCallback m_writeDouble;
     VelkStreamWriteIntCallback m_writeInt;
     VelkStreamWriteBytesCallback m_writeBytes;
     void* m_user;
+    bool m_joinBlocks;
 };
 
 class VelkGridFileReader;
@@ -43,6 +48,8 @@ public:
     bool f64(double& value) const;
     bool i32(std::int32_t& value) const;
     bool bytes(void* data, std::uint64_t size) const;
+    // count blocks of size bytes each, into memory one after another (from a file, in one read).
+    bool blocks(void* data, std::uint64_t size, std::uint32_t count) const;
     // False when the stream is known to end before size more bytes.
     bool mayHold(std::uint64_t size) const;
 
