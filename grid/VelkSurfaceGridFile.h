@@ -55,6 +55,34 @@ public:
         return recordAt(entry.firstRecord +
                         static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) | (dj & (kBlockSide - 1))));
     }
+    // The records of the corners of cell (i, j), counter-clockwise from corner 0; null where a node
+    // has none. Inside one block the four are found with one lookup.
+    void cellCornerRecords(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* (&corners)[4]) const
+    {
+        const std::int64_t di = std::int64_t{i} - m_iOrigin;
+        const std::int64_t dj = std::int64_t{j} - m_jOrigin;
+        constexpr std::int64_t kLast = kBlockSide - 1;
+        if (di >= 0 && dj >= 0 && di < m_pointColumns && dj < m_pointRows && (di & kLast) != kLast &&
+            (dj & kLast) != kLast) {
+            const VelkSurfaceGridFileBlockEntry& entry =
+                m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
+            if (!entry.hasStorage()) {
+                corners[0] = corners[1] = corners[2] = corners[3] = nullptr;
+                return;
+            }
+            const VelkSurfaceGridPointRecord* first =
+                blockRecord(entry, static_cast<std::int32_t>(di & kLast), static_cast<std::int32_t>(dj & kLast));
+            corners[0] = first;
+            corners[1] = first + kBlockSide;
+            corners[2] = first + kBlockSide + 1;
+            corners[3] = first + 1;
+            return;
+        }
+        corners[0] = find(i, j);
+        corners[1] = find(i + 1, j);
+        corners[2] = find(i + 1, j + 1);
+        corners[3] = find(i, j + 1);
+    }
     // The record of node (i, j), growing the table and allocating the block as needed; the source
     // record, when given, is copied in, and a record with an elevation widens its block's extent.
     // Null, nothing changed, when the table would pass kMaxBlockEntries. A failed allocation throws

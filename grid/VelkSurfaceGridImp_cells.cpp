@@ -3,6 +3,7 @@
 // codes between neighbouring cells.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "VelkSurfaceTolerances.h"
 #include "grid/VelkSurfaceGridImp.h"
@@ -430,10 +431,18 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
 bool VelkSurfaceGridImp::elevationFromCorners(const LatticeSpot& spot, double tolerance, double& z,
                                               VelkSurfaceStatus::Status& status)
 {
-    // All four records are looked up before any is read, so that their memory is fetched at once.
-    const Record* records[4] = {getPointRecord(spot.i, spot.j, false), getPointRecord(spot.i + 1, spot.j, false),
-                                getPointRecord(spot.i + 1, spot.j + 1, false),
-                                getPointRecord(spot.i, spot.j + 1, false)};
+    // All four records are looked up before any is read, so that their memory is fetched at once. The
+    // store is read directly only by this class: an implementation derived from it may serve its
+    // records otherwise, through getPointRecord.
+    const Record* records[4];
+    if (typeid(*this) == typeid(VelkSurfaceGridImp)) {
+        m_store->cellCornerRecords(spot.i, spot.j, records);
+    } else {
+        records[0] = getPointRecord(spot.i, spot.j, false);
+        records[1] = getPointRecord(spot.i + 1, spot.j, false);
+        records[2] = getPointRecord(spot.i + 1, spot.j + 1, false);
+        records[3] = getPointRecord(spot.i, spot.j + 1, false);
+    }
     constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
     status = VelkSurfaceStatus::kOutsideSurface;
     if (!records[0] || (records[0]->flags & kVisible) != kVisible) return true;
