@@ -21,6 +21,7 @@ set(VELK_SUPPORT_HEADERS
     platform/geometry/KoGeTol.h
     platform/geometry/KoGeVector2d.h
     platform/geometry/KoGeVector3d.h
+    platform/utility/VelkResString.h
 )
 
 # `cmake -P` on this file prints the lists for the check, one header a line, each after its kind.

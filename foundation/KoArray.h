@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 // Moves elements bytewise; the policy of every array whose elements are plain data.
 template <typename T>
@@ -194,6 +195,14 @@ public:
     {
         std::int32_t unused = 0;
         return find(value, unused, start);
+    }
+    // Exchanges the storage, lengths and grow lengths: how an owner takes a whole array over.
+    void swap(KoArray& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_physicalLength, other.m_physicalLength);
+        std::swap(m_logicalLength, other.m_logicalLength);
+        std::swap(m_growLength, other.m_growLength);
     }
     KoArray& reverse()
     {

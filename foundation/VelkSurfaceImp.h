@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "VelkSurface.h"
@@ -14,11 +15,12 @@
 class KoGeLineSeg3d;
 class KoGeMatrix3d;
 class VelkClip;
+class VelkSurfaceContoursManager;
 class VelkSurfaceFilename;
 class VelkSurfacePoint;
 class VelkSurfaceTriangleLoc;
 struct VelkSurfaceImpEnumContoursData;
-struct VelkSurfaceImpEnumContourBandsData;
+struct VelkSurfaceRegionData;
 
 // Point-enumeration request of enumPoints.
 struct VelkSurfaceImpEnumPointsData {
@@ -33,6 +35,33 @@ struct VelkSurfaceImpEnumTrianglesData {
     VelkSurface::TriangleCallback callback = nullptr;
     void* data = nullptr;
     VelkSurfaceImp* imp = nullptr;
+};
+
+// Contour-band request of enumContourBands. The band builder calls only the first pair; the polygon
+// forms keep the inside pair second and the outside pair third and copy the one in use first.
+struct VelkSurfaceImpEnumContourBandsData {
+    VelkSurface::ContourBandCallback callback = nullptr;
+    void* data = nullptr;
+    VelkSurface::ContourBandCallback insideCallback = nullptr;
+    void* insideData = nullptr;
+    VelkSurface::ContourBandCallback outsideCallback = nullptr;
+    void* outsideData = nullptr;
+    // Each band is (low elevation, high elevation).
+    std::vector<std::pair<double, double>>* bands = nullptr;
+    bool split = false;
+    VelkSurfaceImp* imp = nullptr;
+};
+
+// The eight values of a contour request as the host passes them.
+struct VelkSurfaceContourValues {
+    double base;
+    double interval;
+    std::uint32_t minorsPerMajor;
+    std::uint32_t options;
+    double minimumArea;
+    double maximumSlope;
+    std::uint32_t count;
+    double* elevations;
 };
 
 using VelkSurfaceTriangleLocList = std::vector<std::unique_ptr<VelkSurfaceTriangleLoc>>;
@@ -170,6 +199,37 @@ public:
 
     // Runs the request form of enumTriangles over {callback, data}.
     bool enumTriangles(VelkSurface::TriangleCallback callback, void* data);
+
+    // Contour services behind the surface's members of the same names (see VelkSurface).
+    bool enumContoursPolygons(KoArray<KoArray<KoGePoint3d>*>& insidePolygons, VelkSurface::ContourCallback inside,
+                              void* insideData, KoArray<KoArray<KoGePoint3d>*>& outsidePolygons,
+                              VelkSurface::ContourCallback outside, void* outsideData,
+                              const VelkSurfaceContourValues& values);
+    bool saveContours(VelkSurfaceContoursManager* manager, const VelkSurfaceContourValues& values);
+    bool saveContoursPolygon(VelkSurfaceContoursManager* manager, const KoArray<KoGePoint3d>& polygon,
+                             const VelkSurfaceContourValues& values);
+    bool saveContoursPolygons(VelkSurfaceContoursManager* manager, KoArray<KoArray<KoGePoint3d>*>& insidePolygons,
+                              KoArray<KoArray<KoGePoint3d>*>& outsidePolygons, const VelkSurfaceContourValues& values);
+    bool enumGridLinesAlongOrientation(double angle, double spacing, VelkSurface::PointsAlongSegmentCallback callback,
+                                       void* data, std::vector<VelkSurfaceRegionData>& regions,
+                                       KoArray<KoGePoint3d>* box);
+    void generateGridsAlongGivenOrientation(double angle, double spacing, std::vector<KoGeLineSeg3d>& lines,
+                                            KoArray<KoGePoint3d>* box);
+
+    // The bands of one triangle (corners by z, lowest first) handed to the request's first callback;
+    // false as soon as the callback returns false.
+    static bool enumContourBandsInTriangle(const KoGePoint3d& low, const KoGePoint3d& mid, const KoGePoint3d& high,
+                                           VelkSurfaceImpEnumContourBandsData* request);
+    // Appends the part of edge a-b between low and high to polygon (a and b may move); false when the
+    // edge only touches the band from outside. Elevation differences within tolerance count as 0.
+    static bool clipEdgeToBand(KoGePoint3d& a, KoGePoint3d& b, double low, double high,
+                               KoArray<KoGePoint3d>& polygon, double tolerance);
+    // The crossing of level z with a triangle (low.z <= mid.z <= high.z): a on the low-high edge at
+    // fraction t1, b on the mid-high edge (z >= mid.z) or the low-mid edge at fraction t2; a fraction
+    // over a rise within tolerance is 0.
+    static void contourSegmentInTriangle(const KoGePoint3d& low, const KoGePoint3d& mid, const KoGePoint3d& high,
+                                         double z, double tolerance, double* t1, double* t2, KoGePoint3d* a,
+                                         KoGePoint3d* b);
 
     // The border caches are read and written under borderCacheMutex(), which each of these takes
     // itself; a caller that fills or serves the caches in several steps holds it across them.

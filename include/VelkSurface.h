@@ -15,8 +15,10 @@ class KoGeLineSeg3d;
 class KoGeMatrix3d;
 class VelkClip;
 class VelkLODManager;
+class VelkSurfaceContoursManager;
 class VelkSurfaceImp;
 class VelkSurfacePoint;
+struct VelkSurfaceRegionData;
 
 // Abstract base of the public surface handles. A derived handle owns its implementations and
 // returns them from imp() and snapshotImp(); this base owns the two level-of-detail managers.
@@ -66,6 +68,13 @@ public:
         kLODComponent64 = 64,
         kLODComponent128 = 128,
     };
+    // Bits of a contour request.
+    enum VelkSurfaceContourOptions : std::uint32_t {
+        kContourNoOptions = 0,
+        kContourAreaFilter = 1,     // drop closed contours whose plan area is not above the minimum area
+        kContourSlopeFilter = 2,    // trace no triangle whose slope in percent is at least the maximum slope
+        kContourDepressionTest = 4, // flag closed contours around lower ground
+    };
     struct _SmoothParams;
 
     using BorderCallback = bool (*)(const KoArray<KoGePoint3d>& polyline, void* data);
@@ -78,6 +87,10 @@ public:
                                             void* data);
     using PointsAlongSegmentCallback = bool (*)(const KoArray<KoGePoint3d>& points, const KoGeLineSeg3d& segment,
                                                 void* data);
+    // One contour polyline and its flags; false asks the generation to stop. The polyline is the
+    // generator's own array: the callback may change it or take its points.
+    using ContourCallback = bool (*)(const KoArray<KoGePoint3d>& polyline, bool major, bool closed, bool depression,
+                                     bool specific, void* data);
 
     VelkSurface();
     // A copy never shares the level-of-detail managers; it makes its own on request.
@@ -190,6 +203,50 @@ public:
     bool enumPointsAlongLine(const KoGePoint3d& from, const KoGePoint3d& to, PointAlongLineCallback callback,
                              void* data);
     bool enumPointsAlongLine(const KoGeLineSeg3d& line, PointsAlongSegmentCallback callback, void* data);
+    // Contours of the levels base + k x interval over the surface's range and of the count specific
+    // elevations, each handed to the callback joined into polylines; false when a callback stopped
+    // the generation or it was refused. A null callback does nothing and returns true.
+    bool enumContours(ContourCallback callback, void* data, double base, double interval, std::uint32_t minorsPerMajor,
+                      VelkSurfaceContourOptions options, double minimumArea, double maximumSlope,
+                      std::uint32_t count, double* elevations);
+    // The pieces inside the polygon to inside, those outside it to outside (either may be null).
+    bool enumContoursPolygon(const KoArray<KoGePoint3d>& polygon, ContourCallback inside, void* insideData,
+                             ContourCallback outside, void* outsideData, double base, double interval,
+                             std::uint32_t minorsPerMajor, VelkSurfaceContourOptions options, double minimumArea,
+                             double maximumSlope, std::uint32_t count, double* elevations);
+    // The pieces inside each inside polygon to inside, those outside each outside polygon to outside;
+    // false for a null polygon entry.
+    bool enumContoursPolygons(KoArray<KoArray<KoGePoint3d>*>& insidePolygons, ContourCallback inside,
+                              void* insideData, KoArray<KoArray<KoGePoint3d>*>& outsidePolygons,
+                              ContourCallback outside, void* outsideData, double base, double interval,
+                              std::uint32_t minorsPerMajor, VelkSurfaceContourOptions options, double minimumArea,
+                              double maximumSlope, std::uint32_t count, double* elevations);
+    // The same contours stored in a manager made by VelkSurfaceContoursManager::create (the manager's
+    // status tells a refusal); false for any other manager and for a null polygon entry.
+    bool saveContours(VelkSurfaceContoursManager* manager, double base, double interval, std::uint32_t minorsPerMajor,
+                      VelkSurfaceContourOptions options, double minimumArea, double maximumSlope,
+                      std::uint32_t count, double* elevations);
+    bool saveContoursPolygon(VelkSurfaceContoursManager* manager, const KoArray<KoGePoint3d>& polygon, double base,
+                             double interval, std::uint32_t minorsPerMajor, VelkSurfaceContourOptions options,
+                             double minimumArea, double maximumSlope, std::uint32_t count, double* elevations);
+    bool saveContoursPolygons(VelkSurfaceContoursManager* manager, KoArray<KoArray<KoGePoint3d>*>& insidePolygons,
+                              KoArray<KoArray<KoGePoint3d>*>& outsidePolygons, double base, double interval,
+                              std::uint32_t minorsPerMajor, VelkSurfaceContourOptions options, double minimumArea,
+                              double maximumSlope, std::uint32_t count, double* elevations);
+    // The part of every visible triangle inside each band (low, high) as a closed counter-clockwise
+    // polygon, or with split as a fan of closed triangles; false when the callback stopped it.
+    bool enumContourBands(ContourBandCallback callback, void* data, std::vector<std::pair<double, double>>& bands,
+                          bool split);
+    // Parallel lines at a bearing (radians clockwise from +y) and a perpendicular spacing over the box
+    // (its two points, minimum corner first) or the surface's range, cut by the regions and sampled
+    // along the surface: each visible run goes to the callback. False when a callback stopped it or a
+    // sampling failed; a spacing that is not positive or an angle that is not finite gives no lines
+    // and false.
+    bool enumGridLinesAlongOrientation(double angle, double spacing, PointsAlongSegmentCallback callback, void* data,
+                                       std::vector<VelkSurfaceRegionData>& regions, KoArray<KoGePoint3d>* box);
+    // Appends the lines themselves; nothing for a spacing that is not positive or an angle that is not finite.
+    void generateGridsAlongGivenOrientation(double angle, double spacing, std::vector<KoGeLineSeg3d>& lines,
+                                            KoArray<KoGePoint3d>* box);
     bool addPointToSample(KoGePoint3d& position, KoGePoint3d& sample);
     std::uint32_t addPointsWithinPolygonToSample(KoArray<KoGePoint3d>& polygon, KoArray<KoGePoint3d>& samples,
                                                  std::uint32_t maximum);

@@ -426,6 +426,8 @@ public:
                              KoGeVector2d* b, KoGeVector2d* c);
     static void getVectors3d(const KoGePoint3d& p0, const KoGePoint3d& p1, const KoGePoint3d& p2, KoGeVector3d* a,
                              KoGeVector3d* b, KoGeVector3d* c);
+    // The same function as VelkSurfaceUtils::getAverageElevation.
+    static double getAverageElevation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
 
     // Surface operations whose TIN bodies come with later layers answer "nothing done".
     bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, ContourBandCallback inside, void* insideData,

@@ -403,6 +403,9 @@ public:
                              void* data) override;
     std::uint32_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
+    bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
+    bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
+    std::uint64_t getContourProgressTotal() override;
     void clearProcessedFlagTriangles() override;
     bool enumContourBands(VelkSurfaceImpEnumContourBandsData* request) override;
     bool enumPoints(VelkSurfaceImpEnumPointsData* request) override;
@@ -428,6 +431,14 @@ public:
     virtual VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
                                                                  VelkSurface::TriangleInOrOnCallback callback,
                                                                  void* data, bool includeOnPolygon);
+    // Turns around the end vertex P of edge e of tri through the triangles flat with P (within the
+    // horizontal tolerance) and stops at the first edge from P whose neighbour is hidden, missing or
+    // not flat: that triangle and edge go out. neighbourVisible tells whether that neighbour is a
+    // visible triangle; flatIsHigher (also the result) whether the flat region lies above its far
+    // vertex. surface is the TIN read (this when null).
+    virtual bool stepAroundPointAcrossFlatEdges(std::uint32_t tri, std::uint32_t edge, std::uint32_t* triOut,
+                                                std::uint32_t* edgeOut, bool* flatIsHigher, bool* neighbourVisible,
+                                                VelkSurfaceTinImp* surface);
     // The walk without hint, then the triangle's three corners.
     virtual VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, KoGePoint3d* corners);
 

@@ -26,21 +26,6 @@ std::uint32_t VelkSurfaceTinImp::getTriangleIdCount()
     return m_records->triangleCount();
 }
 
-bool VelkSurfaceTinImp::getElevationRange(bool, double&, double&)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::enumContourBands(VelkSurfaceImpEnumContourBandsData*)
-{
-    return false;
-}
-
-bool VelkSurfaceTinImp::enumPoints(VelkSurfaceImpEnumPointsData*)
-{
-    return false;
-}
-
 bool VelkSurfaceTinImp::enumTrianglesPolygon(const KoArray<KoGePoint3d>&, VelkSurface::TriangleCallback, void*, bool)
 {
     return false;

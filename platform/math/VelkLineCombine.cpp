@@ -7,9 +7,13 @@
 
 namespace {
 
-// Ends are filed in square cells much larger than the match tolerance, so that matching ends lie
-// in the same or a neighbouring cell.
+// Ends are filed in square cells much larger than the match tolerance, so that an end can match
+// only ends in its own cell or, when it lies within the tolerance of the cell's border, in the
+// neighbouring one.
 constexpr double kCellSize = 1e-6;
+constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+// An empty slot of the cell table: no cell key maps to it (keys are mixed, see cellKey).
+constexpr std::uint64_t kEmptyCell = ~std::uint64_t{0};
 
 std::int64_t cellIndex(double v)
 {
@@ -18,12 +22,28 @@ std::int64_t cellIndex(double v)
 
 std::uint64_t cellKey(std::int64_t i, std::int64_t j)
 {
-    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
+    const std::uint64_t key = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
+    return key == kEmptyCell ? 0 : key;
+}
+
+std::size_t slotOf(std::uint64_t key, std::size_t mask)
+{
+    return static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 17) & mask;
 }
 
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b)
 {
     return (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b);
+}
+
+// The cell indices an end may share a match with along one axis: its own, and a neighbour when the
+// end lies within tol of the border between them.
+int neighbourCells(double v, double tol, std::int64_t own, std::int64_t out[2])
+{
+    int count = 0;
+    if (cellIndex(v - tol) != own) out[count++] = own - 1;
+    if (cellIndex(v + tol) != own) out[count++] = own + 1;
+    return count;
 }
 
 } // namespace
@@ -34,21 +54,69 @@ VelkLineCombine::VelkLineCombine(Callback callback, void* data, std::uint32_t ex
     m_segments.reserve(std::min<std::uint32_t>(expectedSegments, 1u << 16));
 }
 
+std::uint32_t VelkLineCombine::findNodeInCell(std::uint64_t cell, const KoGePoint3d& p) const
+{
+    if (m_cellKeys.empty()) return kNoNode;
+    const std::size_t mask = m_cellKeys.size() - 1;
+    for (std::size_t slot = slotOf(cell, mask);; slot = (slot + 1) & mask) {
+        if (m_cellKeys[slot] == kEmptyCell) return kNoNode;
+        if (m_cellKeys[slot] != cell) continue;
+        // Of several ends within the tolerance the one filed first wins.
+        const double tol = KoGeContext::gTol.equalPoint();
+        std::uint32_t found = kNoNode;
+        for (std::uint32_t node = m_cellHeads[slot]; node != kNoNode; node = m_nextInCell[node])
+            if (VelkGeUtils::distance2d(m_nodes[node], p) <= tol) found = node;
+        return found;
+    }
+}
+
+void VelkLineCombine::growCellTable()
+{
+    const std::size_t capacity = std::max<std::size_t>(64, m_cellKeys.size() * 2);
+    std::vector<std::uint64_t> keys(capacity, kEmptyCell);
+    std::vector<std::uint32_t> heads(capacity, kNoNode);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t old = 0; old < m_cellKeys.size(); ++old) {
+        if (m_cellKeys[old] == kEmptyCell) continue;
+        std::size_t slot = slotOf(m_cellKeys[old], mask);
+        while (keys[slot] != kEmptyCell) slot = (slot + 1) & mask;
+        keys[slot] = m_cellKeys[old];
+        heads[slot] = m_cellHeads[old];
+    }
+    m_cellKeys.swap(keys);
+    m_cellHeads.swap(heads);
+}
+
+void VelkLineCombine::fileNode(std::uint64_t cell, std::uint32_t node)
+{
+    if (2 * (m_cellsUsed + 1) > m_cellKeys.size()) growCellTable();
+    const std::size_t mask = m_cellKeys.size() - 1;
+    std::size_t slot = slotOf(cell, mask);
+    while (m_cellKeys[slot] != kEmptyCell && m_cellKeys[slot] != cell) slot = (slot + 1) & mask;
+    if (m_cellKeys[slot] == kEmptyCell) {
+        m_cellKeys[slot] = cell;
+        ++m_cellsUsed;
+    }
+    m_nextInCell.push_back(m_cellHeads[slot]);
+    m_cellHeads[slot] = node;
+}
+
 std::uint32_t VelkLineCombine::findOrAddNode(const KoGePoint3d& p)
 {
     const std::int64_t ci = cellIndex(p.x);
     const std::int64_t cj = cellIndex(p.y);
     const double tol = KoGeContext::gTol.equalPoint();
-    for (std::int64_t di = -1; di <= 1; ++di)
-        for (std::int64_t dj = -1; dj <= 1; ++dj) {
-            const auto found = m_cells.find(cellKey(ci + di, cj + dj));
-            if (found == m_cells.end()) continue;
-            for (const std::uint32_t node : found->second)
-                if (VelkGeUtils::distance2d(m_nodes[node], p) <= tol) return node;
-        }
+    std::int64_t is[3] = {ci}, js[3] = {cj};
+    const int ni = 1 + neighbourCells(p.x, tol, ci, is + 1);
+    const int nj = 1 + neighbourCells(p.y, tol, cj, js + 1);
+    std::uint32_t best = kNoNode;
+    for (int a = 0; a < ni; ++a)
+        for (int b = 0; b < nj; ++b)
+            best = std::min(best, findNodeInCell(cellKey(is[a], js[b]), p));
+    if (best != kNoNode) return best;
     const auto node = static_cast<std::uint32_t>(m_nodes.size());
     m_nodes.push_back(p);
-    m_cells[cellKey(ci, cj)].push_back(node);
+    fileNode(cellKey(ci, cj), node);
     return node;
 }
 
@@ -63,8 +131,10 @@ void VelkLineCombine::go(const KoGePoint3d& start, const KoGePoint3d& end)
     const std::uint32_t from = findOrAddNode(start);
     const std::uint32_t to = findOrAddNode(end);
     if (from == to) return;
-    if (!m_allowDuplicates && isDuplicate(from, to)) return;
-    ++m_pairs[pairKey(from, to)];
+    if (!m_allowDuplicates) {
+        if (isDuplicate(from, to)) return;
+        ++m_pairs[pairKey(from, to)];
+    }
     m_segments.push_back({from, to});
 }
 
@@ -72,66 +142,77 @@ void VelkLineCombine::clear()
 {
     m_nodes.clear();
     m_segments.clear();
-    m_cells.clear();
+    m_cellKeys.clear();
+    m_cellHeads.clear();
+    m_nextInCell.clear();
+    m_cellsUsed = 0;
     m_pairs.clear();
+}
+
+VelkLineCombine::Incidence VelkLineCombine::buildIncidence() const
+{
+    Incidence in;
+    in.first.assign(m_nodes.size() + 1, 0);
+    for (const Segment& seg : m_segments) {
+        ++in.first[seg.from + 1];
+        ++in.first[seg.to + 1];
+    }
+    for (std::size_t k = 1; k < in.first.size(); ++k) in.first[k] += in.first[k - 1];
+    in.incident.resize(2 * m_segments.size());
+    std::vector<std::uint32_t> fill(in.first.begin(), in.first.end() - 1);
+    for (std::uint32_t s = 0; s < m_segments.size(); ++s) {
+        in.incident[fill[m_segments[s].from]++] = s;
+        in.incident[fill[m_segments[s].to]++] = s;
+    }
+    return in;
 }
 
 std::int32_t VelkLineCombine::flush(bool all)
 {
     // Incidence lists in segment order keep the result independent of hashing.
-    std::vector<std::vector<std::uint32_t>> incident(m_nodes.size());
-    for (std::uint32_t s = 0; s < m_segments.size(); ++s) {
-        incident[m_segments[s].from].push_back(s);
-        incident[m_segments[s].to].push_back(s);
-    }
+    const Incidence in = buildIncidence();
     std::vector<bool> used(m_segments.size(), false);
-    std::vector<std::size_t> cursor(m_nodes.size(), 0);
+    std::vector<std::uint32_t> cursor(in.first.begin(), in.first.end() - 1);
     const auto nextUnused = [&](std::uint32_t node) -> std::int64_t {
-        auto& at = cursor[node];
-        while (at < incident[node].size() && used[incident[node][at]]) ++at;
-        return at < incident[node].size() ? std::int64_t{incident[node][at]} : -1;
+        std::uint32_t& at = cursor[node];
+        while (at < in.first[node + 1] && used[in.incident[at]]) ++at;
+        return at < in.first[node + 1] ? std::int64_t{in.incident[at]} : -1;
     };
 
-    struct Chain {
-        std::vector<std::uint32_t> nodes;
-        std::vector<std::uint32_t> segments;
-    };
-    const auto walk = [&](std::uint32_t start, bool stopAtStart) {
-        Chain chain;
-        chain.nodes.push_back(start);
+    std::vector<Segment> kept;
+    std::int32_t stop = 0;
+    std::vector<std::uint32_t> chain;
+    // Walks one chain from start (a closed one back to start) and delivers it, or keeps it when it
+    // is open and only closed ones are wanted. Chains after a stop are dropped.
+    const auto walkAndDeliver = [&](std::uint32_t start, bool stopAtStart) {
+        chain.clear();
+        chain.push_back(start);
         std::uint32_t node = start;
         for (std::int64_t s = nextUnused(node); s >= 0; s = nextUnused(node)) {
             used[static_cast<std::size_t>(s)] = true;
             const Segment& seg = m_segments[static_cast<std::size_t>(s)];
             node = seg.from == node ? seg.to : seg.from;
-            chain.nodes.push_back(node);
-            chain.segments.push_back(static_cast<std::uint32_t>(s));
+            chain.push_back(node);
             if (stopAtStart && node == start) break;
         }
-        return chain;
+        const bool closed = chain.front() == chain.back();
+        if (!closed && !all) {
+            for (std::size_t k = 1; k < chain.size(); ++k) kept.push_back({chain[k - 1], chain[k]});
+            return;
+        }
+        if (stop != 0 || m_callback == nullptr) return;
+        KoArray<KoGePoint3d> polyline(static_cast<std::int32_t>(chain.size() + 1));
+        for (const std::uint32_t n : chain) polyline.append(m_nodes[n]);
+        if (!closed && m_closeOpen) polyline.append(m_nodes[chain.front()]);
+        stop = m_callback(polyline, closed || m_closeOpen, m_data);
     };
 
-    std::vector<Chain> chains;
+    // Open chains first, from the ends where an odd number of segments meet; then closed ones.
     for (std::uint32_t node = 0; node < m_nodes.size(); ++node)
-        if (incident[node].size() % 2 == 1)
-            while (nextUnused(node) >= 0) chains.push_back(walk(node, false));
+        if ((in.first[node + 1] - in.first[node]) % 2 == 1)
+            while (nextUnused(node) >= 0) walkAndDeliver(node, false);
     for (std::uint32_t node = 0; node < m_nodes.size(); ++node)
-        while (nextUnused(node) >= 0) chains.push_back(walk(node, true));
-
-    std::vector<Segment> kept;
-    std::int32_t stop = 0;
-    for (const Chain& chain : chains) {
-        const bool closed = chain.nodes.front() == chain.nodes.back();
-        if (!closed && !all) {
-            for (const std::uint32_t s : chain.segments) kept.push_back(m_segments[s]);
-            continue;
-        }
-        if (stop != 0 || m_callback == nullptr) continue;
-        KoArray<KoGePoint3d> polyline(static_cast<std::int32_t>(chain.nodes.size() + 1));
-        for (const std::uint32_t node : chain.nodes) polyline.append(m_nodes[node]);
-        if (!closed && m_closeOpen) polyline.append(m_nodes[chain.nodes.front()]);
-        stop = m_callback(polyline, closed || m_closeOpen, m_data);
-    }
+        while (nextUnused(node) >= 0) walkAndDeliver(node, true);
 
     // What stays keeps its original end points.
     std::vector<KoGePoint3d> nodes;

@@ -44,8 +44,18 @@ private:
         std::uint32_t from;
         std::uint32_t to;
     };
+    // Segments by node: the incident segments of node k are incident[first[k]] to
+    // incident[first[k + 1] - 1], in segment order.
+    struct Incidence {
+        std::vector<std::uint32_t> first;
+        std::vector<std::uint32_t> incident;
+    };
     std::uint32_t findOrAddNode(const KoGePoint3d& p);
+    std::uint32_t findNodeInCell(std::uint64_t cell, const KoGePoint3d& p) const;
+    void fileNode(std::uint64_t cell, std::uint32_t node);
+    void growCellTable();
     bool isDuplicate(std::uint32_t from, std::uint32_t to) const;
+    Incidence buildIncidence() const;
     void clear();
 
     Callback m_callback;
@@ -54,6 +64,11 @@ private:
     bool m_allowDuplicates = false;
     std::vector<KoGePoint3d> m_nodes;
     std::vector<Segment> m_segments;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> m_cells; // node lookup by plan cell
-    std::unordered_map<std::uint64_t, std::uint32_t> m_pairs;              // node pair -> segment count
+    // Node lookup by plan cell: an open-addressing table from cell key to the cell's last node, and
+    // for every node the node filed before it in the same cell (kNoNode ends the list).
+    std::vector<std::uint64_t> m_cellKeys;
+    std::vector<std::uint32_t> m_cellHeads;
+    std::vector<std::uint32_t> m_nextInCell;
+    std::size_t m_cellsUsed = 0;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_pairs; // node pair -> segment count, without duplicates
 };

@@ -142,3 +142,19 @@ TEST(VelkLineCombine, EndsWithinTheToleranceJoin)
     ASSERT_EQ(out.polylines.size(), 2u);
     EXPECT_EQ(out.polylines[0].size() + out.polylines[1].size(), 6u);
 }
+
+TEST(VelkLineCombine, AnEndNearTwoEndsJoinsTheOneSeenFirst)
+{
+    // Ends at x = 0 and x = 1.5e-10 are apart (beyond the 1e-10 tolerance); one at 0.8e-10 is within
+    // it of both and joins the first.
+    Delivered out;
+    VelkLineCombine combine(&collect, &out, 8);
+    combine.go({0, 0, 0}, {0, 5, 0});
+    combine.go({1.5e-10, 0, 0}, {3, -5, 0});
+    combine.go({0.8e-10, 0, 0}, {-4, 0, 0});
+    EXPECT_EQ(combine.flush(true), 0);
+    ASSERT_EQ(out.polylines.size(), 2u);
+    const auto joined = out.polylines[0].size() == 3 ? out.polylines[0] : out.polylines[1];
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined[1], KoGePoint3d(0, 0, 0));
+}

@@ -1,0 +1,129 @@
+#include "analysis/VelkSurfaceImpEnumContoursData.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "VelkSurfaceTolerances.h"
+#include "analysis/VelkSurfaceContoursParams.h"
+
+static_assert(sizeof(VelkSurfaceContourLevel) == 40, "the memory estimate counts 40 bytes per level");
+static_assert(sizeof(VelkSurfaceContourSegment) == 48, "the memory estimate counts 48 bytes per segment");
+
+namespace {
+
+// The first regular level at or above zMin.
+double firstRegularLevel(double base, double interval, double zMin)
+{
+    return base + interval * std::ceil((zMin - base) / interval);
+}
+
+} // namespace
+
+std::uint32_t countRegularContourLevels(const VelkSurfaceContoursParams& request, double zMin, double zMax)
+{
+    // Decided in floating point: a NaN, infinite or tiny interval would make the integer undefined.
+    const double rounded = (zMax - zMin) / request.interval + 0.5;
+    if (!(rounded >= 0.0) || !(std::trunc(rounded) + 2.0 <= kMaximumContourLevels)) return 0;
+    if (!std::isfinite(request.base) || !std::isfinite(request.interval)) return 0;
+    if (!std::isfinite(firstRegularLevel(request.base, request.interval, zMin))) return 0;
+    return static_cast<std::uint32_t>(rounded) + 2u;
+}
+
+std::unique_ptr<VelkSurfaceImpEnumContoursData> buildEnumContoursData(const VelkSurfaceContoursParams& request,
+                                                                      double zMin, double zMax)
+{
+    const std::uint32_t count = countRegularContourLevels(request, zMin, zMax);
+    if (count == 0) return nullptr;
+    auto data = std::make_unique<VelkSurfaceImpEnumContoursData>();
+    data->surface = request.surface;
+    data->interval = request.interval;
+    data->options = request.options;
+    data->minimumArea = request.minimumArea;
+    data->maximumSlope = request.maximumSlope;
+
+    std::set<double> elevations;
+    // Repeated addition, as the levels have always been made: the last ones may drift by rounding.
+    double level = firstRegularLevel(request.base, request.interval, zMin);
+    insertContourLevel(elevations, level);
+    for (std::uint32_t k = 1; k < count; ++k) {
+        level += request.interval;
+        insertContourLevel(elevations, level);
+    }
+    if (request.specificElevations)
+        for (std::uint32_t k = 0; k < request.specificCount; ++k)
+            if (std::isfinite(request.specificElevations[k]))
+                insertContourLevel(elevations, request.specificElevations[k]);
+
+    data->levels.resize(elevations.size());
+    std::size_t index = 0;
+    for (const double e : elevations) data->levels[index++].elevation = e;
+    return data;
+}
+
+void insertContourLevel(std::set<double>& levels, double value)
+{
+    const double tol = VelkSurfaceTolerances::m_contourElevation;
+    const auto near = levels.lower_bound(value - tol);
+    if (near != levels.end() && *near <= value + tol) return;
+    levels.insert(value);
+}
+
+bool findFirstContourLevel(const VelkSurfaceImpEnumContoursData& data, double zLow, double zHigh, double* zHighOut,
+                           double* levelElevation, unsigned* levelIndex)
+{
+    const std::vector<VelkSurfaceContourLevel>& levels = data.levels;
+    if (levels.empty()) return false;
+    const double z = data.clamp ? std::max(data.spanLow, zLow) : zLow;
+    const double estimate = std::ceil((z - levels[0].elevation) / data.interval);
+    const std::size_t count = levels.size();
+    const std::size_t start = estimate >= static_cast<double>(count) ? count
+                              : estimate > 0.0                        ? static_cast<std::size_t>(estimate)
+                                                                      : 0;
+    const std::size_t i = firstLevelAtOrAbove(levels, start, z);
+    *levelIndex = static_cast<unsigned>(i);
+    *levelElevation = i < count ? levels[i].elevation : DBL_MAX;
+    *zHighOut = data.clamp && data.spanHigh >= data.spanLow ? std::min(zHigh, data.spanHigh) : zHigh;
+    return true;
+}
+
+double getContourLevelElevation(const std::vector<VelkSurfaceContourLevel>& levels, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return DBL_MAX;
+    return levels[static_cast<std::size_t>(index)].elevation;
+}
+
+bool getContourLevelSpan(const std::vector<VelkSurfaceContourLevel>& levels, double* first, double* last)
+{
+    for (std::size_t k = levels.size(); k-- > 0;)
+        if (levels[k].segmentCount >= 1) {
+            *first = levels[0].elevation;
+            *last = levels[k].elevation;
+            return true;
+        }
+    return false;
+}
+
+void addContourSegment(VelkSurfaceImpEnumContoursData& data, unsigned levelIndex, const KoGePoint3d& start,
+                       const KoGePoint3d& end)
+{
+    VelkSurfaceContourLevel& level = data.levels[levelIndex];
+    if (data.phase == VelkSurfaceImpEnumContoursData::kCountingPhase)
+        ++level.segmentCount;
+    else
+        level.segments.push_back({start, end});
+}
+
+std::uint64_t estimateContourMemory(const std::vector<VelkSurfaceContourLevel>& levels)
+{
+    std::uint64_t segments = 0;
+    for (const VelkSurfaceContourLevel& level : levels)
+        if (level.segmentCount > 0) segments += static_cast<std::uint64_t>(level.segmentCount);
+    return 2 * (sizeof(VelkSurfaceContourLevel) * levels.size() + sizeof(VelkSurfaceContourSegment) * segments);
+}
+
+void reserveContourSegments(std::vector<VelkSurfaceContourLevel>& levels)
+{
+    for (VelkSurfaceContourLevel& level : levels)
+        level.segments.reserve(static_cast<std::size_t>(std::max(level.segmentCount, 0)));
+}

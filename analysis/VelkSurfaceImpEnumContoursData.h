@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "foundation/VelkBitArray.h"
+#include "platform/geometry/KoGePoint3d.h"
+
+class VelkSurfaceImp;
+struct VelkSurfaceContoursParams;
+
+struct VelkSurfaceContourSegment {
+    KoGePoint3d start;
+    KoGePoint3d end;
+};
+
+// One contour level: the counting pass raises segmentCount, the storing pass fills segments.
+struct VelkSurfaceContourLevel {
+    double elevation = 0.0;
+    std::int32_t segmentCount = 0;
+    std::vector<VelkSurfaceContourSegment> segments;
+};
+
+// The record of one generation, owned by the driver and handed to the surface's collecting
+// operations. Each parallel task has its own; a collection writes only the record it is given.
+struct VelkSurfaceImpEnumContoursData {
+    static constexpr std::uint32_t kCountingPhase = 1;
+    static constexpr std::uint32_t kStoringPhase = 2;
+
+    VelkSurfaceImp* surface = nullptr;
+    double interval = 0.0;
+    std::uint32_t options = 0;
+    double minimumArea = 0.0;
+    double maximumSlope = 0.0;
+    // Set when a flat region is traced; reset at the end of each collection.
+    bool flatTraced = false;
+    // Limit the levels to [spanLow, spanHigh].
+    bool clamp = false;
+    double spanLow = 0.0;
+    double spanHigh = 0.0;
+    // The surface reports per-triangle progress.
+    bool progress = false;
+    // Triangle marks of the running collection, owned by it; null between collections.
+    VelkBitArray* visited = nullptr;
+    // Ascending elevation.
+    std::vector<VelkSurfaceContourLevel> levels;
+    std::uint32_t phase = 0;
+    // Left by a TIN's unclamped collection: one bit per triangle id, set where the triangle's span
+    // holds a level. The storing pass of the same record traces only those triangles, the only ones
+    // that can give segments within its span; empty when no such collection ran.
+    VelkBitArray spannedTriangles;
+};
+
+// Levels are refused beyond this many regular ones.
+constexpr double kMaximumContourLevels = 1000000.0;
+
+// The number of regular levels, (zMax - zMin) / interval rounded plus 2, or 0 when the request can
+// build none: a level count above kMaximumContourLevels, or one that is not a number at all (a
+// non-finite base or interval, a negative quotient) or whose first level is not finite.
+std::uint32_t countRegularContourLevels(const VelkSurfaceContoursParams& request, double zMin, double zMax);
+
+// The record with its levels, or empty when countRegularContourLevels gives 0. Non-finite specific
+// elevations are ignored.
+std::unique_ptr<VelkSurfaceImpEnumContoursData> buildEnumContoursData(const VelkSurfaceContoursParams& request,
+                                                                      double zMin, double zMax);
+
+// Adds value unless an element lies within VelkSurfaceTolerances::m_contourElevation of it.
+void insertContourLevel(std::set<double>& levels, double value);
+
+// The index of the first level at or above z, found from an estimate in [0, count] by walking down
+// and then up through the list (specific elevations make the spacing uneven): the result does not
+// depend on the estimate. Inline: every triangle of every pass asks it.
+inline std::size_t firstLevelAtOrAbove(const std::vector<VelkSurfaceContourLevel>& levels, std::size_t estimate,
+                                       double z)
+{
+    std::size_t i = estimate;
+    while (i > 0 && levels[i - 1].elevation >= z) --i;
+    while (i < levels.size() && levels[i].elevation < z) ++i;
+    return i;
+}
+
+// The first level at or above the triangle's low z (or the span's low end while clamped): its index
+// and elevation (the largest double past the end), and in zHighOut the highest elevation to trace
+// (zHigh, cut to the span's high end while clamped). False when the record has no levels. The even-
+// spacing estimate is clamped to the list, so a level far from the data (a specific elevation) costs
+// a short walk instead of an overflow.
+bool findFirstContourLevel(const VelkSurfaceImpEnumContoursData& data, double zLow, double zHigh, double* zHighOut,
+                           double* levelElevation, unsigned* levelIndex);
+
+// The level's elevation; the largest double for an index outside the list, so a level loop ends there.
+double getContourLevelElevation(const std::vector<VelkSurfaceContourLevel>& levels, int index);
+
+// first = level 0, last = the highest level with a counted segment; false when no level has one.
+bool getContourLevelSpan(const std::vector<VelkSurfaceContourLevel>& levels, double* first, double* last);
+
+// Counts the segment in the counting phase, stores it in any other.
+void addContourSegment(VelkSurfaceImpEnumContoursData& data, unsigned levelIndex, const KoGePoint3d& start,
+                       const KoGePoint3d& end);
+
+// Bytes: 2 x (40 per level + 48 per counted segment), what storing and joining may take at most.
+std::uint64_t estimateContourMemory(const std::vector<VelkSurfaceContourLevel>& levels);
+// Reserves each level's storage for exactly its counted segments.
+void reserveContourSegments(std::vector<VelkSurfaceContourLevel>& levels);

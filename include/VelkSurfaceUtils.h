@@ -1,0 +1,34 @@
+#pragma once
+
+#include "VelkSurfaceExport.h"
+#include "foundation/KoArray.h"
+#include "platform/geometry/KoGePoint3d.h"
+#include "platform/utility/VelkResString.h"
+
+// Surface analysis helpers for the host and the library. Every member is static; the class holds no
+// data, so assigning one does nothing.
+class VELK_EXPORT VelkSurfaceUtils {
+public:
+    VelkSurfaceUtils() = default;
+    VelkSurfaceUtils(const VelkSurfaceUtils&) = default;
+    VelkSurfaceUtils& operator=(const VelkSurfaceUtils&) { return *this; }
+    VelkSurfaceUtils& operator=(VelkSurfaceUtils&&) { return *this; }
+
+    // The mean z: (a.z + b.z + c.z) times the double nearest 1/3.
+    static double getAverageElevation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
+    // Copies of the first three points ordered by z, equal z in array order; with fewer than three
+    // points the outputs stay as they are.
+    static void getLowMidHighPoints(const KoArray<KoGePoint3d>& points, KoGePoint3d& low, KoGePoint3d& mid,
+                                    KoGePoint3d& high);
+    static KoGePoint3d getTriangleCentroid(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
+    // Rise over run: 999999.0 for a vertical face, 0.0 for a horizontal one, negative when the
+    // corners run clockwise (the normal points down).
+    static double getTriangleSlope(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
+    // The progress text for step i of j of the task named by the resource text id.
+    static VelkResString makeProgressStepIofJString(int id, int i, int j);
+
+    // Install the host's zip and extract callbacks for compressed files; null removes one. Set them
+    // before the library is used from several threads.
+    static void setZipOneFileCallback(bool (*callback)(const wchar_t* file, const wchar_t* target, int mode));
+    static void setExtractOneFileCallback(bool (*callback)(const wchar_t* source, const wchar_t* file));
+};
