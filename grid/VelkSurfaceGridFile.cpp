@@ -85,7 +85,9 @@ std::vector<VelkSurfaceGridFileBlockEntry> VelkSurfaceGridFile::grownEntries(con
 std::uint32_t VelkSurfaceGridFile::allocateBlock()
 {
     const std::uint64_t first = m_records.count();
+    if (m_expectedBlocks > 1) m_records.reserve(first + m_expectedBlocks * kRecordsPerBlock);
     m_records.setCount(first + kRecordsPerBlock);
+    m_expectedBlocks = 0;
     VelkSurfaceGridPointRecord* block = recordAt(static_cast<std::uint32_t>(first));
     std::fill(block, block + kRecordsPerBlock, kNewRecord);
     return static_cast<std::uint32_t>(first);
@@ -142,15 +144,10 @@ void VelkSurfaceGridFile::widenEntry(VelkSurfaceGridFileBlockEntry& entry, std::
     entry.yMax = std::max(entry.yMax, y);
 }
 
-void VelkSurfaceGridFile::reserveBlocks(std::uint64_t blocks)
-{
-    if (blocks == 0 || blocks > kMaxReservedBlocks) return;
-    m_records.reserve(m_records.count() + blocks * kRecordsPerBlock);
-}
-
 void VelkSurfaceGridFile::empty()
 {
     m_records.setCount(0);
+    m_expectedBlocks = 0;
     m_entries.clear();
     setShape(0, 0);
     m_iOrigin = 0;

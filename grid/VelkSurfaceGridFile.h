@@ -105,11 +105,11 @@ public:
     template <class F>
     bool forEachNodeByColumns(F&& f) const;
 
-    // Makes room for that many more blocks at once, so that the records do not move while they are
-    // filled; beyond kMaxReservedBlocks the store grows as blocks come. Throws std::bad_alloc when
-    // the room cannot be had, the store as it was.
-    void reserveBlocks(std::uint64_t blocks);
-    static constexpr std::uint64_t kMaxReservedBlocks = 16384; // 1 GiB of records
+    // The number of blocks about to come: the next block allocated makes room for them all at once,
+    // so that the records do not move (and the memory double) while they are filled. Beyond
+    // kMaxExpectedBlocks the store grows as blocks come. Allocates nothing itself.
+    void expectBlocks(std::uint64_t blocks) { m_expectedBlocks = blocks <= kMaxExpectedBlocks ? blocks : 0; }
+    static constexpr std::uint64_t kMaxExpectedBlocks = 16384; // 1 GiB of records
 
     // No records, no entries, origin (0, 0); the reserved storage is kept.
     void empty();
@@ -156,6 +156,7 @@ private:
     std::int64_t m_pointRows = 0;    // blockRows * 64
     std::int32_t m_iOrigin = 0;
     std::int32_t m_jOrigin = 0;
+    std::uint64_t m_expectedBlocks = 0;
 };
 
 template <class F>

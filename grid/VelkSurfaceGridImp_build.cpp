@@ -61,7 +61,7 @@ void VelkSurfaceGridImp::setGridStructure(const VelkSurfaceGridGeometry& geometr
     const auto blocksAcross = [](std::int64_t base, std::int64_t count, std::int64_t origin) {
         return ((base + count - 1 - origin) >> VelkSurfaceGridFile::kBlockShift) + 1;
     };
-    m_store->reserveBlocks(static_cast<std::uint64_t>(blocksAcross(m_colBase, m_numCols, m_store->iOrigin()) *
+    m_store->expectBlocks(static_cast<std::uint64_t>(blocksAcross(m_colBase, m_numCols, m_store->iOrigin()) *
                                                       blocksAcross(m_rowBase, m_numRows, m_store->jOrigin())));
 }
 

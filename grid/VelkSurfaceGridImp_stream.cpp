@@ -254,7 +254,7 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
 
     m_store->setOrigin((m_colBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift,
                        (m_rowBase >> VelkSurfaceGridFile::kBlockShift) << VelkSurfaceGridFile::kBlockShift);
-    m_store->reserveBlocks(blocksOfSpans(firstRow.get(), cumulative.get()));
+    m_store->expectBlocks(blocksOfSpans(firstRow.get(), cumulative.get()));
     for (std::size_t c = 0; c < columns; ++c) {
         const std::int32_t i = m_colBase + static_cast<std::int32_t>(c);
         std::int32_t j = firstRow[c];
