@@ -26,7 +26,6 @@ struct VelkSurfaceGridFile::Growth {
 
 VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridImp* owner) : m_owner(owner)
 {
-    m_records.setReadAtRandom(true);
     m_records.init(kRecordBytes, kChunkBytes, kReservedChunks);
 }
 
