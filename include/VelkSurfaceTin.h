@@ -216,6 +216,27 @@ public:
     // The triangle level-of-detail manager's update after edits; false without a manager.
     bool updateLeafClusters();
 
+    // Editing. An index without a record, or an edge code past 3, gets the failure result.
+    // Removes the point and refills its star, then runs the maximum side length pass: kOk, or
+    // kFailed with the TIN as it was (a range point, a point on an open border, no refill).
+    VelkSurfaceStatus::Status deletePoint(std::uint32_t point);
+    // The vertex within 1.0 of (x, y), deleted as by deletePoint; the search's status when none.
+    VelkSurfaceStatus::Status deletePointAtXY(double x, double y);
+    // A new point of the same type at to (a new index) in place of the old one: kInvalidPoint,
+    // nothing changed, for a position that loading would skip; an insertion that fails returns its
+    // status with the point back where it was.
+    VelkSurfaceStatus::Status movePoint(std::uint32_t point, const KoGePoint3d& to);
+    // Flips the edge whatever its lock: kOk, kTriangleNotVisible or kNotSwappable.
+    VelkSurfaceStatus::Status swapTriangleEdge(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge);
+    // Hides the triangles on both sides of the edge; edge 3 hides the one triangle. kOk.
+    VelkSurfaceStatus::Status deleteLine(std::uint32_t tri, VelkSurfaceTinTriangleEdge edge);
+    // Flat-face reducers for surfaces from contours; each count starts at 0. kOk, except that
+    // minimizeFlatEdgesBySmoothing gives kFailed when a locked-line point has an open star.
+    VelkSurfaceStatus::Status connectNeighboringSameElevationLockedEdges(std::int32_t& connected);
+    VelkSurfaceStatus::Status minimizeFlatFaces(std::int32_t& swapped);
+    VelkSurfaceStatus::Status minimizeFlatFacesBySmoothing(std::int32_t& inserted);
+    VelkSurfaceStatus::Status minimizeFlatEdgesBySmoothing(std::int32_t& inserted);
+
     // Counts and measures.
     std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                     std::uint32_t* removed);

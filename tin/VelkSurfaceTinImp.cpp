@@ -58,6 +58,7 @@ void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
 {
     *m_records = *other.m_records;
     dropPointQuadTree();
+    m_startIndex.drop();
     std::copy(std::begin(other.m_rangePoints), std::end(other.m_rangePoints), m_rangePoints);
     m_freedTriangleHead = other.m_freedTriangleHead;
     m_removedPointHead = other.m_removedPointHead;
@@ -100,6 +101,7 @@ void VelkSurfaceTinImp::emptyTriangles(bool resetPointOwners)
             this, 0xFFFFFFFFu, false);
     }
     rememberFoundTriangle(kNoIndex);
+    m_startIndex.drop();
     m_deletedTriangles = VelkBitArray();
     m_rangeTriangles = VelkBitArray();
 }

@@ -24,6 +24,7 @@
 #include "tin/VelkSurfaceTinFile.h"
 #include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPredicates.h"
+#include "tin/VelkTinStartIndex.h"
 
 class VelkSurfaceTinImp;
 
@@ -267,6 +268,12 @@ public:
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
                                                double* snapY = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
+    // The walk itself, from a network triangle; stepsTaken (optional) receives the edges crossed.
+    VelkSurfaceStatus::Status walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
+                                             Position* vertex, Edge* edge, double* snapX = nullptr,
+                                             double* snapY = nullptr, std::uint64_t* stepsTaken = nullptr);
+    // Starts for walks without a hint far from the last answer; loaders hold its LoadingScope.
+    VelkTinStartIndexCache& startIndex() { return m_startIndex; }
     // True when (x, y) lies on no triangle for certain: not finite, beyond the coordinate limit, or
     // outside the range box (margin included) of a TIN with range points. No point of a TIN lies
     // beyond the limit, so that is the data's box without range points: the walk then leaves
@@ -425,7 +432,11 @@ public:
     bool restoreBoundingBoxTrackingStatus() override;
     bool enableServices(bool on, int services) override;
     bool enableWrite(bool on) override;
-    virtual VelkSurfaceStatus::Status findNaturalNeighborElevationAtXY(double x, double y, double& z);
+    // Sibson's natural-neighbour elevation; with triangleOnly the containing triangle's (or edge's)
+    // vertices are the only neighbours. kOutsideSurface on hidden ground or with fewer than three
+    // neighbours, kFailed when a cell cannot be built; z is written only on kOk.
+    virtual VelkSurfaceStatus::Status findNaturalNeighborElevationAtXY(double x, double y, double& z,
+                                                                       bool triangleOnly);
     virtual bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::TriangleCallback callback,
                                       void* data, bool inside);
     virtual VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
@@ -659,6 +670,49 @@ public:
     // Returns the record count; in use = total - freed.
     std::uint32_t getNumberOfTriangles(std::uint32_t* total, std::uint32_t* inUse, std::uint32_t* freed) const;
 
+    // Natural neighbours: the boundary vertices of the cavity of (x, y), located in tri at vertex or
+    // edge, counter-clockwise around it. kFailed when a circumcentre fails or the cavity runs away.
+    VelkSurfaceStatus::Status collectNaturalNeighbors(double x, double y, std::uint32_t tri, Position vertex, Edge edge,
+                                                      std::vector<std::uint32_t>& ring, bool triangleOnly);
+    // Sibson's weights of the ring's points at (x, y), from their cells in the scratch TIN; z only on kOk.
+    VelkSurfaceStatus::Status computeNaturalNeighborElevation(const std::vector<std::uint32_t>& ring, double x,
+                                                              double y, double& z);
+
+    // Point and edge edits. Indices are this TIN's own (the handle checks the host's).
+    // Hides the triangles on both sides of the edge (one for an open edge); kOk.
+    VelkSurfaceStatus::Status deleteLine(std::uint32_t tri, Edge edge);
+    // Flips the edge whatever its lock: kOk, kTriangleNotVisible (open edge or a hidden side) or
+    // kNotSwappable (the quadrilateral is not strictly convex).
+    VelkSurfaceStatus::Status swapTriangleEdge(std::uint32_t tri, Edge edge);
+    // Removes the point and refills its star, by the randomized Delaunay refill or else by ear
+    // clipping (the randomized refill standing in when that fails); newTriangles (optional) receives
+    // the refill. kFailed, the TIN as it was, for a range point, an open star or a failed refill.
+    VelkSurfaceStatus::Status deletePoint(std::uint32_t point, std::vector<std::uint32_t>* newTriangles,
+                                          bool randomized);
+    // Deletes the point and inserts one of its type at to: kInvalidPoint, nothing changed, for a
+    // position that loading would skip; when the insertion fails the point is put back (as a new
+    // record) and the failure returned.
+    VelkSurfaceStatus::Status movePoint(std::uint32_t point, const KoGePoint3d& to);
+    // Merges q into p, which moves to newPosition; no legalising, no tracking. kFailed, nothing
+    // changed, when the edge lacks a triangle on a side, an outer neighbour, or an end is a range point.
+    VelkSurfaceStatus::Status collapseEdge(std::uint32_t q, std::uint32_t p, const KoGePoint3d& newPosition);
+    // No triangle around q or p folds (normal z below 1e-4) when the edge collapses to newPosition;
+    // false also where collapseEdge would refuse.
+    bool isEdgeCollapseValid(std::uint32_t q, std::uint32_t p, const KoGePoint3d& newPosition);
+
+    // Locked-edge connection and flat-face reducers; every elevation test is exact. Counters start at 0.
+    VelkSurfaceStatus::Status connectNeighboringSameElevationLockedEdges(std::int32_t& connected);
+    VelkSurfaceStatus::Status minimizeFlatFaces(std::int32_t& swapped);
+    // The status of the last star collection; swapped is optional.
+    VelkSurfaceStatus::Status minimizeFlatFacesAtPoints(const std::vector<std::uint32_t>& points,
+                                                        std::int32_t* swapped);
+    VelkSurfaceStatus::Status minimizeFlatFacesBySmoothing(std::int32_t& inserted);
+    // kFailed when a visible locked-line point has an open star; the points inserted before stay.
+    VelkSurfaceStatus::Status minimizeFlatEdgesBySmoothing(std::int32_t& inserted);
+    // The first triangle around the point (clockwise) whose edge leaving the point is locked, with
+    // the point's position in it; false (kNoIndex, 3) when none.
+    bool findLockedEdgeAtPoint(std::uint32_t point, std::uint32_t* tri, std::uint32_t* position);
+
     // Simplifiable points (those a simplifier may remove) and the snapping of positions to vertices:
     // the sampling layer's operations. Points are handed to the callbacks by index.
     std::uint32_t getNumberOfSimplifiablePoints();
@@ -756,7 +810,7 @@ private:
     void prefetchVerticesOf(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
-    std::uint32_t startTriangleOfWalk(std::uint32_t hint);
+    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
                           Position* vertex, Edge* edge);
@@ -802,6 +856,9 @@ private:
                                             VelkSurfacePoint::VelkSurfacePointType type, bool makeVisible,
                                             bool legalize, bool hideRangeTriangles, std::uint32_t* firstIndex,
                                             std::vector<std::uint32_t>* newIndices);
+    // False, reported through the build callbacks when report is set, for a point that loading
+    // skips: no finite position, no elevation, or an elevation outside the exclusion limits.
+    bool acceptsLoadedPoint(double x, double y, double z, bool report);
     VelkSurfaceStatus::Status storePoint(const KoGePoint3d& point, VelkTinPointQuadTree* tree,
                                          VelkSurfacePoint::VelkSurfacePointType type, bool* rangeGrew,
                                          std::uint32_t* firstIndex, std::vector<std::uint32_t>* sink);
@@ -812,5 +869,7 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    // Last: walks without a hint read it once, while insertion reads the fields above all the time.
+    VelkTinStartIndexCache m_startIndex;
     VelkOwnedMutex m_lowerLeftTreeMutex;
 };

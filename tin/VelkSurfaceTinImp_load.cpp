@@ -67,6 +67,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointList(VelkPointReader* reade
     if (getNumberOfTriangles() < 2) resetRangePoints();
     if (firstIndex) *firstIndex = kNoIndex;
     if (!reader) return VelkSurfaceStatus::kOk;
+    const VelkTinStartIndexCache::LoadingScope loading(m_startIndex);
     VelkSurfaceRes resourceScope;
     // With an active data clip only the points inside it are read.
     std::unique_ptr<VelkClippedPointReader> clipped;
@@ -210,34 +211,40 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointBatch(double minX, double m
     return status;
 }
 
+bool VelkSurfaceTinImp::acceptsLoadedPoint(double x, double y, double z, bool report)
+{
+    static const VelkSurface::VelkSurfaceBuildCallbacks kSilent;
+    const VelkSurface::VelkSurfaceBuildCallbacks& cb = report ? buildCallbacks() : kSilent;
+    // A point without a finite position within the coordinate limit is a point without elevation.
+    if (!isWithinTinCoordinateLimit(x, y)) {
+        if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
+        return false;
+    }
+    if (testPointElevationInRange()) {
+        if ((m_generalOptions & VelkSurfaceTin::kExcludeElevationsLessThan) && !(z >= m_excludeLessThan)) {
+            if (cb.pointExcludedTooLow) cb.pointExcludedTooLow(x, y, z, cb.pointExcludedTooLowData);
+            return false;
+        }
+        if ((m_generalOptions & VelkSurfaceTin::kExcludeElevationsGreaterThan) && z > m_excludeGreaterThan) {
+            if (cb.pointExcludedTooHigh) cb.pointExcludedTooHigh(x, y, z, cb.pointExcludedTooHighData);
+            return false;
+        }
+    }
+    if (z == kNoElevation || !std::isfinite(z)) {
+        if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
+        return false;
+    }
+    return true;
+}
+
 VelkSurfaceStatus::Status VelkSurfaceTinImp::storePoint(const KoGePoint3d& point, VelkTinPointQuadTree* tree,
                                                         VelkSurfacePoint::VelkSurfacePointType type, bool* rangeGrew,
                                                         std::uint32_t* firstIndex, std::vector<std::uint32_t>* sink)
 {
     const double x = point.x, y = point.y, z = point.z;
-    const VelkSurface::VelkSurfaceBuildCallbacks& cb = buildCallbacks();
-    const auto skip = [&]() {
+    if (!acceptsLoadedPoint(x, y, z, true)) {
         if (sink) sink->push_back(kNoIndex);
         return VelkSurfaceStatus::kOk;
-    };
-    // A point without a finite position within the coordinate limit is a point without elevation.
-    if (!isWithinTinCoordinateLimit(x, y)) {
-        if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
-        return skip();
-    }
-    if (testPointElevationInRange()) {
-        if ((m_generalOptions & VelkSurfaceTin::kExcludeElevationsLessThan) && !(z >= m_excludeLessThan)) {
-            if (cb.pointExcludedTooLow) cb.pointExcludedTooLow(x, y, z, cb.pointExcludedTooLowData);
-            return skip();
-        }
-        if ((m_generalOptions & VelkSurfaceTin::kExcludeElevationsGreaterThan) && z > m_excludeGreaterThan) {
-            if (cb.pointExcludedTooHigh) cb.pointExcludedTooHigh(x, y, z, cb.pointExcludedTooHighData);
-            return skip();
-        }
-    }
-    if (z == kNoElevation || !std::isfinite(z)) {
-        if (cb.pointExcludedNoZ) cb.pointExcludedNoZ(x, y, cb.pointExcludedNoZData);
-        return skip();
     }
     bool grew = false;
     updateRange(x, y, z, &grew);

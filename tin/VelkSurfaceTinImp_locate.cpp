@@ -24,11 +24,17 @@ int negativeCount(const double c[3])
 } // namespace
 
 // A hint, and the remembered last-found triangle, count only when they name a triangle of the
-// network: an index at or past the triangle count, or a freed record, is passed over.
-std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint)
+// network: an index at or past the triangle count, or a freed record, is passed over. Without a
+// hint, a position far from the last answer starts from the start index's triangle near it.
+std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y)
 {
     if (hint != kNoIndex && isInNetwork(hint)) return hint;
-    if (const auto last = lastFoundTriangle(); last != kNoIndex && isInNetwork(last)) return last;
+    std::uint32_t last = lastFoundTriangle();
+    if (last != kNoIndex && !isInNetwork(last)) last = kNoIndex;
+    double c[3];
+    if (last != kNoIndex && crossProductsAt(last, x, y, c)) return last; // queries in order
+    if (const std::uint32_t near = m_startIndex.startNear(*this, x, y, last); near != kNoIndex) return near;
+    if (last != kNoIndex) return last;
     for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri)
         if (isInNetwork(tri)) return tri;
     return kNoIndex;
@@ -38,13 +44,29 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
                                                               Edge* edge, std::uint32_t hint, double* snapX,
                                                               double* snapY)
 {
-    const std::uint32_t active = getNumberOfTriangles();
-    if (active == 0) return VelkSurfaceStatus::kNoTriangles;
+    if (getNumberOfTriangles() == 0) return VelkSurfaceStatus::kNoTriangles;
     if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
-    std::uint32_t current = startTriangleOfWalk(hint);
-    if (current == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
+    const std::uint32_t start = startTriangleOfWalk(hint, x, y);
+    if (start == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
+    return walkToPosition(start, x, y, tri, vertex, edge, snapX, snapY);
+}
 
+VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
+                                                            Position* vertex, Edge* edge, double* snapX, double* snapY,
+                                                            std::uint64_t* stepsTaken)
+{
+    const std::uint32_t active = getNumberOfTriangles();
+    std::uint32_t current = start;
     std::uint64_t steps = 0;
+    // Every way out of the walk reports the edges crossed.
+    const struct StepReport {
+        std::uint64_t* out;
+        const std::uint64_t& steps;
+        ~StepReport()
+        {
+            if (out) *out = steps;
+        }
+    } report{stepsTaken, steps};
     std::uint32_t previous = kNoIndex, remembered = kNoIndex;
     double c[3], prevC[3] = {0.0, 0.0, 0.0};
     if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;

@@ -96,6 +96,7 @@ void VelkSurfaceTinImp::renumberFile()
 
     m_records = std::move(records);
     dropPointQuadTree(); // it holds the old indices
+    m_startIndex.drop();
     rememberFoundTriangle(kNoIndex);
     m_removedPointCount = 0;
     m_freedTriangleCount = 0;

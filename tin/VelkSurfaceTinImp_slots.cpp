@@ -1,19 +1,9 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// Surface slots whose TIN bodies belong to the analysis, editing and boundary layers
-// (the elevation and ray slots live with the analysis queries): until the others land, each
-// answers "nothing done" (false, kFailed or an empty result, outputs untouched).
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findElevationAtXYByNaturalNeighbor(double, double, double&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findNaturalNeighborElevationAtXY(double, double, double&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
+// Surface slots whose TIN bodies belong to the analysis and boundary layers (the elevation and
+// ray slots live with the analysis queries): until the others land, each answers "nothing done"
+// (false, kFailed or an empty result, outputs untouched).
 
 bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurface::SurfacePointCallback, void*,
                                                  VelkSurface::SurfacePointCallback, void*)
@@ -40,21 +30,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::enumTrianglesInOrOnPolygon(const Ko
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::addBoundary(KoArray<KoGePoint3d>&, VelkSurface::VelkSurfaceBoundaryType,
                                                          bool)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::raiseLower(double)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::deleteLineAtXY(double, double)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceTinImp::transformBy(const KoGeMatrix3d&)
 {
     return VelkSurfaceStatus::kFailed;
 }

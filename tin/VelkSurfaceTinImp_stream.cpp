@@ -178,6 +178,7 @@ public:
             [&](std::uint32_t i) { return (r.triangle(i)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork) != 0; },
             [&](std::uint32_t i) -> std::uint32_t& { return r.triangle(i)->m_neighbors[0]; }, t.m_freedTriangleCount);
         t.rememberFoundTriangle(kNoIndex);
+        t.m_startIndex.drop();
         t.m_editedPoints.clear();
         t.m_editedTriangles.clear();
         t.m_savedEditedPoints.clear();

@@ -10,6 +10,6 @@ cmake -S . -B "$build_dir" -G Ninja -DVELK_WERROR=ON -DVELK_TSAN=ON -DVELK_BUILD
     -DVELK_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build_dir" --target tin_tests analysis_tests VelkSurfaceRes
 export TSAN_OPTIONS="halt_on_error=1 abort_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-"$build_dir/bin/tin_tests" --gtest_filter='TinConcurrentReads.*'
+"$build_dir/bin/tin_tests" --gtest_filter='TinConcurrentReads.*:TinStartIndex.Concurrent*'
 "$build_dir/bin/analysis_tests" \
     --gtest_filter='ContourGeneration.*Parallel*:ContourGeneration.ATask*:ContourGeneration.OutcomesAndStatuses*'

@@ -1,8 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "VelkSurfaceTin.h"
@@ -13,33 +11,42 @@ namespace {
 constexpr std::uint32_t kTinPoints = 1000000;
 constexpr std::uint32_t kQueries = 1000000;
 
-VelkSurfaceTin& millionPointTin()
+const KoArray<KoGePoint3d>& uniformPoints()
 {
-    static const std::unique_ptr<VelkSurfaceTin> tin = [] {
-        auto made = std::make_unique<VelkSurfaceTin>(nullptr, nullptr, true);
-        (void)made->addPointArray(uniformSurveyPoints(kTinPoints, 1), VelkSurfacePoint::kAddedPoint, nullptr);
-        return made;
-    }();
+    static const KoArray<KoGePoint3d> points = uniformSurveyPoints(kTinPoints, 1);
+    return points;
+}
+
+const KoArray<KoGePoint3d>& clusteredPoints()
+{
+    static const KoArray<KoGePoint3d> points = clusteredSurveyPoints(kTinPoints, 7, 1);
+    return points;
+}
+
+// The first query builds the TIN's start index; it is made here, outside the timed loops.
+std::unique_ptr<VelkSurfaceTin> queriedTin(const KoArray<KoGePoint3d>& points)
+{
+    auto tin = std::make_unique<VelkSurfaceTin>(nullptr, nullptr, true);
+    (void)tin->addPointArray(points, VelkSurfacePoint::kAddedPoint, nullptr);
+    double z = 0.0;
+    (void)tin->findElevationAtXY(points[0].x, points[0].y, &z, false);
+    return tin;
+}
+
+VelkSurfaceTin& uniformTin()
+{
+    static const std::unique_ptr<VelkSurfaceTin> tin = queriedTin(uniformPoints());
     return *tin;
 }
 
-// A 1000 by 1000 grid of positions over the data, row by row.
-std::vector<KoGePoint3d> rowOrderPositions()
+VelkSurfaceTin& clusteredTin()
 {
-    KoGePoint3d lo, hi;
-    millionPointTin().getUserDataRange(&lo, &hi);
-    std::vector<KoGePoint3d> out;
-    out.reserve(kQueries);
-    for (std::uint32_t row = 0; row < 1000; ++row)
-        for (std::uint32_t col = 0; col < 1000; ++col)
-            out.emplace_back(lo.x + (col + 0.5) * (hi.x - lo.x) / 1000.0, lo.y + (row + 0.5) * (hi.y - lo.y) / 1000.0,
-                             0.0);
-    return out;
+    static const std::unique_ptr<VelkSurfaceTin> tin = queriedTin(clusteredPoints());
+    return *tin;
 }
 
-void queryElevations(benchmark::State& state, const std::vector<KoGePoint3d>& positions)
+void queryElevations(benchmark::State& state, VelkSurfaceTin& tin, const std::vector<KoGePoint3d>& positions)
 {
-    VelkSurfaceTin& tin = millionPointTin();
     for (auto _ : state) {
         double sum = 0.0;
         for (const KoGePoint3d& p : positions) {
@@ -51,19 +58,27 @@ void queryElevations(benchmark::State& state, const std::vector<KoGePoint3d>& po
     state.SetItemsProcessed(state.iterations() * positions.size());
 }
 
+// A 1000 by 1000 grid of positions over the data, row by row.
 void BM_TinElevationRowOrder(benchmark::State& state)
 {
-    queryElevations(state, rowOrderPositions());
+    queryElevations(state, uniformTin(), gridPositionsOver(uniformPoints(), 1000));
 }
 BENCHMARK(BM_TinElevationRowOrder)->Unit(benchmark::kMillisecond);
 
+// The same grid shuffled: each query lands far from the previous answer.
 void BM_TinElevationRandomOrder(benchmark::State& state)
 {
-    std::vector<KoGePoint3d> positions = rowOrderPositions();
-    std::shuffle(positions.begin(), positions.end(), std::mt19937_64(3));
-    positions.resize(static_cast<std::size_t>(state.range(0)));
-    queryElevations(state, positions);
+    queryElevations(state, uniformTin(),
+                    shuffledGridPositionsOver(uniformPoints(), static_cast<std::uint32_t>(state.range(0)), 3));
 }
 BENCHMARK(BM_TinElevationRandomOrder)->Arg(10000)->Arg(kQueries)->Unit(benchmark::kMillisecond);
+
+// Dense clusters in a sparse background, queried at positions drawn like the points.
+void BM_TinElevationRandomOrderClustered(benchmark::State& state)
+{
+    const KoArray<KoGePoint3d> drawn = clusteredSurveyPoints(kQueries, 7, 2);
+    queryElevations(state, clusteredTin(), std::vector<KoGePoint3d>(drawn.begin(), drawn.end()));
+}
+BENCHMARK(BM_TinElevationRandomOrderClustered)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,13 +11,14 @@
 namespace {
 
 constexpr std::uint32_t kTinPoints = 200000;
-constexpr std::uint32_t kWalks = 100000;
+constexpr std::uint32_t kWalks = 1000000;
 
 VelkSurfaceTinImp& builtTin()
 {
     static const std::unique_ptr<VelkSurfaceTinImp> tin = [] {
         auto made = std::make_unique<VelkSurfaceTinImp>(true);
         (void)made->addPointArray(uniformSurveyPoints(kTinPoints, 5), VelkSurfacePoint::kAddedPoint, nullptr, nullptr);
+        (void)made->startIndex().freshIndex(*made); // built here, outside the timed loops
         return made;
     }();
     return *tin;
@@ -59,7 +60,7 @@ void BM_TinLocate_RandomPositions(benchmark::State& state)
 BENCHMARK(BM_TinLocate_RandomPositions)->Unit(benchmark::kMillisecond);
 
 // The same positions in bands of rows: consecutive walks are short, as in a row-by-row query.
-void BM_TinLocate_RowBandPositions(benchmark::State& state)
+std::vector<KoGePoint3d> rowBandPositions()
 {
     std::vector<KoGePoint3d> positions = randomPositions();
     KoGePoint3d lo, hi;
@@ -69,8 +70,23 @@ void BM_TinLocate_RowBandPositions(benchmark::State& state)
     std::sort(positions.begin(), positions.end(), [&](const KoGePoint3d& a, const KoGePoint3d& b) {
         return band(a) != band(b) ? band(a) < band(b) : a.x < b.x;
     });
-    walkTo(state, positions);
+    return positions;
+}
+
+void BM_TinLocate_RowBandPositions(benchmark::State& state)
+{
+    walkTo(state, rowBandPositions());
 }
 BENCHMARK(BM_TinLocate_RowBandPositions)->Unit(benchmark::kMillisecond);
+
+// The walks from the last answer alone: what row order cost before the start index.
+void BM_TinLocate_RowBandPositionsWithoutStartIndex(benchmark::State& state)
+{
+    const std::vector<KoGePoint3d> positions = rowBandPositions();
+    builtTin().startIndex().setEnabled(false);
+    walkTo(state, positions);
+    builtTin().startIndex().setEnabled(true);
+}
+BENCHMARK(BM_TinLocate_RowBandPositionsWithoutStartIndex)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,4 +33,11 @@ void BM_TinBuildJitteredLattice(benchmark::State& state)
 }
 BENCHMARK(BM_TinBuildJitteredLattice)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+void BM_TinBuildClustered(benchmark::State& state)
+{
+    const KoArray<KoGePoint3d> points = clusteredSurveyPoints(static_cast<std::uint32_t>(state.range(0)), 7, 1);
+    buildTin(state, points);
+}
+BENCHMARK(BM_TinBuildClustered)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace

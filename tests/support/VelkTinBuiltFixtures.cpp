@@ -17,10 +17,17 @@ std::unique_ptr<VelkSurfaceTinImp> buildDelaunayTin(const std::vector<KoGePoint3
     return tin;
 }
 
-std::uint32_t findVisibleTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y)
+namespace {
+
+double terrainHeight(double x, double y)
+{
+    return 50.0 + 10.0 * std::sin(x / 17.0) * std::cos(y / 23.0);
+}
+
+std::uint32_t findTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y, bool visibleOnly)
 {
     for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
-        if (!tin.isInNetwork(tri) || tin.getDeletedFlag(tri)) continue;
+        if (!tin.isInNetwork(tri) || (visibleOnly && tin.getDeletedFlag(tri))) continue;
         KoGePoint3d p[3];
         tin.getPoints(tri, p);
         const KoGePoint3d q(x, y, 0.0);
@@ -35,11 +42,23 @@ std::uint32_t findVisibleTriangleBruteForce(VelkSurfaceTinImp& tin, double x, do
     return kNoIndex;
 }
 
+} // namespace
+
+std::uint32_t findVisibleTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y)
+{
+    return findTriangleBruteForce(tin, x, y, true);
+}
+
+std::uint32_t findNetworkTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y)
+{
+    return findTriangleBruteForce(tin, x, y, false);
+}
+
 std::vector<KoGePoint3d> squareTerrainPoints(int count, unsigned seed)
 {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(0.0, 100.0);
-    auto height = [](double x, double y) { return 50.0 + 10.0 * std::sin(x / 17.0) * std::cos(y / 23.0); };
+    const auto height = terrainHeight;
     std::vector<KoGePoint3d> pts;
     for (double s = 0.0; s < 100.0; s += 5.0) {
         pts.emplace_back(s, 0.0, height(s, 0.0));
@@ -51,5 +70,36 @@ std::vector<KoGePoint3d> squareTerrainPoints(int count, unsigned seed)
         const double x = u(gen), y = u(gen);
         pts.emplace_back(x, y, height(x, y));
     }
+    return pts;
+}
+
+std::vector<KoGePoint3d> clusteredTerrainPoints(int count, unsigned seed)
+{
+    constexpr int kClusters = 8;
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 100.0), centre(10.0, 90.0), spread(0.5, 2.0);
+    double cx[kClusters], cy[kClusters], sigma[kClusters];
+    for (int k = 0; k < kClusters; ++k) cx[k] = centre(gen), cy[k] = centre(gen), sigma[k] = spread(gen);
+    std::uniform_int_distribution<int> pick(0, kClusters - 1);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<KoGePoint3d> pts;
+    for (int n = 0; n < count; ++n) {
+        double x, y;
+        if (n % 5 == 0) {
+            x = u(gen), y = u(gen);
+        } else {
+            const int k = pick(gen);
+            x = cx[k] + sigma[k] * normal(gen), y = cy[k] + sigma[k] * normal(gen);
+        }
+        pts.emplace_back(x, y, terrainHeight(x, y));
+    }
+    return pts;
+}
+
+std::vector<KoGePoint3d> latticeTerrainPoints(int perSide)
+{
+    std::vector<KoGePoint3d> pts;
+    for (int row = 0; row < perSide; ++row)
+        for (int col = 0; col < perSide; ++col) pts.emplace_back(col, row, terrainHeight(col, row));
     return pts;
 }

@@ -11,7 +11,14 @@ std::unique_ptr<VelkSurfaceTinImp> buildDelaunayTin(const std::vector<KoGePoint3
 
 // The visible triangle whose closed plan area holds (x, y), by testing every triangle.
 std::uint32_t findVisibleTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y);
+// The same over every triangle of the network, hidden ones included.
+std::uint32_t findNetworkTriangleBruteForce(VelkSurfaceTinImp& tin, double x, double y);
 
 // Points on z = 50 + 10 sin(x / 17) cos(y / 23): `count` random ones over [0, 100]^2 and one every
 // 5 units along the square's sides, so that the data hull is the square.
 std::vector<KoGePoint3d> squareTerrainPoints(int count, unsigned seed);
+// The same surface over [0, 100]^2: a fifth of the points uniform, the rest in eight tight
+// clusters (spreads 0.5 to 2 units), so that densities differ by a thousand times.
+std::vector<KoGePoint3d> clusteredTerrainPoints(int count, unsigned seed);
+// The same surface sampled at every unit of [0, perSide - 1]^2: cocircular quadruples everywhere.
+std::vector<KoGePoint3d> latticeTerrainPoints(int perSide);
