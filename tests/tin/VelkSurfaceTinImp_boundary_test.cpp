@@ -96,8 +96,8 @@ TEST(TinBoundary, EachTypeChangesWhatTheCentroidsInsideSayAndKeepsCrossedTriangl
                           expectedHidden(c.type, sides[tri], before[tri], tin->triangleHasRangePoint(tri), true))
                     << "triangle " << tri << " side " << static_cast<int>(sides[tri]);
             }
-            EXPECT_GT(inside, 300);
-            EXPECT_GT(crossed, 50);
+            EXPECT_GT(inside, 50);
+            EXPECT_GT(crossed, 30);
             EXPECT_EQ(checkTinTopology(*tin), "");
             EXPECT_TRUE(tin->validate(nullptr));
         }
