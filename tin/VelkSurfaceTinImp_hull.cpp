@@ -187,7 +187,7 @@ public:
     CornerBorderWalk& operator=(const CornerBorderWalk&) = delete;
 
     // The border from extreme corner + 1 back to extreme corner; false when it meets another
-    // extreme first, leaves the network or runs longer than the network.
+    // extreme first or a point that beats one, leaves the network or runs longer than the network.
     bool walk(int corner, std::deque<VelkTinEdgeRecord>& loop);
 
 private:
@@ -195,6 +195,14 @@ private:
     {
         for (int k = 0; k < 4; ++k)
             if (m_extremes[k] == point && point != target) return true;
+        return false;
+    }
+    // Extremes given by the caller that a border point beats are none: the corners would not close.
+    bool beatsAnExtreme(std::uint32_t point)
+    {
+        const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
+        for (int k = 0; k < 4; ++k)
+            if (winsExtreme(p, *m_tin.pointRecord(m_extremes[k]), k)) return true;
         return false;
     }
     bool isMarked(std::uint32_t point) { return m_tin.pointRecord(point)->m_flags & VelkSurfaceTinPoint::kProcessed; }
@@ -209,7 +217,9 @@ private:
         for (const std::uint32_t point : m_marked) unmark(point);
         m_marked.clear();
     }
-    void fillPocket(std::deque<VelkTinEdgeRecord>& loop, const VelkTinEdgeRecord& closing);
+    // False when no record of the loop left the point where the border touches itself, or the
+    // pocket could not be filled.
+    bool fillPocket(std::deque<VelkTinEdgeRecord>& loop, const VelkTinEdgeRecord& closing);
 
     VelkSurfaceTinImp& m_tin;
     const std::uint32_t* m_extremes;
@@ -227,11 +237,11 @@ bool CornerBorderWalk::walk(int corner, std::deque<VelkTinEdgeRecord>& loop)
         VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
         std::uint32_t previous = kNoIndex;
         m_tin.findNextBoundaryEdge(point, tri, edge, previous);
-        if (previous == kNoIndex || isOtherExtreme(previous, target)) return false;
+        if (previous == kNoIndex || isOtherExtreme(previous, target) || beatsAnExtreme(previous)) return false;
         const VelkTinEdgeRecord rec(tri, edge, &m_tin);
-        if (isMarked(previous))
-            fillPocket(loop, rec);
-        else {
+        if (isMarked(previous)) {
+            if (!fillPocket(loop, rec)) return false;
+        } else {
             mark(previous);
             loop.push_back(rec);
         }
@@ -243,16 +253,19 @@ bool CornerBorderWalk::walk(int corner, std::deque<VelkTinEdgeRecord>& loop)
 
 // The records collected since the walk left the point where the border touches itself, closed by
 // the edge that comes back to it, form a pocket of the exterior: filled hidden, taken off the loop.
-void CornerBorderWalk::fillPocket(std::deque<VelkTinEdgeRecord>& loop, const VelkTinEdgeRecord& closing)
+bool CornerBorderWalk::fillPocket(std::deque<VelkTinEdgeRecord>& loop, const VelkTinEdgeRecord& closing)
 {
     std::size_t from = loop.size();
-    while (from > 0 && loop[from - 1].end != closing.start) --from;
+    do {
+        if (from == 0) return false;
+        --from;
+    } while (loop[from].end != closing.start);
     std::deque<VelkTinEdgeRecord> pocket(loop.begin() + static_cast<std::ptrdiff_t>(from), loop.end());
     loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(from), loop.end());
     for (const VelkTinEdgeRecord& rec : pocket) unmark(rec.start);
     pocket.push_back(closing);
-    (void)m_tin.fillPolygonByEarClipping(pocket, nullptr, nullptr, true, true);
     mark(closing.start);
+    return m_tin.fillPolygonByEarClipping(pocket, nullptr, nullptr, true, true) == 0;
 }
 
 } // namespace
