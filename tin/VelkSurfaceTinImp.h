@@ -707,10 +707,6 @@ public:
     // 0 done, 1 scratch triangulation failed (the loop untouched), 2 building failed. No Lawson pass.
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);
-    // Opens both records wherever the loop runs along one edge twice (each record's triangle beyond
-    // the other's edge), so that the new triangles on the two sides meet each other. False when a
-    // record's triangle lies beyond an earlier record without being that record's twin.
-    bool splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop);
     // The edges of the visible triangles that face the hidden exterior flooded from range point 0,
     // seen from the visible side, in discovery order; visited receives the flooded triangles.
     void collectOuterBorderEdges(std::deque<VelkTinEdgeRecord>& out, VelkBitArray& visited);
