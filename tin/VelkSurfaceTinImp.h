@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -46,6 +47,7 @@ struct VelkTinValidationCounts {
 class VelkSurfaceTinTriangleServices;
 class VelkBlockPool;
 class VelkPointReader;
+class VelkBreaklinesReader;
 class VelkTinEdgeTable;
 class VelkTinPolygonWalls;
 class VelkClip;
@@ -67,6 +69,17 @@ public:
 
 private:
     std::unordered_map<std::uint32_t, std::uint32_t> m_map;
+};
+
+// What the reader form of addBreakline hands to insertBreaklines: the plan extent of the stored
+// breakline points, the call's flags, whether the range grew, and the first stored record.
+struct VelkTinBreaklineLoadContext {
+    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest(), maxY = std::numeric_limits<double>::lowest();
+    bool lock = false;
+    bool minimizeFlatFaces = false;
+    bool rangeGrew = false;
+    std::uint32_t firstIndex = kNoIndex;
 };
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
@@ -754,6 +767,22 @@ public:
     // The rim record of edge k of tri as seen from outside (the neighbour's half-edge, or an open
     // record when there is none), at the back or the front of the chain.
     void appendChainEdge(std::uint32_t tri, std::uint32_t edge, std::deque<VelkTinEdgeRecord>& chain, bool atBack);
+
+    // Breakline loading. The array form adds the polyline's points and joins each stored point to
+    // the next; the reader form stores every line's points first (first and last marked), then
+    // insertBreaklines triangulates them (in quadtree order above 10,000, duplicates merged there)
+    // and joins them. Points stored before a failure stay. With a data clip only the pieces inside
+    // it are loaded. kOk, or the first failure.
+    VelkSurfaceStatus::Status addBreakline(const KoArray<KoGePoint3d>& points, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status addBreakline(VelkBreaklinesReader* reader, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status insertBreaklines(VelkTinBreaklineLoadContext& context);
+    // A polyline without elevations: points of type 8 go in wherever it meets the visible surface
+    // (mode 2; mode 1 also on hidden triangles without a range point), at the surface's elevation,
+    // and with lock the pieces between them are locked. newPoints (optional) receives them in order.
+    // kNoOverlap only when no segment met the range box; otherwise kOk or the first failure, after
+    // which the remaining pieces are left alone.
+    VelkSurfaceStatus::Status insertNDBreakline(KoArray<KoGePoint3d>& points, int mode,
+                                                std::vector<std::uint32_t>* newPoints, bool useDataClip, bool lock);
 
     // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
     // the points change and rebuilt on next use, once, by whichever reader comes first.
