@@ -1,9 +1,12 @@
 // A boundary shows or hides the triangles that the polygon walk finds inside a polygon. Inserted
 // as breaklines first, the polygon's edges become TIN edges, so that exactly the triangles inside
 // it change; otherwise the triangles it crosses keep their state.
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "VelkSurfaceRes.h"
+#include "VelkSurfaceTolerances.h"
 #include "platform/math/VelkPointInPolygonCheck.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
@@ -128,8 +131,66 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::applyBoundary(const KoArray<KoGePoi
     return walked;
 }
 
-// TODO(issue 13): the insertion through the network comes with breakline loading.
-VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBoundaryAsNDBreakline(KoArray<KoGePoint3d>&, bool)
+namespace {
+
+// The polygon made of the TIN points along the inserted edges, in plan: positions that coincide
+// within the snap distance are kept once.
+class TracedPolygon {
+public:
+    explicit TracedPolygon(double snap) : m_tol(snap, KoGeContext::gTol.equalVector()), m_snap(snap) {}
+
+    bool coincidesWithLast(const KoGePoint3d& p) const { return !m_points.isEmpty() && m_points.last().isEqualTo(p, m_tol); }
+    void append(const KoGePoint3d& p) { m_points.append(KoGePoint3d(p.x, p.y, 0.0)); }
+    // The points an edge from start to end met, the start first on the first edge, the end last.
+    void addEdge(const KoGePoint3d& start, const KoGePoint3d& end, const std::vector<KoGePoint3d>& met)
+    {
+        if (m_points.isEmpty() && (met.empty() || !flat(met.front()).isEqualTo(flat(start), m_tol))) append(start);
+        for (const KoGePoint3d& p : met)
+            if (!coincidesWithLast(flat(p))) append(p);
+        const KoGePoint3d& last = m_points.last();
+        if (std::fabs(end.x - last.x) > m_snap || std::fabs(end.y - last.y) > m_snap) append(end);
+    }
+    // Closed exactly on its first point, as a prepared polygon is.
+    KoArray<KoGePoint3d> take()
+    {
+        if (m_points.length() > 1 && !(m_points.last() == m_points.first())) {
+            if (coincidesWithLast(m_points.first()))
+                m_points.last() = m_points.first();
+            else
+                m_points.append(KoGePoint3d(m_points.first()));
+        }
+        return m_points;
+    }
+    bool isEmpty() const { return m_points.isEmpty(); }
+
+private:
+    static KoGePoint3d flat(const KoGePoint3d& p) { return {p.x, p.y, 0.0}; }
+
+    KoGeTol m_tol;
+    double m_snap;
+    KoArray<KoGePoint3d> m_points;
+};
+
+} // namespace
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBoundaryAsNDBreakline(KoArray<KoGePoint3d>& prepared, bool progress)
 {
-    return VelkSurfaceStatus::kFailed;
+    TracedPolygon traced(VelkSurfaceTolerances::getPointLiesOnPoint());
+    std::vector<std::uint32_t> along;
+    std::vector<KoGePoint3d> met;
+    for (std::int32_t i = 1; i < prepared.length(); ++i) {
+        KoArray<KoGePoint3d> edge;
+        edge.append(prepared[i - 1]);
+        edge.append(prepared[i]);
+        // Mode 1 also inserts on hidden triangles without a range point: a boundary follows the
+        // network's edges through holes too. Unlocked: the boundary adds no breakline.
+        const VelkSurfaceStatus::Status inserted = insertNDBreakline(edge, 1, &along, false, false);
+        if (inserted != VelkSurfaceStatus::kOk && inserted != VelkSurfaceStatus::kNoOverlap) return inserted;
+        met.clear();
+        for (const std::uint32_t point : along) met.push_back(getPoint3d(point));
+        traced.addEdge(prepared[i - 1], prepared[i], met);
+        if (progress) VelkProgress::tickTask();
+    }
+    if (!traced.isEmpty()) prepared = traced.take();
+    return VelkSurfaceStatus::kOk;
 }

@@ -104,6 +104,51 @@ TEST(TinBoundary, EachTypeChangesWhatTheCentroidsInsideSayAndKeepsCrossedTriangl
     }
 }
 
+// Inserted as breaklines, the polygon's edges become TIN edges: every triangle lies on one side
+// (its corners on the border or on its centroid's side), those inside change by type, and those
+// outside keep the state of the triangle they were cut from.
+TEST(TinBoundary, InsertedBoundariesLeaveNoTriangleCrossedAndChangeExactlyTheInsideOnes)
+{
+    for (const BoundaryCase& c : kBoundaryCases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+            auto tin = c.lattice ? buildDelaunayTin(latticeTerrainPoints(41))
+                                 : buildDelaunayTin(squareTerrainPoints(600, 31 + round));
+            hideSomeTriangles(*tin, 7 + round);
+            std::mt19937 rng(27 + round);
+            KoArray<KoGePoint3d> polygon = testPolygon(rng, c.lattice, round);
+            VelkSurfaceTinImp before(*tin);
+            ASSERT_EQ(tin->addBoundary(polygon, c.type, true), VelkSurfaceStatus::kOk);
+            EXPECT_EQ(checkTinTopology(*tin), "");
+            EXPECT_TRUE(tin->validate(nullptr));
+            int inside = 0, outside = 0;
+            for (std::uint32_t tri = 0; tri < tin->records().triangleCount(); ++tri) {
+                if (!tin->isInNetwork(tri)) continue;
+                KoGePoint3d corner[3];
+                tin->getPoints(tri, corner);
+                const KoGePoint3d m = tin->getCentroid(tri);
+                const bool in = velktest::windingNumber(m.x, m.y, polygon) != 0;
+                for (const KoGePoint3d& p : corner) {
+                    const bool onBorder = velktest::distanceToBorder(p.x, p.y, polygon) <= 1e-9;
+                    EXPECT_TRUE(onBorder || (velktest::windingNumber(p.x, p.y, polygon) != 0) == in)
+                        << "triangle " << tri << " is crossed";
+                }
+                const bool range = tin->triangleHasRangePoint(tri);
+                std::uint32_t from = kNoIndex;
+                ASSERT_EQ(before.findTriangleAtXY(m.x, m.y, &from, nullptr, nullptr), VelkSurfaceStatus::kOk);
+                const bool wasHidden = before.getDeletedFlag(from);
+                EXPECT_EQ(tin->getDeletedFlag(tri),
+                          expectedHidden(c.type, in ? PolygonSide::kInside : PolygonSide::kOutside, wasHidden, range,
+                                         true))
+                    << "triangle " << tri;
+                (in ? inside : outside)++;
+            }
+            EXPECT_GT(inside, 100);
+            EXPECT_GT(outside, 100);
+        }
+    }
+}
+
 TEST(TinBoundary, ClockwiseAndUnclosedPolygonsChangeTheSameTriangles)
 {
     std::mt19937 rng(3);
