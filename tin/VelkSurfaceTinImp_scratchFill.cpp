@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "VelkSurfacePoint.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinEdgeRecord.h"
 #include "tin/VelkTinEdgeTable.h"
@@ -40,12 +41,52 @@ bool triplesTriangulateLoop(const std::vector<std::uint32_t>& triples, std::size
 
 } // namespace
 
-// TODO(issue 13): the scratch triangulation comes with breakline loading.
+// The loop goes into a TIN of its own: its points, then the loop as a locked breakline (no
+// flat-face pass), then a type 4 boundary along it without a second insertion, which leaves only the
+// triangles inside visible. A loop edge that the scratch TIN could not insert (it meets another
+// loop point within the snap distance, say) or a boundary that took too much shows in the counts
+// of triplesTriangulateLoop, and the caller falls back to ear clipping.
 bool VelkSurfaceTinImp::triangulateLoopInScratchTin(const std::vector<std::uint32_t>& points,
                                                     std::vector<std::uint32_t>& triples)
 {
     triples.clear();
-    return triplesTriangulateLoop(triples, points.size());
+    const std::size_t n = points.size();
+    if (n < 3) return false;
+    KoArray<KoGePoint3d> ring;
+    for (const std::uint32_t point : points) ring.append(getPoint3d(point));
+    ring.append(KoGePoint3d(ring.first()));
+    VelkSurfaceTinImp scratch(true);
+    std::vector<std::uint32_t> stored;
+    if (scratch.addPointArray(ring, VelkSurfacePoint::kAddedPoint, nullptr, &stored) != VelkSurfaceStatus::kOk ||
+        stored.size() != n + 1)
+        return false;
+    if (scratch.addBreakline(ring, false, true) != VelkSurfaceStatus::kOk) return false;
+    KoArray<KoGePoint3d> boundary = ring;
+    if (scratch.addBoundary(boundary, VelkSurface::kHideAllShowInside, false) != VelkSurfaceStatus::kOk) return false;
+
+    std::unordered_map<std::uint32_t, std::uint32_t> position;
+    for (std::uint32_t k = 0; k < n; ++k)
+        if (stored[k] == kNoIndex || !position.emplace(stored[k], k).second) return false;
+    struct Collect {
+        VelkSurfaceTinImp& scratch;
+        const std::unordered_map<std::uint32_t, std::uint32_t>& position;
+        std::vector<std::uint32_t>& triples;
+    } collect{scratch, position, triples};
+    const bool mapped = scratch.enumTriangles(
+        [](std::uint32_t tri, void* user) {
+            auto& c = *static_cast<Collect*>(user);
+            if (c.scratch.getDeletedFlag(tri)) return true;
+            for (const std::uint32_t v : c.scratch.triangleRecord(tri)->m_points) {
+                const auto at = c.position.find(v);
+                if (at == c.position.end()) return false;
+                c.triples.push_back(at->second);
+            }
+            return true;
+        },
+        &collect, false);
+    if (mapped && triplesTriangulateLoop(triples, n)) return true;
+    triples.clear();
+    return false;
 }
 
 bool VelkSurfaceTinImp::buildTrianglesFromTriples(std::deque<VelkTinEdgeRecord>& loop,

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/math/VelkGeUtils.h"
+#include "support/VelkGeometryOracles.h"
 #include "support/VelkTinBuiltFixtures.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -44,6 +46,96 @@ TEST(TinScratchFill, TriplesThatTriangulateTheLoopBuildLinkedTriangles)
     EXPECT_TRUE(loop.empty());
     EXPECT_EQ(tin->getNumberOfTriangles(), before + points.size() - 2);
     EXPECT_EQ(checkTinTopology(*tin), "");
+}
+
+// A TIN over [0, 100]^2 whose inside of a random star polygon has been cut out after the polygon
+// was forced in as breaklines: loop receives the polygon's rim as seen from outside.
+struct PolygonHole {
+    std::unique_ptr<VelkSurfaceTinImp> tin;
+    std::deque<VelkTinEdgeRecord> loop;
+    double area = 0.0;
+};
+
+PolygonHole cutPolygonHole(unsigned seed, int vertices)
+{
+    PolygonHole hole;
+    std::mt19937 rng(seed);
+    const KoArray<KoGePoint3d> star = velktest::makeStarPolygon(rng, vertices, {50.3, 49.6, 0}, 35);
+    hole.area = VelkGeUtils::polygonArea(star, false);
+    std::vector<KoGePoint3d> outside;
+    for (const KoGePoint3d& p : squareTerrainPoints(300, seed))
+        if (velktest::windingNumber(p.x, p.y, star) == 0 && velktest::distanceToBorder(p.x, p.y, star) > 0.5)
+            outside.push_back(p);
+    hole.tin = buildDelaunayTin(outside);
+    VelkSurfaceTinImp& tin = *hole.tin;
+    std::vector<std::uint32_t> corners;
+    EXPECT_EQ(tin.addPointArray(star, VelkSurfacePoint::kAddedPoint, nullptr, &corners), VelkSurfaceStatus::kOk);
+    KoArray<KoGePoint3d> ring = star;
+    ring.append(KoGePoint3d(star.first()));
+    EXPECT_EQ(tin.addBreakline(ring, false, true), VelkSurfaceStatus::kOk);
+    const std::size_t n = corners.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::uint32_t tri = kNoIndex;
+        VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
+        EXPECT_TRUE(tin.findConnectingEdge(corners[(k + 1) % n], corners[k], &tri, &edge));
+        hole.loop.emplace_back(tri, edge, &tin);
+    }
+    std::vector<std::uint32_t> inside;
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        const KoGePoint3d m = tin.getCentroid(tri);
+        if (tin.isInNetwork(tri) && velktest::windingNumber(m.x, m.y, star) != 0) inside.push_back(tri);
+    }
+    tin.removeTriangles(inside);
+    return hole;
+}
+
+TEST(TinScratchFill, RandomSimpleLoopsFillWithLinkedTrianglesFromTheirScratchTin)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        PolygonHole hole = cutPolygonHole(seed, 7 + 4 * static_cast<int>(seed));
+        VelkSurfaceTinImp& tin = *hole.tin;
+        const std::size_t n = hole.loop.size();
+        const std::uint32_t before = tin.getNumberOfTriangles(), records = tin.records().triangleCount();
+        ASSERT_EQ(tin.fillPolygonByScratchTin(hole.loop, nullptr, nullptr, false), 0);
+        EXPECT_EQ(tin.getNumberOfTriangles(), before + n - 2);
+        EXPECT_EQ(checkTinTopology(tin), "");
+        EXPECT_TRUE(tin.validate(nullptr));
+        double area = 0.0;
+        for (std::uint32_t tri = records; tri < tin.records().triangleCount(); ++tri) {
+            KoGePoint3d c[3];
+            tin.getPoints(tri, c);
+            area += VelkGeUtils::triangleArea(c[0], c[1], c[2]);
+            EXPECT_FALSE(tin.getDeletedFlag(tri));
+        }
+        EXPECT_NEAR(area, hole.area, 1e-9 * hole.area);
+    }
+}
+
+TEST(TinScratchFill, ALoopTheScratchTinCannotTakeWholeFallsBackWithTheLoopUntouched)
+{
+    // The vertex (5, 1e-5) lies within the snap distance of the far edge (0, 0)-(10, 0): the scratch
+    // TIN snaps that edge's walk onto it and leaves the edge out.
+    VelkSurfaceTinImp tin;
+    const std::vector<KoGePoint3d> corners = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 1e-5, 0}, {0, 10, 0}};
+    const std::uint32_t first = tin.addPoint(VelkSurfacePoint::kAddedPoint, std::uint32_t(corners.size()));
+    std::vector<std::uint32_t> points;
+    std::deque<VelkTinEdgeRecord> loop;
+    for (std::uint32_t k = 0; k < corners.size(); ++k) {
+        tin.setCoordinates(first + k, corners[k].x, corners[k].y, 0.0);
+        points.push_back(first + k);
+    }
+    for (std::uint32_t k = 0; k < corners.size(); ++k)
+        loop.push_back(VelkTinEdgeRecord::open(first + (k + 1) % corners.size(), first + k));
+    std::vector<std::uint32_t> triples = {9, 9, 9};
+    EXPECT_FALSE(tin.triangulateLoopInScratchTin(points, triples));
+    EXPECT_TRUE(triples.empty());
+    const std::deque<VelkTinEdgeRecord> kept = loop;
+    EXPECT_EQ(tin.fillPolygonByScratchTin(loop, nullptr, nullptr, true), 1);
+    ASSERT_EQ(loop.size(), kept.size());
+    EXPECT_EQ(tin.records().triangleCount(), 0u);
+    EXPECT_EQ(tin.fillPolygonByEarClipping(loop, nullptr, nullptr, true, false), 0);
+    EXPECT_EQ(tin.records().triangleCount(), corners.size() - 2);
 }
 
 TEST(TinScratchFill, TriplesLeavingAnInnerEdgeUnmatchedAreRefused)
@@ -156,15 +248,16 @@ TEST(TinExteriorRegion, CornersCloseAnOpenBorderToTheFourRangeEdges)
         {"lattice", latticeTerrainPoints(11), false},
         {"lattice with a pinched border", latticeTerrainPoints(11), true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+    for (const bool tryScratch : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << (tryScratch ? ", scratch TIN first" : ", ear clipping"));
         auto tin = buildDelaunayTin(c.points);
         openTheBorder(*tin, c.pinch);
         std::vector<bool> wasHidden(tin->records().triangleCount());
         for (std::uint32_t tri = 0; tri < wasHidden.size(); ++tri) wasHidden[tri] = tin->getDeletedFlag(tri);
         std::uint32_t ext[4];
         findExtremes(*tin, ext);
-        ASSERT_TRUE(tin->triangulateExteriorRegion(ext[0], ext[1], ext[2], ext[3], false));
+        ASSERT_TRUE(tin->triangulateExteriorRegion(ext[0], ext[1], ext[2], ext[3], tryScratch));
         EXPECT_EQ(checkTinTopology(*tin), "");
         EXPECT_TRUE(tin->validate(nullptr));
         for (std::uint32_t tri = 0; tri < tin->records().triangleCount(); ++tri) {
