@@ -636,7 +636,8 @@ public:
                                                            TriangleCallback callback, void* user, bool progress);
     // The triangles inside the prepared polygon, then, with includeMet, those met along it. A polygon
     // that meets no triangle and holds the range encloses the TIN: every triangle without a range
-    // point is reported. kOk, or kFailed when a walk failed or the callback stopped the report.
+    // point is reported. kOk, or kFailed when a walk failed, the callback stopped the report or a
+    // vertex lies beyond the coordinate limit.
     VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
                                                          TriangleCallback callback, void* user, bool includeMet,
                                                          bool small, bool progress);

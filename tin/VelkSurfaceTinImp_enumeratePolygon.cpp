@@ -10,6 +10,7 @@
 #include "platform/math/VelkGeUtils.h"
 #include "platform/math/VelkPointInPolygonCheck.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPolygonWalls.h"
 #include "tin/VelkTinTrianglesByPolygon.h"
 
@@ -163,6 +164,7 @@ bool VelkSurfaceTinImp::enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon
 {
     const std::uint32_t count = m_records->triangleCount();
     if (count == 0 || (!inside && !outside)) return true;
+    if (!isPolygonWithinTinCoordinateLimit(polygon)) return false;
     VelkClip clip(polygon, false);
     if (!clip.isValid()) return false;
     // A triangle's edge along the border goes to the triangle's own side.
@@ -247,6 +249,7 @@ bool VelkSurfaceTinImp::enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, Ed
                                          bool reportPartial)
 {
     if (polygon.isEmpty() || (!inside && !outside)) return true;
+    if (!isPolygonWithinTinCoordinateLimit(polygon)) return false;
     KoArray<KoGePoint3d> ring(polygon);
     for (KoGePoint3d& p : ring) p.z = 0.0;
     if (!ring.first().isEqualTo(ring.last())) ring.append(KoGePoint3d(ring.first()));
@@ -287,6 +290,7 @@ bool VelkSurfaceTinImp::enumTrianglesOutsidePolygons(const KoArray<void*>& polyg
     for (const void* entry : polygons) {
         if (!entry) continue;
         const auto& polygon = *static_cast<const KoArray<KoGePoint3d>*>(entry);
+        if (!isPolygonWithinTinCoordinateLimit(polygon)) continue;
         auto test = std::make_unique<OutsideTest>();
         test->clip = std::make_unique<VelkClip>(polygon, true);
         if (!test->clip->isValid()) continue;

@@ -13,6 +13,7 @@
 #include "platform/utility/VelkProgress.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPolygonWalls.h"
 
 namespace {
@@ -31,13 +32,6 @@ bool closesOnFirstVertex(const KoArray<KoGePoint3d>& polygon, bool flatten)
     if (flatten) return first.isEqualTo(last);
     const double tol = KoGeContext::gTol.equalPoint();
     return std::fabs(first.x - last.x) <= tol && std::fabs(first.y - last.y) <= tol;
-}
-
-bool hasOnlyFiniteCoordinates(const KoArray<KoGePoint3d>& polygon)
-{
-    for (const KoGePoint3d& p : polygon)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    return true;
 }
 
 // The edge of the current record's triangle that the leg from the previous record (expressed in
@@ -100,7 +94,7 @@ bool VelkSurfaceTinImp::preparePolygon(const KoArray<KoGePoint3d>& polygon, KoAr
         const double rangeArea = (hi.y - lo.y) * (hi.x - lo.x);
         *small = rangeArea > 0.0 && area < kSmallPolygonShare * rangeArea;
     }
-    return hasOnlyFiniteCoordinates(prepared) && VelkGeUtils::isSimplePolygon(prepared, nullptr);
+    return isPolygonWithinTinCoordinateLimit(prepared) && VelkGeUtils::isSimplePolygon(prepared, nullptr);
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::collectTrianglesAlongPolygon(const KoArray<KoGePoint3d>& prepared,
@@ -200,6 +194,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::enumTrianglesInOrOnPolygon(const Ko
                                                                        TriangleCallback callback, void* user,
                                                                        bool includeMet, bool small, bool progress)
 {
+    if (!isPolygonWithinTinCoordinateLimit(prepared)) return VelkSurfaceStatus::kFailed;
     VelkTinPolygonWalls walls(m_records->triangleCount());
     if (const Status collected = collectTrianglesAlongPolygon(prepared, walls, progress);
         collected != VelkSurfaceStatus::kOk)

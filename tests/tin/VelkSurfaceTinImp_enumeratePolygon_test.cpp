@@ -450,4 +450,52 @@ TEST(TinEnumeratePolygon, TheSurfaceSlotHandsTheCornersOfTheTrianglesReachingThe
         EXPECT_EQ(insideCorners[k], handle.live().getPoint3d(handle.live().triangleRecord(inside[k])->m_points[0]));
 }
 
+bool collectSurfacePoint(VelkSurfacePoint& point, void* user)
+{
+    static_cast<std::vector<KoGePoint3d>*>(user)->push_back({point.getX(), point.getY(), point.getZ()});
+    return true;
+}
+
+TEST(TinEnumeratePolygon, SurfacePointsOfAPolygonAreItsLivePointsWithoutTheRangePoints)
+{
+    VelkTinHandleProbe handle(L"", nullptr, true);
+    handle.live() = *buildDelaunayTin(squareTerrainPoints(200, 12));
+    KoArray<KoGePoint3d> polygon = velktest::makePolygon({{-150, -150, 0}, {30.5, -150, 0}, {30.5, 250, 0}, {-150, 250, 0}});
+    std::vector<KoGePoint3d> inside, outside;
+    ASSERT_TRUE(handle.enumSurfacePointsPolygon(polygon, collectSurfacePoint, &inside, collectSurfacePoint, &outside));
+    std::vector<std::uint32_t> wantInside, wantOutside;
+    ASSERT_TRUE(handle.live().enumPointsPolygon(polygon, collect, &wantInside, collect, &wantOutside, 0xFFFFFFFE));
+    ASSERT_EQ(inside.size(), wantInside.size());
+    ASSERT_EQ(outside.size(), wantOutside.size());
+    for (std::size_t k = 0; k < inside.size(); ++k) EXPECT_EQ(inside[k], handle.live().getPoint3d(wantInside[k]));
+    for (const KoGePoint3d& p : inside) EXPECT_LT(p.x, 30.5);
+    EXPECT_GT(inside.size(), 20u);
+}
+
+// Host polygons with coordinates no walk can follow (not finite, or beyond the TIN's coordinate
+// limit) are refused, or meet nothing.
+TEST(TinEnumeratePolygon, PolygonsWithCoordinatesThatAreNotFiniteOrHugeAreRefused)
+{
+    VelkTinHandleProbe handle(L"", nullptr, true);
+    handle.live() = *buildDelaunayTin(squareTerrainPoints(100, 14));
+    VelkSurfaceTinImp& tin = handle.live();
+    const std::vector<std::vector<KoGePoint3d>> rings = {
+        {{10, 10, 0}, {NAN, 10, 0}, {60, 60, 0}},
+        {{10, 10, 0}, {60, 10, 0}, {60, INFINITY, 0}},
+        {{10, 10, 0}, {1e300, 10, 0}, {10, 1e300, 0}},
+        {{10, 10, 0}, {2e15, 10, 0}, {10, 2e15, 0}},
+    };
+    for (const auto& ring : rings) {
+        KoArray<KoGePoint3d> polygon = velktest::makePolygon(ring);
+        std::vector<std::uint32_t> seen;
+        EXPECT_FALSE(tin.enumPointsPolygon(polygon, collect, &seen, collect, &seen, 0xE));
+        EXPECT_FALSE(tin.enumTrianglesPolygon(polygon, collect, &seen, collect, &seen, false));
+        EdgeReports edges;
+        EXPECT_FALSE(tin.enumEdgesPolygon(polygon, collectEdge, &edges, collectEdge, &edges, true));
+        EXPECT_FALSE(handle.enumTrianglesInOrOnPolygon(polygon, collect, &seen, true));
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(tin.addBoundary(polygon, VelkSurface::kHideInside, true), VelkSurfaceStatus::kInvalidBoundary);
+    }
+}
+
 } // namespace
