@@ -42,3 +42,27 @@ TEST(VelkSurfaceTinBreaklines, EdgeExportsCheckTheHostsIndices)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VelkSurfaceTinBreaklines, TheHandleLoadsBreaklinesOfEitherForm)
+{
+    VelkSurfaceTin tin(L"lines", nullptr, true);
+    ASSERT_EQ(tin.addPointArray(asArray(squareTerrainPoints(80, 3)), VelkSurfacePoint::kAddedPoint, nullptr),
+              VelkSurfaceStatus::kOk);
+    const velktest::Polyline first{{10, 10, 5}, {30, 12, 5}}, second{{50, 60, 7}, {70, 61, 7}};
+    ASSERT_EQ(tin.addBreakline(asArray(first), false, true), VelkSurfaceStatus::kOk);
+    velktest::ListBreaklines reader({second});
+    ASSERT_EQ(tin.addBreakline(&reader, false, true), VelkSurfaceStatus::kOk);
+    for (const velktest::Polyline* line : {&first, &second}) {
+        std::uint32_t a = kNoIndex, b = kNoIndex, tri;
+        VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge;
+        ASSERT_EQ(tin.findPointAtXY((*line)[0].x, (*line)[0].y, &a), VelkSurfaceStatus::kOk);
+        ASSERT_EQ(tin.findPointAtXY((*line)[1].x, (*line)[1].y, &b), VelkSurfaceStatus::kOk);
+        ASSERT_TRUE(tin.findConnectingEdge(a, b, &tri, &edge));
+        EXPECT_TRUE(tin.getEdgeLockedFlag(tri, edge));
+    }
+    EXPECT_TRUE(tin.validate(nullptr, nullptr, nullptr, nullptr));
+}
+
+} // namespace
