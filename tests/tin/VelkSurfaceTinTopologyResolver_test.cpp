@@ -7,6 +7,10 @@
 
 #include "VelkSurfaceTin.h"
 #include "support/VelkDebuggerCapture.h"
+#include "support/VelkTinBuiltFixtures.h"
+#include "support/VelkTinCraftedDamage.h"
+#include "support/VelkTinFixtures.h"
+#include "support/VelkTinMemoryStream.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 namespace {
@@ -59,4 +63,99 @@ TEST(TinTopologyResolver, WithoutATinValidationFails)
     int nonCcw = -1;
     EXPECT_FALSE(VelkSurfaceTinTopologyResolver(nullptr).validate(&nonCcw, nullptr, nullptr, nullptr));
     EXPECT_EQ(nonCcw, -1);
+}
+
+namespace {
+
+std::vector<unsigned char> streamOf(VelkSurfaceTinImp& tin)
+{
+    VelkTinMemoryStream out;
+    EXPECT_TRUE(tin.writeTin(VelkTinMemoryStream::writeUInt, VelkTinMemoryStream::writeBytes, &out));
+    return out.bytes;
+}
+
+struct DamageCase {
+    const char* name;
+    std::vector<std::uint32_t> (*damage)(VelkSurfaceTinImp&);
+};
+
+const DamageCase kRepairableDamage[] = {
+    {"a flipped triangle", [](VelkSurfaceTinImp& t) { return flipOneTriangle(t, 50, 50); }},
+    {"a sliver", [](VelkSurfaceTinImp& t) { return makeSliver(t, 50, 50, 1e-6, nullptr); }},
+    {"three coincident vertices", [](VelkSurfaceTinImp& t) { return makeCoincidentVertices(t, 40, 60, 3, nullptr); }},
+    {"two coincident vertices", [](VelkSurfaceTinImp& t) { return makeCoincidentVertices(t, 60, 40, 2, nullptr); }},
+    {"a folded group", [](VelkSurfaceTinImp& t) { return foldGroup(t, 50, 50); }},
+    {"a clockwise exterior fan", foldExteriorFan},
+};
+
+} // namespace
+
+TEST(TinTopologyResolver, RepairsFoldedTrianglesKeepingEveryPoint)
+{
+    for (const DamageCase& c : kRepairableDamage) {
+        SCOPED_TRACE(c.name);
+        const auto tin = makeSquareTerrainHandle(200, 5);
+        VelkSurfaceTinImp& live = tin->live();
+        ASSERT_FALSE(c.damage(live).empty());
+        const VelkTinKeptFeatures kept = keptFeatures(live);
+        VelkDebuggerCapture capture;
+        VelkSurfaceTinTopologyResolver resolver(tin.get());
+        EXPECT_TRUE(resolver.resolve(true));
+        // Repaired in place: the resolver's TIN is still the handle's.
+        EXPECT_EQ(&tin->live(), &live);
+        EXPECT_TRUE(resolver.validate(nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(checkTinTopology(live), "");
+        EXPECT_EQ(findLostFeatures(live, kept), "");
+        EXPECT_EQ(foldedTrianglesBruteForce(live), std::vector<std::uint32_t>());
+    }
+}
+
+TEST(TinTopologyResolver, ASoundTinOrOtherDamageIsLeftAlone)
+{
+    VelkDebuggerCapture capture;
+    const auto tin = makeSquareTerrainHandle(100, 2);
+    const std::vector<unsigned char> before = streamOf(tin->live());
+    EXPECT_TRUE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(true));
+    EXPECT_FALSE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(false)) << "nothing to repair";
+    EXPECT_EQ(streamOf(tin->live()), before);
+
+    // A broken link is damage no resolver mends, even beside a flipped triangle.
+    ASSERT_FALSE(flipOneTriangle(tin->live(), 50, 50).empty());
+    const std::vector<unsigned char> damaged = streamOf(tin->live());
+    VelkSurfaceTinTriangle* record = tin->live().triangleRecord(findVisibleTriangleBruteForce(tin->live(), 20, 20));
+    const std::uint32_t link = record->m_neighbors[0];
+    record->m_neighbors[0] = kNoIndex;
+    EXPECT_FALSE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(true));
+    record->m_neighbors[0] = link;
+    EXPECT_EQ(streamOf(tin->live()), damaged);
+    EXPECT_FALSE(VelkSurfaceTinTopologyResolver(nullptr).resolve(true));
+}
+
+TEST(TinTopologyResolver, AFailedRepairLeavesTheTinAsItWas)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(VelkSurfaceTinImp&);
+    };
+    const Case cases[] = {
+        {"a visible triangle beside the range", [](VelkSurfaceTinImp& t) { ASSERT_FALSE(foldBesideRange(t).empty()); }},
+        // The flipped triangle is repaired first, then the one beside the range has no strategy.
+        {"a flipped triangle and one beside the range",
+         [](VelkSurfaceTinImp& t) {
+             ASSERT_FALSE(flipOneTriangle(t, 50, 50).empty());
+             ASSERT_FALSE(foldBesideRange(t).empty());
+         }},
+        {"a group reaching the range", [](VelkSurfaceTinImp& t) { ASSERT_FALSE(foldGroupAtHull(t).empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelkDebuggerCapture capture;
+        const auto tin = makeSquareTerrainHandle(200, 5);
+        c.damage(tin->live());
+        const std::vector<unsigned char> before = streamOf(tin->live());
+        for (const bool checkFirst : {true, false}) {
+            EXPECT_FALSE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(checkFirst));
+            EXPECT_EQ(streamOf(tin->live()), before);
+        }
+    }
 }
