@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
 
+#include "VelkSurfaceTinTopologyResolver.h"
+#include "VelkSurfaceTolerances.h"
+#include "support/VelkDebuggerCapture.h"
 #include "support/VelkTinBuiltFixtures.h"
 #include "support/VelkTinCraftedDamage.h"
 #include "support/VelkTinFixtures.h"
+#include "support/VelkTinMemoryStream.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 namespace {
@@ -168,6 +173,190 @@ TEST(TinNonCcwResolver, ClassifiesProblemsByTheirSurroundings)
             for (const std::uint32_t other : problem.related)
                 EXPECT_TRUE(classes.problems.at(other).related.count(tri));
         }
+    }
+}
+
+// The live network vertices within the point tolerance of (x, y).
+std::vector<std::uint32_t> liveVerticesAt(VelkSurfaceTinImp& tin, const KoGePoint3d& at)
+{
+    const double tol = VelkSurfaceTolerances::m_pointLiesOnPoint;
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t p = 0; p < tin.records().pointCount(); ++p) {
+        const KoGePoint3d q = tin.getPoint3d(p);
+        if (tin.ownerTriangle(p) != kNoIndex && std::fabs(q.x - at.x) <= tol && std::fabs(q.y - at.y) <= tol)
+            found.push_back(p);
+    }
+    return found;
+}
+
+void setPointType(VelkSurfaceTinImp& tin, std::uint32_t point, std::uint32_t code)
+{
+    VelkSurfaceTinPoint& p = *tin.pointRecord(point);
+    p.m_flags = (p.m_flags & ~VelkSurfaceTinPoint::kTypeMask) | (code << VelkSurfaceTinPoint::kTypeShift);
+}
+
+TEST(TinNonCcwResolver, CoincidingVerticesComeBackAsOnePoint)
+{
+    struct Case {
+        const char* name;
+        int coinciding;
+        // The vertex whose elevation and type the shared position keeps.
+        std::uint32_t keeper;
+    };
+    const Case cases[] = {{"all three", 3, 0}, {"vertices 0 and 1", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto handle = makeSquareTerrainHandle(200, 5);
+        VelkSurfaceTinImp& tin = handle->live();
+        std::uint32_t tri = kNoIndex;
+        ASSERT_FALSE(makeCoincidentVertices(tin, 40, 60, c.coinciding, &tri).empty());
+        const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
+        setPointType(tin, t.m_points[c.keeper], 3);
+        const KoGePoint3d shared = tin.getPoint3d(t.m_points[c.keeper]);
+        const KoGePoint3d other = tin.getPoint3d(t.m_points[2]);
+        const VelkTinKeptFeatures kept = keptFeatures(tin);
+
+        // The isolated strategy on that triangle alone: its surroundings hold every fold.
+        ASSERT_TRUE(Resolver::create(0, &tin, {tri}, nullptr)->resolve());
+        EXPECT_TRUE(tin.validate(nullptr));
+        EXPECT_EQ(findLostFeatures(tin, kept), "");
+        const std::vector<std::uint32_t> at = liveVerticesAt(tin, shared);
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(tin.getPoint3d(at[0]).z, shared.z);
+        EXPECT_EQ(tin.getPointType(at[0]), VelkSurfacePoint::kPointType4);
+        for (const std::uint32_t old : t.m_points) EXPECT_TRUE(tin.getPointDeletedFlag(old)) << "old record " << old;
+        if (c.coinciding == 2) {
+            // The two positions left are joined by a locked edge.
+            const std::vector<std::uint32_t> second = liveVerticesAt(tin, other);
+            ASSERT_EQ(second.size(), 1u);
+            std::uint32_t joint = kNoIndex;
+            VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge = VelkSurfaceTin::kNoTriangleEdge;
+            ASSERT_TRUE(tin.findConnectingEdge(at[0], second[0], &joint, &edge) ||
+                        tin.findConnectingEdge(second[0], at[0], &joint, &edge));
+            EXPECT_TRUE(tin.getEdgeLockedFlag(joint, edge));
+        }
+    }
+}
+
+TEST(TinNonCcwResolver, ASliverVertexMovesOntoItsOppositeEdgeWhichKeepsItsLock)
+{
+    const auto handle = makeSquareTerrainHandle(200, 5);
+    VelkSurfaceTinImp& tin = handle->live();
+    std::uint32_t moved = kNoIndex;
+    const std::vector<std::uint32_t> folded = makeSliver(tin, 50, 50, 5e-5, &moved);
+    ASSERT_EQ(folded.size(), 1u);
+    const std::uint32_t tri = folded[0];
+    const std::uint32_t i = tin.findPointIndexFromPoint(tri, moved);
+    const std::uint32_t j = tin.triangleRecord(tri)->m_points[(i + 1) % 3];
+    const std::uint32_t h = tin.triangleRecord(tri)->m_points[(i + 2) % 3];
+    tin.setEdgeLockedFlagBothSides(tri, (i + 1) % 3, true);
+    const KoGePoint3d pi = tin.getPoint3d(moved), pj = tin.getPoint3d(j), ph = tin.getPoint3d(h);
+    ASSERT_NE(pj.z, ph.z) << "the edge must slope to tell plan from space";
+    const VelkTinKeptFeatures kept = keptFeatures(tin);
+
+    VelkDebuggerCapture capture;
+    ASSERT_TRUE(VelkSurfaceTinTopologyResolver(handle.get()).resolve(true));
+    EXPECT_EQ(findLostFeatures(tin, kept), "");
+    const std::vector<std::uint32_t> at = liveVerticesAt(tin, pi);
+    ASSERT_EQ(at.size(), 1u);
+    // The foot point in plan, its elevation on the edge's line.
+    const KoGePoint3d q = tin.getPoint3d(at[0]);
+    const double dx = ph.x - pj.x, dy = ph.y - pj.y;
+    const double f = ((pi.x - pj.x) * dx + (pi.y - pj.y) * dy) / (dx * dx + dy * dy);
+    EXPECT_NEAR(q.x, pj.x + f * dx, 1e-9);
+    EXPECT_NEAR(q.y, pj.y + f * dy, 1e-9);
+    EXPECT_NEAR(q.z, pj.z + f * (ph.z - pj.z), 1e-9);
+    // The lock runs on both halves of the split edge.
+    const std::uint32_t nj = liveVerticesAt(tin, pj).at(0), nh = liveVerticesAt(tin, ph).at(0);
+    for (const std::uint32_t end : {nj, nh}) {
+        std::uint32_t half = kNoIndex;
+        VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge = VelkSurfaceTin::kNoTriangleEdge;
+        ASSERT_TRUE(tin.findConnectingEdge(at[0], end, &half, &edge));
+        EXPECT_TRUE(tin.getEdgeLockedFlag(half, edge));
+    }
+    EXPECT_FALSE(tin.findConnectingEdge(nj, nh, nullptr, nullptr));
+}
+
+TEST(TinNonCcwResolver, AWhollyHiddenRegionIsRefilledHidden)
+{
+    const auto handle = makeSquareTerrainHandle(200, 5);
+    VelkSurfaceTinImp& tin = handle->live();
+    const auto near = [&](std::uint32_t tri, double radius) {
+        const KoGePoint3d c = tin.getCentroid(tri);
+        return std::hypot(c.x - 50, c.y - 50) < radius;
+    };
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri)
+        if (tin.isInNetwork(tri) && near(tri, 30)) tin.setDeletedFlag(tri, true);
+    ASSERT_FALSE(flipOneTriangle(tin, 50, 50).empty());
+    VelkDebuggerCapture capture;
+    ASSERT_TRUE(VelkSurfaceTinTopologyResolver(handle.get()).resolve(true));
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri)
+        if (tin.isInNetwork(tri) && near(tri, 20)) {
+            EXPECT_TRUE(tin.getDeletedFlag(tri)) << "triangle " << tri;
+        }
+}
+
+std::vector<unsigned char> streamOf(VelkSurfaceTinImp& tin)
+{
+    VelkTinMemoryStream out;
+    EXPECT_TRUE(tin.writeTin(VelkTinMemoryStream::writeUInt, VelkTinMemoryStream::writeBytes, &out));
+    return out.bytes;
+}
+
+// A triangle around point that has none of the triangle tri's other vertices, and the point's
+// position in it.
+std::pair<std::uint32_t, std::uint32_t> starTriangleAwayFrom(VelkSurfaceTinImp& tin, std::uint32_t point,
+                                                             std::uint32_t tri)
+{
+    std::vector<std::uint32_t> star;
+    tin.findTrianglesAtPoint(point, star);
+    for (const std::uint32_t t : star) {
+        const auto& v = tin.triangleRecord(t)->m_points;
+        const auto& w = tin.triangleRecord(tri)->m_points;
+        if (std::count_if(v, v + 3, [&](std::uint32_t p) { return std::find(w, w + 3, p) != w + 3; }) == 1)
+            return {t, tin.findPointIndexFromPoint(t, point)};
+    }
+    return {kNoIndex, 3};
+}
+
+// Links that no longer close a star, which a repair without a check first walks into: every turn
+// ends within the triangle count, and the repair fails with the TIN as it was.
+TEST(TinNonCcwResolver, BrokenStarsFailTheRepair)
+{
+    struct Case {
+        const char* name;
+        void (*breakStar)(VelkSurfaceTinImp&, std::uint32_t tri);
+    };
+    const Case cases[] = {
+        {"two triangles around a vertex name each other for ever",
+         [](VelkSurfaceTinImp& tin, std::uint32_t tri) {
+             const std::uint32_t v = tin.triangleRecord(tri)->m_points[0];
+             const auto [t, k] = starTriangleAwayFrom(tin, v, tri);
+             const std::uint32_t next = tin.nextTriangleAtPoint(v, t, VelkSurfaceTin::kCounterClockwise);
+             const std::uint32_t kn = tin.findPointIndexFromPoint(next, v);
+             tin.triangleRecord(next)->m_neighbors[(kn + 2) % 3] = t;
+         }},
+        {"a clockwise turn around a locked vertex leaves its star",
+         [](VelkSurfaceTinImp& tin, std::uint32_t tri) {
+             const std::uint32_t v = tin.triangleRecord(tri)->m_points[0];
+             const auto [t, k] = starTriangleAwayFrom(tin, v, tri);
+             tin.setEdgeLockedFlagBothSides(t, (k + 2) % 3, true);
+             const std::uint32_t w = tin.triangleRecord(tri)->m_points[1];
+             const auto away = starTriangleAwayFrom(tin, w, tri);
+             ASSERT_EQ(tin.findPointIndexFromPoint(away.first, v), 3u);
+             tin.triangleRecord(t)->m_neighbors[k] = away.first;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto handle = makeSquareTerrainHandle(200, 5);
+        VelkSurfaceTinImp& tin = handle->live();
+        const std::vector<std::uint32_t> folded = flipOneTriangle(tin, 50, 50);
+        ASSERT_EQ(folded.size(), 1u);
+        c.breakStar(tin, folded[0]);
+        const std::vector<unsigned char> before = streamOf(tin);
+        EXPECT_FALSE(VelkSurfaceTinTopologyResolver(handle.get()).resolve(false));
+        EXPECT_EQ(streamOf(tin), before);
     }
 }
 
