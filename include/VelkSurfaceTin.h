@@ -168,6 +168,16 @@ public:
                                                               VelkSurfaceTinTriangleEdge edge, bool makeVisible,
                                                               bool legalize);
 
+    // Breakline edges between two points of the network, locked with lock. A segment that meets a
+    // vertex or a locked edge goes in only when the option word says how crossings get their
+    // elevation (0x100, 0x200, 0x400); newPoints (optional) then receives the crossing points in order.
+    // kOk, or kFailed (also for an index without a record); what was inserted before a failure stays.
+    VelkSurfaceStatus::Status insertBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock,
+                                                  std::vector<std::uint32_t>* newPoints);
+    // For a segment that crosses only unlocked edges: kFailed, the surface unchanged, when it meets a
+    // vertex or a locked edge, leaves the network, or an index names no record.
+    VelkSurfaceStatus::Status insertSimpleBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock);
+
     // Editing.
     // Sets the point's z (relative: moves it by z) and keeps the z range in step; the triangles
     // are not re-legalised. kOk, or kInvalidPoint for an index without a record.

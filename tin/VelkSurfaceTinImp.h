@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "VelkSurface.h"
@@ -622,6 +624,9 @@ public:
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);
     void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
+    // Opens both records of every edge the loop runs along twice (once from each side), so that the
+    // fill matches them among its new triangles; false when a touching pair has no first record.
+    bool splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop);
     // The Delaunay refill of a point's star, the same for the same loop: false for fewer than three
     // records, a repeated point or no record left.
     bool retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
@@ -632,6 +637,30 @@ public:
     void updateExtremePoints(std::uint32_t extremes[5], std::uint32_t point);
     // False when a corner could not be closed.
     bool recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck);
+
+    // Breakline edges between two points of the network, locked with lock. insertBreaklineEdge walks
+    // the segment: the host may veto crossings of locked edges and vertices; with none of the option
+    // bits 0x700 set a segment that meets one is left out (kOk), otherwise a point goes in at each
+    // crossed locked edge (newPoints, optional, receives the crossing points in order). kOk or
+    // kFailed; what was inserted before a failure stays.
+    VelkSurfaceStatus::Status insertBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock,
+                                                  std::vector<std::uint32_t>* newPoints, bool makeVisible,
+                                                  bool visibilityBorders,
+                                                  VelkSurfaceFindPointsAlongLineCallback* walkCallback,
+                                                  bool checkUnderInsertion);
+    // For a segment that crosses only unlocked edges: kFailed, nothing changed, when it meets a
+    // vertex or a locked edge or leaves the network.
+    VelkSurfaceStatus::Status insertSimpleBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock);
+    // Replaces the crossed triangles by ear-clipped fills of the two chains (each seen from
+    // outside, left and right looking from `from`) and links them across the new edge. False,
+    // nothing changed, when a chain cannot be clipped; false after the change only when the new
+    // edge is missing from a fill.
+    bool retriangulateAlongBreaklineEdge(std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t>& crossed,
+                                         std::deque<VelkTinEdgeRecord>& left, std::deque<VelkTinEdgeRecord>& right,
+                                         bool lock);
+    // The rim record of edge k of tri as seen from outside (the neighbour's half-edge, or an open
+    // record when there is none), at the back or the front of the chain.
+    void appendChainEdge(std::uint32_t tri, std::uint32_t edge, std::deque<VelkTinEdgeRecord>& chain, bool atBack);
 
     // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
     // the points change and rebuilt on next use, once, by whichever reader comes first.
@@ -869,6 +898,10 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    // Breakline edges whose insertion is under way (a recursive insertion through a vertex); never
+    // copied, empty between top-level calls.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> m_edgesUnderInsertion;
+
     // Last: walks without a hint read it once, while insertion reads the fields above all the time.
     VelkTinStartIndexCache m_startIndex;
     VelkOwnedMutex m_lowerLeftTreeMutex;

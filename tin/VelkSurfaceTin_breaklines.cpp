@@ -1,0 +1,15 @@
+#include "VelkSurfaceTin.h"
+#include "tin/VelkSurfaceTinImp.h"
+
+VelkSurfaceStatus::Status VelkSurfaceTin::insertBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock,
+                                                              std::vector<std::uint32_t>* newPoints)
+{
+    if (!isPointIndex(p1) || !isPointIndex(p2)) return VelkSurfaceStatus::kFailed;
+    return m_imp->insertBreaklineEdge(p1, p2, lock, newPoints, true, false, nullptr, false);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::insertSimpleBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock)
+{
+    if (!isPointIndex(p1) || !isPointIndex(p2)) return VelkSurfaceStatus::kFailed;
+    return m_imp->insertSimpleBreaklineEdge(p1, p2, lock);
+}
