@@ -107,16 +107,12 @@ protected:
     // One point at the position with the type, visibility taken from the triangle it lands in;
     // kNoIndex when it got no index.
     std::uint32_t reinsertPoint(const KoGePoint3d& position, std::uint32_t type);
-    // Locks from the current point a to b with a direct edge: false when the edge does not come
-    // out as one locked edge. simple uses the direct walk that crosses only plain edges.
-    bool insertLockedEdge(std::uint32_t a, std::uint32_t b, bool simple);
-    // Inserts every locked edge of the cut (skipping those in except) between the new indices of
-    // its ends, each pushed on expectedLocks; false when one does not come back as a locked edge.
-    bool reconnectLockedEdges(const RegionCut& cut, const std::set<PointPair>& except,
-                              std::vector<PointPair>& expectedLocks);
-    // Unlocks the rim edges locked for the repair, then checks that every rim edge is still in
-    // place and every locked edge expected of the repair is there: false otherwise.
-    bool finishRepair(const RegionCut& cut, const std::vector<PointPair>& expectedLocks);
+    // Releases the rim, then locks again every locked edge of the cut between the new indices of its
+    // ends (but those in except) and each owed edge between new points (by the walk that crosses
+    // only plain edges). False when a rim edge locked for the repair has gone, or when a lock does
+    // not come back as one edge locked on both sides: checked once all are in, since a later
+    // insertion could cut an earlier one.
+    bool restoreLocks(const RegionCut& cut, const std::vector<PointPair>& owed, const std::set<PointPair>& except);
     // The old point's new index (the point itself when it was not re-inserted).
     static std::uint32_t mapped(const RegionCut& cut, std::uint32_t point);
 
@@ -126,6 +122,11 @@ protected:
 private:
     void lockBoundaryEdges(RegionCut& cut);
     bool unlockBoundaryEdges(const RegionCut& cut);
+    // Inserts a-b as a locked breakline edge; false unless it comes out as one edge locked on both
+    // sides. simple uses the direct walk that crosses only plain edges.
+    bool insertLockedEdge(std::uint32_t a, std::uint32_t b, bool simple);
+    // The rim's own locks and every expected lock are there, each one edge locked on both sides.
+    bool locksAreInPlace(const RegionCut& cut, const std::vector<PointPair>& expected);
     // The inner points with positions and types, and every locked edge inside the rim: those at the
     // inner points (whose stars must lie closed inside the region) and the chords between rim
     // points. False when an inner point's star is open or leaves the region.

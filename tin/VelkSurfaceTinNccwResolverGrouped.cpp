@@ -12,9 +12,7 @@ bool VelkSurfaceTinNonCcwResolverImpGrouped::resolve()
         if (group.empty()) return false;
         RegionCut cut;
         if (!cutAndRefill(group, cut) || !reinsertInnerPoints(cut)) return false;
-        std::vector<PointPair> expectedLocks;
-        if (!reconnectLockedEdges(cut, {}, expectedLocks)) return false;
-        if (!finishRepair(cut, expectedLocks)) return false;
+        if (!restoreLocks(cut, {}, {})) return false;
     }
     return true;
 }

@@ -45,16 +45,9 @@ bool VelkSurfaceTinNonCcwResolverImpIsolated::resolveTriangle(std::uint32_t tri)
     if (!reinsertInnerPoints(cut)) return false;
     // The triangle's own edges come back as its points did; every other lock inside the rim is
     // reconnected to the new points.
-    std::vector<PointPair> expectedLocks;
-    for (const auto& [a, b] : owedLocks) {
-        if (a == b) continue;
-        if (!insertLockedEdge(a, b, true)) return false;
-        expectedLocks.push_back(pairOf(a, b));
-    }
     const std::set<PointPair> ownEdges{pairOf(m_points[0], m_points[1]), pairOf(m_points[1], m_points[2]),
                                        pairOf(m_points[2], m_points[0])};
-    if (!reconnectLockedEdges(cut, ownEdges, expectedLocks)) return false;
-    return finishRepair(cut, expectedLocks);
+    return restoreLocks(cut, owedLocks, ownEdges);
 }
 
 bool VelkSurfaceTinNonCcwResolverImpIsolated::reinsertTrianglePoints(std::vector<PointPair>& owedLocks)

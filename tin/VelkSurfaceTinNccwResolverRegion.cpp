@@ -137,48 +137,48 @@ bool VelkSurfaceTinNonCcwResolverImp::reinsertInnerPoints(RegionCut& cut)
 
 bool VelkSurfaceTinNonCcwResolverImp::insertLockedEdge(std::uint32_t a, std::uint32_t b, bool simple)
 {
-    (void)simple;
+    // Not made visible: the triangles along the edge keep their state. A segment that meets a
+    // vertex or a locked edge comes back as no edge (or as pieces), which fails the repair.
+    const VelkSurfaceStatus::Status st =
+        simple ? m_tin->insertSimpleBreaklineEdge(a, b, true)
+               : m_tin->insertBreaklineEdge(a, b, true, nullptr, false, false, nullptr, false);
     std::uint32_t tri = kNoIndex;
     VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge = VelkSurfaceTin::kNoTriangleEdge;
-    // TODO(#13): insert the edge as a breakline once breakline insertion lands; until then only an
-    // edge that is already there can be locked.
-    if (!m_tin->findConnectingEdge(a, b, &tri, &edge)) return false;
-    m_tin->setEdgeLockedFlagBothSides(tri, edge, true);
-    return isEdgeLockedBothSides(*m_tin, tri, edge);
+    return st == VelkSurfaceStatus::kOk && m_tin->findConnectingEdge(a, b, &tri, &edge) &&
+           isEdgeLockedBothSides(*m_tin, tri, edge);
 }
 
-bool VelkSurfaceTinNonCcwResolverImp::reconnectLockedEdges(const RegionCut& cut, const std::set<PointPair>& except,
-                                                           std::vector<PointPair>& expectedLocks)
+bool VelkSurfaceTinNonCcwResolverImp::restoreLocks(const RegionCut& cut, const std::vector<PointPair>& owed,
+                                                   const std::set<PointPair>& except)
 {
-    std::set<PointPair> inserted;
-    for (const PointPair& edge : cut.lockedEdges) {
-        if (except.count(edge)) continue;
-        const std::uint32_t a = mapped(cut, edge.first), b = mapped(cut, edge.second);
-        // Points merged into one take no edge.
-        if (a == b || !inserted.insert(pairOf(a, b)).second) continue;
-        if (!insertLockedEdge(a, b, false)) return false;
-        expectedLocks.push_back(pairOf(a, b));
-    }
-    return true;
-}
-
-bool VelkSurfaceTinNonCcwResolverImp::finishRepair(const RegionCut& cut, const std::vector<PointPair>& expectedLocks)
-{
+    // With every point back the rim need not hold the insertions in any more; a lock may cross it.
     if (!unlockBoundaryEdges(cut)) return false;
-    // The rim as it was, each edge with its own lock; then every lock the repair put back.
-    for (const VelkTinEdgeRecord& rec : cut.rim) {
+    std::vector<PointPair> expected;
+    std::set<PointPair> inserted;
+    const auto restore = [&](std::uint32_t a, std::uint32_t b, bool simple) {
+        // Points merged into one take no edge.
+        if (a == b || !inserted.insert(pairOf(a, b)).second) return true;
+        expected.push_back(pairOf(a, b));
+        return insertLockedEdge(a, b, simple);
+    };
+    for (const auto& [a, b] : owed)
+        if (!restore(a, b, true)) return false;
+    for (const PointPair& edge : cut.lockedEdges)
+        if (!except.count(edge) && !restore(mapped(cut, edge.first), mapped(cut, edge.second), false)) return false;
+    return locksAreInPlace(cut, expected);
+}
+
+bool VelkSurfaceTinNonCcwResolverImp::locksAreInPlace(const RegionCut& cut, const std::vector<PointPair>& expected)
+{
+    const auto lockedEdgeJoins = [&](std::uint32_t a, std::uint32_t b) {
         std::uint32_t tri = kNoIndex;
         VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge = VelkSurfaceTin::kNoTriangleEdge;
-        if (!m_tin->findConnectingEdge(rec.start, rec.end, &tri, &edge)) return false;
-        if (rec.locked && !isEdgeLockedBothSides(*m_tin, tri, edge)) return false;
-    }
-    for (const PointPair& pair : expectedLocks) {
-        std::uint32_t tri = kNoIndex;
-        VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge = VelkSurfaceTin::kNoTriangleEdge;
-        if (!m_tin->findConnectingEdge(pair.first, pair.second, &tri, &edge) &&
-            !m_tin->findConnectingEdge(pair.second, pair.first, &tri, &edge))
-            return false;
-        if (!isEdgeLockedBothSides(*m_tin, tri, edge)) return false;
-    }
+        return (m_tin->findConnectingEdge(a, b, &tri, &edge) || m_tin->findConnectingEdge(b, a, &tri, &edge)) &&
+               isEdgeLockedBothSides(*m_tin, tri, edge);
+    };
+    for (const VelkTinEdgeRecord& rec : cut.rim)
+        if (rec.locked && !lockedEdgeJoins(rec.start, rec.end)) return false;
+    for (const PointPair& pair : expected)
+        if (!lockedEdgeJoins(pair.first, pair.second)) return false;
     return true;
 }

@@ -142,7 +142,7 @@ std::vector<std::uint32_t> foldedTrianglesBruteForce(VelkSurfaceTinImp& tin)
     return folded;
 }
 
-std::vector<std::uint32_t> flipOneTriangle(VelkSurfaceTinImp& tin, double x, double y)
+std::vector<std::uint32_t> flipOneTriangle(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t* moved)
 {
     for (const std::uint32_t tri : interiorTrianglesNear(tin, x, y))
         for (std::uint32_t k = 0; k < 3; ++k) {
@@ -152,9 +152,11 @@ std::vector<std::uint32_t> flipOneTriangle(VelkSurfaceTinImp& tin, double x, dou
             const KoGePoint3d m((p[(k + 1) % 3].x + p[(k + 2) % 3].x) / 2, (p[(k + 1) % 3].y + p[(k + 2) % 3].y) / 2,
                                 v.z);
             const KoGePoint3d to(m.x + (m.x - v.x) * 0.2, m.y + (m.y - v.y) * 0.2, v.z);
-            auto folded = tryMove(tin, tin.triangleRecord(tri)->m_points[k], to,
-                                  [&](const auto& f) { return onlyTriangle(f, tri); });
-            if (!folded.empty()) return folded;
+            const std::uint32_t point = tin.triangleRecord(tri)->m_points[k];
+            auto folded = tryMove(tin, point, to, [&](const auto& f) { return onlyTriangle(f, tri); });
+            if (folded.empty()) continue;
+            if (moved) *moved = point;
+            return folded;
         }
     return {};
 }
@@ -195,7 +197,7 @@ std::vector<std::uint32_t> makeCoincidentVertices(VelkSurfaceTinImp& tin, double
     return foldedTrianglesBruteForce(tin);
 }
 
-std::vector<std::uint32_t> foldGroup(VelkSurfaceTinImp& tin, double x, double y)
+std::vector<std::uint32_t> foldGroup(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t* moved)
 {
     for (const std::uint32_t tri : interiorTrianglesNear(tin, x, y)) {
         const std::uint32_t v = tin.triangleRecord(tri)->m_points[0];
@@ -206,7 +208,9 @@ std::vector<std::uint32_t> foldGroup(VelkSurfaceTinImp& tin, double x, double y)
             return f.size() >= 3 &&
                    std::none_of(f.begin(), f.end(), [&](std::uint32_t t) { return tin.triangleHasRangePoint(t); });
         });
-        if (!folded.empty()) return folded;
+        if (folded.empty()) continue;
+        if (moved) *moved = v;
+        return folded;
     }
     return {};
 }
@@ -259,6 +263,22 @@ std::vector<std::uint32_t> foldBesideRange(VelkSurfaceTinImp& tin)
             if (!folded.empty()) return folded;
         }
     return {};
+}
+
+int lockEdgesWhere(VelkSurfaceTinImp& tin, const std::function<bool(std::uint32_t a, std::uint32_t b)>& chosen)
+{
+    int locked = 0;
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        if (!tin.isInNetwork(tri) || tin.triangleHasRangePoint(tri)) continue;
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            std::uint32_t a = kNoIndex, b = kNoIndex;
+            tin.endPointsOfEdge(tri, e, a, b);
+            if (tin.getEdgeLockedFlag(tri, e) || !chosen(a, b)) continue;
+            tin.setEdgeLockedFlagBothSides(tri, e, true);
+            ++locked;
+        }
+    }
+    return locked;
 }
 
 VelkTinKeptFeatures keptFeatures(VelkSurfaceTinImp& tin)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,8 +24,8 @@ std::unique_ptr<VelkTinHandleProbe> makeSquareTerrainHandle(int count, unsigned 
 std::vector<std::uint32_t> foldedTrianglesBruteForce(VelkSurfaceTinImp& tin);
 
 // A vertex of an interior triangle near (x, y) moved a fifth beyond the middle of its opposite
-// edge: that triangle alone folds.
-std::vector<std::uint32_t> flipOneTriangle(VelkSurfaceTinImp& tin, double x, double y);
+// edge: that triangle alone folds. moved (optional) receives the vertex.
+std::vector<std::uint32_t> flipOneTriangle(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t* moved = nullptr);
 // A sliver: a vertex of an interior triangle near (x, y) moved to `beyond` across the line of its
 // opposite edge, next to the foot point; that triangle alone folds. moved receives the vertex.
 std::vector<std::uint32_t> makeSliver(VelkSurfaceTinImp& tin, double x, double y, double beyond, std::uint32_t* moved);
@@ -33,8 +34,8 @@ std::vector<std::uint32_t> makeSliver(VelkSurfaceTinImp& tin, double x, double y
 std::vector<std::uint32_t> makeCoincidentVertices(VelkSurfaceTinImp& tin, double x, double y, int count,
                                                   std::uint32_t* tri);
 // An interior vertex near (x, y) moved a third of the way beyond one of its neighbours: several
-// triangles in a row fold, none near the range.
-std::vector<std::uint32_t> foldGroup(VelkSurfaceTinImp& tin, double x, double y);
+// triangles in a row fold, none near the range. moved (optional) receives the vertex.
+std::vector<std::uint32_t> foldGroup(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t* moved = nullptr);
 // A point next to the bottom side moved a third of the way beyond its neighbour on the side:
 // triangles fold both at the hull and away from it.
 std::vector<std::uint32_t> foldGroupAtHull(VelkSurfaceTinImp& tin);
@@ -43,6 +44,10 @@ std::vector<std::uint32_t> foldExteriorFan(VelkSurfaceTinImp& tin);
 // A point on the bottom side moved inward until one triangle folds, and nothing else: a visible
 // data triangle at the hull.
 std::vector<std::uint32_t> foldBesideRange(VelkSurfaceTinImp& tin);
+
+// Locks, on both sides, every edge between two data points that chosen takes (by its end points);
+// the number of edges locked.
+int lockEdgesWhere(VelkSurfaceTinImp& tin, const std::function<bool(std::uint32_t a, std::uint32_t b)>& chosen);
 
 // What a repair must keep: the positions of the live network points (range points aside) and
 // every locked edge by the positions of its ends.

@@ -296,13 +296,6 @@ TEST(TinNonCcwResolver, AWhollyHiddenRegionIsRefilledHidden)
         }
 }
 
-std::vector<unsigned char> streamOf(VelkSurfaceTinImp& tin)
-{
-    VelkTinMemoryStream out;
-    EXPECT_TRUE(tin.writeTin(VelkTinMemoryStream::writeUInt, VelkTinMemoryStream::writeBytes, &out));
-    return out.bytes;
-}
-
 // A triangle around point that has none of the triangle tri's other vertices, and the point's
 // position in it.
 std::pair<std::uint32_t, std::uint32_t> starTriangleAwayFrom(VelkSurfaceTinImp& tin, std::uint32_t point,
@@ -317,6 +310,47 @@ std::pair<std::uint32_t, std::uint32_t> starTriangleAwayFrom(VelkSurfaceTinImp& 
             return {t, tin.findPointIndexFromPoint(t, point)};
     }
     return {kNoIndex, 3};
+}
+
+// A triangle near the centre whose vertex 0 has moved 25 units in x, far beyond its star, after one
+// of its edges was locked and a wall of locked edges was laid across the way (every edge across the
+// line 12 units on): the lock's segment from the new position crosses it, so it cannot come back.
+TEST(TinNonCcwResolver, ALockThatCannotComeBackFailsTheRepair)
+{
+    struct Case {
+        const char* name;
+        // The locked edge, by the triangle's vertices: 0-1 is its own, 0-x one to its surroundings.
+        bool ownEdge;
+    };
+    const Case cases[] = {{"the triangle's own edge", true}, {"an edge to its surroundings", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto handle = makeSquareTerrainHandle(200, 5);
+        VelkSurfaceTinImp& tin = handle->live();
+        const std::uint32_t tri = findVisibleTriangleBruteForce(tin, 50, 50);
+        const std::uint32_t v = tin.triangleRecord(tri)->m_points[0];
+        if (c.ownEdge) {
+            tin.setEdgeLockedFlagBothSides(tri, 0, true);
+        } else {
+            const auto [t, k] = starTriangleAwayFrom(tin, v, tri);
+            tin.setEdgeLockedFlagBothSides(t, k, true);
+        }
+        const KoGePoint3d p = tin.getPoint3d(v);
+        const auto acrossTheWay = [&](std::uint32_t a, std::uint32_t b) {
+            const KoGePoint3d qa = tin.getPoint3d(a), qb = tin.getPoint3d(b);
+            return (qa.x < p.x + 12) != (qb.x < p.x + 12) && std::fabs(qa.y - p.y) < 15 && std::fabs(qb.y - p.y) < 15;
+        };
+        ASSERT_GT(lockEdgesWhere(tin, acrossTheWay), 2);
+        tin.setCoordinates(v, p.x + 25, p.y, p.z);
+        EXPECT_FALSE(Resolver::create(0, &tin, {tri}, nullptr)->resolve());
+    }
+}
+
+std::vector<unsigned char> streamOf(VelkSurfaceTinImp& tin)
+{
+    VelkTinMemoryStream out;
+    EXPECT_TRUE(tin.writeTin(VelkTinMemoryStream::writeUInt, VelkTinMemoryStream::writeBytes, &out));
+    return out.bytes;
 }
 
 // Links that no longer close a star, which a repair without a check first walks into: every turn

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <utility>
 
@@ -146,6 +147,22 @@ TEST(TinTopologyResolver, AFailedRepairLeavesTheTinAsItWas)
              ASSERT_FALSE(foldBesideRange(t).empty());
          }},
         {"a group reaching the range", [](VelkSurfaceTinImp& t) { ASSERT_FALSE(foldGroupAtHull(t).empty()); }},
+        // Cut out, refilled and given its points back before the lock fails.
+        {"a lock that cannot come back",
+         [](VelkSurfaceTinImp& t) {
+             const std::uint32_t tri = findVisibleTriangleBruteForce(t, 50, 50);
+             const std::uint32_t v = t.triangleRecord(tri)->m_points[0];
+             t.setEdgeLockedFlagBothSides(tri, 0, true);
+             const KoGePoint3d p = t.getPoint3d(v);
+             ASSERT_GT(lockEdgesWhere(t,
+                                      [&](std::uint32_t a, std::uint32_t b) {
+                                          const KoGePoint3d qa = t.getPoint3d(a), qb = t.getPoint3d(b);
+                                          return (qa.x < p.x + 12) != (qb.x < p.x + 12) && std::fabs(qa.y - p.y) < 15 &&
+                                                 std::fabs(qb.y - p.y) < 15;
+                                      }),
+                       2);
+             t.setCoordinates(v, p.x + 25, p.y, p.z);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,5 +174,41 @@ TEST(TinTopologyResolver, AFailedRepairLeavesTheTinAsItWas)
             EXPECT_FALSE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(checkFirst));
             EXPECT_EQ(streamOf(tin->live()), before);
         }
+    }
+}
+
+TEST(TinTopologyResolver, RepairsKeepEveryLockedEdge)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> (*damage)(VelkSurfaceTinImp&, std::uint32_t* moved);
+    };
+    // Every edge around the damage is locked but those of the moved vertex, whose new position
+    // would make them cross: locks inside the cut region (between inner points, from inner points
+    // to its rim, chords between rim points), on the rim and beyond it.
+    const Case cases[] = {
+        {"a flipped triangle", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return flipOneTriangle(t, 50, 50, m); }},
+        {"a sliver", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return makeSliver(t, 50, 50, 1e-6, m); }},
+        {"a folded group", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return foldGroup(t, 50, 50, m); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tin = makeSquareTerrainHandle(200, 5);
+        VelkSurfaceTinImp& live = tin->live();
+        std::uint32_t moved = kNoIndex;
+        ASSERT_FALSE(c.damage(live, &moved).empty());
+        const auto nearTheDamage = [&](std::uint32_t a, std::uint32_t b) {
+            const auto near = [&](std::uint32_t p) {
+                const KoGePoint3d q = live.getPoint3d(p);
+                return p != moved && std::hypot(q.x - 50, q.y - 50) <= 25;
+            };
+            return near(a) && near(b);
+        };
+        ASSERT_GT(lockEdgesWhere(live, nearTheDamage), 50);
+        const VelkTinKeptFeatures kept = keptFeatures(live);
+        VelkDebuggerCapture capture;
+        EXPECT_TRUE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(true));
+        EXPECT_EQ(checkTinTopology(live), "");
+        EXPECT_EQ(findLostFeatures(live, kept), "");
     }
 }
