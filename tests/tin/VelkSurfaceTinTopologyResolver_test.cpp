@@ -87,6 +87,24 @@ const DamageCase kRepairableDamage[] = {
     {"two coincident vertices", [](VelkSurfaceTinImp& t) { return makeCoincidentVertices(t, 60, 40, 2, nullptr); }},
     {"a folded group", [](VelkSurfaceTinImp& t) { return foldGroup(t, 50, 50); }},
     {"a clockwise exterior fan", foldExteriorFan},
+    {"two flipped triangles apart",
+     [](VelkSurfaceTinImp& t) {
+         std::vector<std::uint32_t> folded = flipOneTriangle(t, 30, 30);
+         const std::vector<std::uint32_t> second = flipOneTriangle(t, 70, 70);
+         folded.insert(folded.end(), second.begin(), second.end());
+         return second.empty() ? second : folded;
+     }},
+    {"a flipped triangle, a folded group and an exterior fan",
+     [](VelkSurfaceTinImp& t) {
+         const std::vector<std::uint32_t> parts[] = {flipOneTriangle(t, 30, 70), foldGroup(t, 70, 30, nullptr),
+                                                     foldExteriorFan(t)};
+         std::vector<std::uint32_t> folded;
+         for (const auto& part : parts) {
+             if (part.empty()) return part;
+             folded.insert(folded.end(), part.begin(), part.end());
+         }
+         return folded;
+     }},
 };
 
 } // namespace
@@ -211,4 +229,36 @@ TEST(TinTopologyResolver, RepairsKeepEveryLockedEdge)
         EXPECT_EQ(checkTinTopology(live), "");
         EXPECT_EQ(findLostFeatures(live, kept), "");
     }
+}
+
+// Random folds with random locks about: each repair either succeeds, keeping every point and lock in
+// a valid TIN, or fails with the TIN's stream unchanged.
+TEST(TinTopologyResolver, RandomFoldsAreRepairedOrLeftAsTheyWere)
+{
+    int repaired = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        const auto tin = makeSquareTerrainHandle(150, seed);
+        VelkSurfaceTinImp& live = tin->live();
+        std::uniform_real_distribution<double> at(15.0, 85.0), unit(0.0, 1.0);
+        const std::uint32_t tri = findVisibleTriangleBruteForce(live, at(rng), at(rng));
+        const std::uint32_t v = live.triangleRecord(tri)->m_points[rng() % 3];
+        lockEdgesWhere(live, [&](std::uint32_t a, std::uint32_t b) { return a != v && b != v && unit(rng) < 0.2; });
+        const KoGePoint3d p = live.getPoint3d(v);
+        const double angle = 6.283185307179586 * unit(rng), distance = 3.0 + 12.0 * unit(rng);
+        live.setCoordinates(v, p.x + distance * std::cos(angle), p.y + distance * std::sin(angle), p.z);
+        if (foldedTrianglesBruteForce(live).empty()) continue;
+        const VelkTinKeptFeatures kept = keptFeatures(live);
+        const std::vector<unsigned char> before = streamOf(live);
+        VelkDebuggerCapture capture;
+        if (VelkSurfaceTinTopologyResolver(tin.get()).resolve(true)) {
+            ++repaired;
+            EXPECT_EQ(checkTinTopology(live), "");
+            EXPECT_EQ(findLostFeatures(live, kept), "");
+        } else {
+            EXPECT_EQ(streamOf(live), before);
+        }
+    }
+    EXPECT_GE(repaired, 20);
 }
