@@ -715,9 +715,6 @@ public:
     // seen from the visible side, in discovery order; visited receives the flooded triangles.
     void collectOuterBorderEdges(std::deque<VelkTinEdgeRecord>& out, VelkBitArray& visited);
     void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
-    // Opens both records of every edge the loop runs along twice (once from each side), so that the
-    // fill matches them among its new triangles; false when a touching pair has no first record.
-    bool splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop);
     // The Delaunay refill of a point's star, the same for the same loop: false for fewer than three
     // records, a repeated point or no record left.
     bool retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
