@@ -98,14 +98,20 @@ bool VelkSurfaceTinNonCcwResolverImp::cutAndRefill(const std::vector<std::uint32
     if (!collectRegionBoundary(cut.loop, region, cut.enlarged)) return false;
     cut.rim.assign(cut.loop.begin(), cut.loop.end());
     lockBoundaryEdges(cut);
+    // The fill is found before anything is removed: from the loop triangulated on its own, else
+    // from its ears.
     const std::vector<std::uint32_t> points = m_tin->edgeLoopToPointLoop(cut.loop);
-    std::vector<std::uint32_t> ears;
-    if (points.empty() || !m_tin->earClipPolygon(points, ears)) return false;
+    std::vector<std::uint32_t> fill;
+    const bool fromTriples = !points.empty() && m_tin->triangulateLoopInScratchTin(points, fill);
+    if (!fromTriples && (points.empty() || !m_tin->earClipPolygon(points, fill))) return false;
     if (!collectInnerPointsAndLocks(cut)) return false;
     bool allHidden = false;
     if (!m_tin->removeTriangles(cut.enlarged, &allHidden)) return false;
     // A region that was wholly hidden is refilled hidden.
-    if (!m_tin->buildTrianglesFromEars(cut.loop, ears, nullptr, nullptr, allHidden, true, nullptr)) return false;
+    const bool built = fromTriples
+                           ? m_tin->buildTrianglesFromTriples(cut.loop, fill, nullptr, nullptr, allHidden)
+                           : m_tin->buildTrianglesFromEars(cut.loop, fill, nullptr, nullptr, allHidden, true, nullptr);
+    if (!built) return false;
     // The inner points come back as new points; the old records leave the network.
     for (const std::uint32_t p : cut.innerPoints) {
         m_tin->setPointDeletedFlag(p, true);
