@@ -13,6 +13,7 @@
 
 class KoGeVector2d;
 class VelkLODManager;
+class VelkBreaklinesReader;
 class VelkPointReader;
 class VelkSurfaceTinImp;
 
@@ -168,6 +169,16 @@ public:
                                                               VelkSurfaceTinTriangleEdge edge, bool makeVisible,
                                                               bool legalize);
 
+    // Breaklines: each segment of the polyline, or of every polyline the reader gives, becomes a
+    // chain of edges (locked with lock); the vertices are added as points (-1e20 or a position
+    // that is not finite: no elevation, reported and skipped). With a data clip only the pieces
+    // inside it are loaded. kOk or the first failure; what was added before it stays.
+    VelkSurfaceStatus::Status addBreakline(const KoArray<KoGePoint3d>& points, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status addBreakline(VelkBreaklinesReader* reader, bool minimizeFlatFaces, bool lock);
+    // A polyline without elevations: points at the surface's elevation wherever it meets the
+    // visible surface, the pieces between them locked with lock. kNoOverlap when it misses the
+    // range box altogether.
+    VelkSurfaceStatus::Status insertNDBreakline(KoArray<KoGePoint3d>& points, bool lock);
     // Breakline edges between two points of the network, locked with lock. A segment that meets a
     // vertex or a locked edge goes in only when the option word says how crossings get their
     // elevation (0x100, 0x200, 0x400); newPoints (optional) then receives the crossing points in order.

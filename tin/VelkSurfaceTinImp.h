@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -46,6 +47,7 @@ struct VelkTinValidationCounts {
 class VelkSurfaceTinTriangleServices;
 class VelkBlockPool;
 class VelkPointReader;
+class VelkBreaklinesReader;
 class VelkTinEdgeTable;
 class VelkTinPolygonWalls;
 class VelkClip;
@@ -67,6 +69,17 @@ public:
 
 private:
     std::unordered_map<std::uint32_t, std::uint32_t> m_map;
+};
+
+// What the reader form of addBreakline hands to insertBreaklines: the plan extent of the stored
+// breakline points, the call's flags, whether the range grew, and the first stored record.
+struct VelkTinBreaklineLoadContext {
+    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest(), maxY = std::numeric_limits<double>::lowest();
+    bool lock = false;
+    bool minimizeFlatFaces = false;
+    bool rangeGrew = false;
+    std::uint32_t firstIndex = kNoIndex;
 };
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
@@ -707,14 +720,13 @@ public:
     // 0 done, 1 scratch triangulation failed (the loop untouched), 2 building failed. No Lawson pass.
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);
-    // Opens both records wherever the loop runs along one edge twice (each record's triangle beyond
-    // the other's edge), so that the new triangles on the two sides meet each other. False when a
-    // record's triangle lies beyond an earlier record without being that record's twin.
-    bool splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop);
     // The edges of the visible triangles that face the hidden exterior flooded from range point 0,
     // seen from the visible side, in discovery order; visited receives the flooded triangles.
     void collectOuterBorderEdges(std::deque<VelkTinEdgeRecord>& out, VelkBitArray& visited);
     void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
+    // Opens both records of every edge the loop runs along twice (once from each side), so that the
+    // fill matches them among its new triangles; false when a touching pair has no first record.
+    bool splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop);
     // The Delaunay refill of a point's star, the same for the same loop: false for fewer than three
     // records, a repeated point or no record left.
     bool retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
@@ -755,6 +767,22 @@ public:
     // The rim record of edge k of tri as seen from outside (the neighbour's half-edge, or an open
     // record when there is none), at the back or the front of the chain.
     void appendChainEdge(std::uint32_t tri, std::uint32_t edge, std::deque<VelkTinEdgeRecord>& chain, bool atBack);
+
+    // Breakline loading. The array form adds the polyline's points and joins each stored point to
+    // the next; the reader form stores every line's points first (first and last marked), then
+    // insertBreaklines triangulates them (in quadtree order above 10,000, duplicates merged there)
+    // and joins them. Points stored before a failure stay. With a data clip only the pieces inside
+    // it are loaded. kOk, or the first failure.
+    VelkSurfaceStatus::Status addBreakline(const KoArray<KoGePoint3d>& points, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status addBreakline(VelkBreaklinesReader* reader, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status insertBreaklines(VelkTinBreaklineLoadContext& context);
+    // A polyline without elevations: points of type 8 go in wherever it meets the visible surface
+    // (mode 2; mode 1 also on hidden triangles without a range point), at the surface's elevation,
+    // and with lock the pieces between them are locked. newPoints (optional) receives them in order.
+    // kNoOverlap only when no segment met the range box; otherwise kOk or the first failure, after
+    // which the remaining pieces are left alone.
+    VelkSurfaceStatus::Status insertNDBreakline(KoArray<KoGePoint3d>& points, int mode,
+                                                std::vector<std::uint32_t>* newPoints, bool useDataClip, bool lock);
 
     // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
     // the points change and rebuilt on next use, once, by whichever reader comes first.

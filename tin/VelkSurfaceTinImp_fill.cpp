@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -203,6 +204,32 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
         }
     }
     for (const std::uint32_t p : points) pointRecord(p)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+}
+
+bool VelkSurfaceTinImp::splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop)
+{
+    // A record whose own triangle lies across an earlier record's edge sees that edge's other side:
+    // the region runs along the edge twice, and both records become open ones.
+    std::unordered_set<std::uint32_t> across;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+        VelkTinEdgeRecord& rec = loop[k];
+        if (rec.triangle == kNoIndex) continue;
+        const std::uint32_t nb = getNeighborTriangleFromEdge(rec.triangle, rec.edge);
+        if (across.erase(rec.triangle) == 0) {
+            if (nb != kNoIndex) across.insert(nb);
+            continue;
+        }
+        std::size_t twin = 0;
+        while (twin < k && !(loop[twin].triangle == nb && nb != kNoIndex &&
+                             getNeighborTriangleFromEdge(nb, loop[twin].edge) == rec.triangle))
+            ++twin;
+        if (twin == k) return false;
+        for (VelkTinEdgeRecord* side : {&loop[twin], &rec}) {
+            side->triangle = kNoIndex;
+            side->edge = 3;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -1,6 +1,5 @@
-// Filling a loop from a triangulation of it made elsewhere (a scratch TIN of the loop alone), the
-// opening of a loop that runs along one edge twice, and the outer border of the visible surface.
-#include <memory>
+// Filling a loop from a triangulation of it made elsewhere (a scratch TIN of the loop alone), and
+// the outer border of the visible surface.
 #include <unordered_map>
 #include <utility>
 
@@ -90,36 +89,6 @@ int VelkSurfaceTinImp::fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& lo
     std::vector<std::uint32_t> triples;
     if (!triangulateLoopInScratchTin(edgeLoopToPointLoop(loop), triples)) return 1;
     return buildTrianglesFromTriples(loop, triples, nextTriangle, table, hideAll) ? 0 : 2;
-}
-
-bool VelkSurfaceTinImp::splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop)
-{
-    // Triangles beyond the edges of earlier records, with how many records they lie beyond.
-    std::unordered_map<std::uint32_t, std::uint32_t> beyond;
-    // Earlier records with a triangle, by their directed edge.
-    std::unordered_map<std::uint64_t, std::size_t> byEdge;
-    bool allOpened = true;
-    for (std::size_t k = 0; k < loop.size(); ++k) {
-        VelkTinEdgeRecord& rec = loop[k];
-        if (rec.triangle == kNoIndex) continue;
-        const std::uint32_t across = getNeighborTriangleFromEdge(rec.triangle, rec.edge);
-        const auto seen = beyond.find(rec.triangle);
-        if (seen == beyond.end()) {
-            if (across != kNoIndex) ++beyond[across];
-            byEdge.emplace(directedKey(rec.start, rec.end), k);
-            continue;
-        }
-        if (--seen->second == 0) beyond.erase(seen);
-        const auto twin = byEdge.find(directedKey(rec.end, rec.start));
-        if (twin == byEdge.end() || loop[twin->second].triangle != across) {
-            allOpened = false;
-            continue;
-        }
-        loop[twin->second] = VelkTinEdgeRecord::open(loop[twin->second].start, loop[twin->second].end);
-        rec = VelkTinEdgeRecord::open(rec.start, rec.end);
-        byEdge.erase(twin);
-    }
-    return allOpened;
 }
 
 void VelkSurfaceTinImp::collectOuterBorderEdges(std::deque<VelkTinEdgeRecord>& out, VelkBitArray& visited)

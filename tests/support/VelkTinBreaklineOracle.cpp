@@ -1,8 +1,9 @@
 #include "VelkTinBreaklineOracle.h"
 
+#include "VelkTinFixtures.h"
+
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace velktest {
 
@@ -45,34 +46,49 @@ std::set<std::array<double, 4>> lockedEdgeCoordinates(VelkSurfaceTinImp& tin)
     return out;
 }
 
-std::string findLockedChainFault(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b, double tolerance)
+LockedChainOracle::LockedChainOracle(VelkSurfaceTinImp& tin, double tolerance) : m_tin(tin), m_tolerance(tolerance)
+{
+    for (const auto& [p, q] : lockedEdges(tin)) {
+        m_graph[p].push_back(q);
+        m_graph[q].push_back(p);
+    }
+    for (const auto& [p, nbs] : m_graph) {
+        const KoGePoint3d at = tin.getPoint3d(p);
+        m_byX.push_back({at.x, at.y, p});
+    }
+    std::sort(m_byX.begin(), m_byX.end());
+}
+
+std::vector<std::uint32_t> LockedChainOracle::verticesNear(const KoGePoint3d& at) const
+{
+    std::vector<std::uint32_t> out;
+    auto it = std::lower_bound(m_byX.begin(), m_byX.end(), Vertex{at.x - m_tolerance, 0.0, 0});
+    for (; it != m_byX.end() && it->x <= at.x + m_tolerance; ++it)
+        if (std::fabs(it->y - at.y) <= m_tolerance) out.push_back(it->point);
+    return out;
+}
+
+std::string LockedChainOracle::faultOf(const KoGePoint3d& a, const KoGePoint3d& b) const
 {
     const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
     const auto along = [&](const KoGePoint3d& p) { return ((p.x - a.x) * dx + (p.y - a.y) * dy) / length; };
     const auto offLine = [&](const KoGePoint3d& p) { return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length; };
-    const auto near = [&](const KoGePoint3d& p, const KoGePoint3d& q) {
-        return std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance;
-    };
-    std::map<std::uint32_t, std::vector<std::uint32_t>> graph;
-    for (const auto& [p, q] : lockedEdges(tin)) {
-        graph[p].push_back(q);
-        graph[q].push_back(p);
-    }
-    // Start at the vertex at a; from each vertex step to a locked neighbour on the segment further
-    // along it, until the vertex at b.
-    std::vector<std::uint32_t> frontier;
-    for (const auto& [p, nbs] : graph)
-        if (near(tin.getPoint3d(p), a)) frontier.push_back(p);
+    // From a vertex at a, step to locked neighbours on the segment further along it, until b.
+    std::vector<std::uint32_t> frontier = verticesNear(a);
     if (frontier.empty()) return "no locked edge starts at the segment's start\n";
+    const std::vector<std::uint32_t> ends = verticesNear(b);
     std::set<std::uint32_t> seen(frontier.begin(), frontier.end());
     while (!frontier.empty()) {
         const std::uint32_t p = frontier.back();
         frontier.pop_back();
-        const KoGePoint3d pp = tin.getPoint3d(p);
-        if (near(pp, b)) return "";
-        for (const std::uint32_t q : graph[p]) {
-            const KoGePoint3d qq = tin.getPoint3d(q);
-            if (seen.count(q) || offLine(qq) > tolerance || along(qq) <= along(pp) || along(qq) > length + tolerance)
+        if (std::find(ends.begin(), ends.end(), p) != ends.end()) return "";
+        const KoGePoint3d pp = m_tin.getPoint3d(p);
+        const auto nbs = m_graph.find(p);
+        if (nbs == m_graph.end()) continue;
+        for (const std::uint32_t q : nbs->second) {
+            const KoGePoint3d qq = m_tin.getPoint3d(q);
+            if (seen.count(q) || offLine(qq) > m_tolerance || along(qq) <= along(pp) ||
+                along(qq) > length + m_tolerance)
                 continue;
             seen.insert(q);
             frontier.push_back(q);
@@ -112,6 +128,17 @@ std::uint32_t dataPointsInNetwork(VelkSurfaceTinImp& tin)
     for (std::uint32_t p = 0; p < tin.records().pointCount(); ++p)
         if (tin.ownerTriangle(p) != kNoIndex && !tin.isRangePoint(p)) ++count;
     return count;
+}
+
+std::string findBreaklineTinFaults(VelkSurfaceTinImp& tin)
+{
+    std::string faults = checkTinTopology(tin);
+    if (!tin.validate(nullptr)) faults += "the TIN does not validate\n";
+    lockedEdges(tin, &faults);
+    const std::uint32_t inUse = tin.getNumberOfTriangles(), expected = 2 * dataPointsInNetwork(tin) + 2;
+    if (inUse != expected)
+        faults += std::to_string(inUse) + " triangles in use, not " + std::to_string(expected) + "\n";
+    return faults;
 }
 
 } // namespace velktest

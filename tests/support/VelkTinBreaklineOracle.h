@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,9 +21,28 @@ std::set<std::pair<std::uint32_t, std::uint32_t>> lockedEdges(VelkSurfaceTinImp&
 // The same as coordinate pairs, for comparing TINs whose point numbers differ.
 std::set<std::array<double, 4>> lockedEdgeCoordinates(VelkSurfaceTinImp& tin);
 
-// Empty when a chain of locked edges runs from a to b (plan positions) with every vertex within
-// tolerance of the segment and each step further along it; otherwise what is missing.
-std::string findLockedChainFault(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b, double tolerance);
+// The locked edges of a TIN as a graph, read once, to ask of many segments whether each is a chain
+// of locked edges: one running from a to b (plan positions) with every vertex within tolerance of
+// the segment and each step further along it.
+class LockedChainOracle {
+public:
+    LockedChainOracle(VelkSurfaceTinImp& tin, double tolerance);
+    // Empty when the chain exists; otherwise what is missing.
+    std::string faultOf(const KoGePoint3d& a, const KoGePoint3d& b) const;
+
+private:
+    struct Vertex {
+        double x, y;
+        std::uint32_t point;
+        bool operator<(const Vertex& o) const { return x < o.x; }
+    };
+    std::vector<std::uint32_t> verticesNear(const KoGePoint3d& at) const;
+
+    VelkSurfaceTinImp& m_tin;
+    double m_tolerance;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> m_graph;
+    std::vector<Vertex> m_byX;
+};
 
 // The network's triangles as vertex triples starting at their smallest index.
 std::set<std::array<std::uint32_t, 3>> triangleTriples(VelkSurfaceTinImp& tin);
@@ -31,8 +51,10 @@ std::set<std::array<std::uint32_t, 3>> triangleTriples(VelkSurfaceTinImp& tin);
 bool segmentCrossesTriangle(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& p0, const KoGePoint3d& p1,
                             const KoGePoint3d& p2);
 
-// Points of the network that are not range points, and the in-use triangles a valid network of
-// them has (2 N + 2 with the four range points around them).
+// Points of the network that are not range points.
 std::uint32_t dataPointsInNetwork(VelkSurfaceTinImp& tin);
+// Empty when the network is sound after breakline work: its topology and validation, every locked
+// edge locked on both sides, and 2 N + 2 triangles in use for N data points inside the range points.
+std::string findBreaklineTinFaults(VelkSurfaceTinImp& tin);
 
 } // namespace velktest

@@ -30,12 +30,7 @@ bool isLocked(VelkSurfaceTinImp& tin, std::uint32_t a, std::uint32_t b)
 
 void expectSoundTin(VelkSurfaceTinImp& tin)
 {
-    EXPECT_EQ(checkTinTopology(tin), "");
-    EXPECT_TRUE(tin.validate(nullptr));
-    std::string faults;
-    velktest::lockedEdges(tin, &faults);
-    EXPECT_EQ(faults, "");
-    EXPECT_EQ(tin.getNumberOfTriangles(), 2 * velktest::dataPointsInNetwork(tin) + 2);
+    EXPECT_EQ(velktest::findBreaklineTinFaults(tin), "");
 }
 
 // The segment L-R runs through the vertex P and across the edge S-N (locked first):
@@ -269,9 +264,9 @@ TEST(VelkSurfaceTinImpBreakline, RandomSegmentsBecomeLockedChains)
                     << c[2].y << ")";
             segments.emplace_back(pa, pb);
         }
+        const velktest::LockedChainOracle chains(*tin, 3e-4);
         for (const auto& [a, b] : segments)
-            EXPECT_EQ(velktest::findLockedChainFault(*tin, a, b, 3e-4), "")
-                << a.x << " " << a.y << " - " << b.x << " " << b.y;
+            EXPECT_EQ(chains.faultOf(a, b), "") << a.x << " " << a.y << " - " << b.x << " " << b.y;
     }
 }
 

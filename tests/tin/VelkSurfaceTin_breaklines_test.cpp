@@ -3,16 +3,12 @@
 #include <vector>
 
 #include "VelkSurfaceTin.h"
+#include "support/VelkBreaklineFixtures.h"
 #include "support/VelkTinBuiltFixtures.h"
 
 namespace {
 
-KoArray<KoGePoint3d> asArray(const std::vector<KoGePoint3d>& points)
-{
-    KoArray<KoGePoint3d> out;
-    for (const KoGePoint3d& p : points) out.append(p);
-    return out;
-}
+using velktest::asArray;
 
 TEST(VelkSurfaceTinBreaklines, EdgeExportsCheckTheHostsIndices)
 {
