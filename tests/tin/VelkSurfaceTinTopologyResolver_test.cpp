@@ -200,14 +200,18 @@ TEST(TinTopologyResolver, RepairsKeepEveryLockedEdge)
     struct Case {
         const char* name;
         std::vector<std::uint32_t> (*damage)(VelkSurfaceTinImp&, std::uint32_t* moved);
+        double x, y;
     };
-    // Every edge around the damage is locked but those of the moved vertex, whose new position
-    // would make them cross: locks inside the cut region (between inner points, from inner points
-    // to its rim, chords between rim points), on the rim and beyond it.
+    // Every edge within 25 of the damage at (x, y) is locked but those of the moved vertex, whose
+    // new position would make them cross: locks inside the cut region (between inner points, from
+    // inner points to its rim, chords between rim points), on the rim and beyond it; for the
+    // exterior, the border of the data.
     const Case cases[] = {
-        {"a flipped triangle", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return flipOneTriangle(t, 50, 50, m); }},
-        {"a sliver", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return makeSliver(t, 50, 50, 1e-6, m); }},
-        {"a folded group", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return foldGroup(t, 50, 50, m); }},
+        {"a flipped triangle", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return flipOneTriangle(t, 50, 50, m); }, 50,
+         50},
+        {"a sliver", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return makeSliver(t, 50, 50, 1e-6, m); }, 50, 50},
+        {"a folded group", [](VelkSurfaceTinImp& t, std::uint32_t* m) { return foldGroup(t, 50, 50, m); }, 50, 50},
+        {"a clockwise exterior fan", [](VelkSurfaceTinImp& t, std::uint32_t*) { return foldExteriorFan(t); }, 50, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,11 +222,11 @@ TEST(TinTopologyResolver, RepairsKeepEveryLockedEdge)
         const auto nearTheDamage = [&](std::uint32_t a, std::uint32_t b) {
             const auto near = [&](std::uint32_t p) {
                 const KoGePoint3d q = live.getPoint3d(p);
-                return p != moved && std::hypot(q.x - 50, q.y - 50) <= 25;
+                return p != moved && std::hypot(q.x - c.x, q.y - c.y) <= 25;
             };
             return near(a) && near(b);
         };
-        ASSERT_GT(lockEdgesWhere(live, nearTheDamage), 50);
+        ASSERT_GT(lockEdgesWhere(live, nearTheDamage), 30);
         const VelkTinKeptFeatures kept = keptFeatures(live);
         VelkDebuggerCapture capture;
         EXPECT_TRUE(VelkSurfaceTinTopologyResolver(tin.get()).resolve(true));
