@@ -296,6 +296,36 @@ TEST(TinNonCcwResolver, AWhollyHiddenRegionIsRefilledHidden)
         }
 }
 
+// A point inside the neighbour across the flipped triangle's far edge, close to that edge, lies on
+// no triangle without a vertex of the flipped one: the isolated repair cuts it out with them and
+// must put it back too.
+TEST(TinNonCcwResolver, TheIsolatedRepairPutsBackEveryPointItCutOut)
+{
+    const auto handle = makeSquareTerrainHandle(200, 5);
+    VelkSurfaceTinImp& tin = handle->live();
+    const std::uint32_t tri = findVisibleTriangleBruteForce(tin, 50, 50);
+    const VelkSurfaceTinTriangle t = *tin.triangleRecord(tri);
+    const KoGePoint3d v = tin.getPoint3d(t.m_points[0]), a = tin.getPoint3d(t.m_points[1]),
+                      b = tin.getPoint3d(t.m_points[2]);
+    const std::uint32_t beyond = t.m_neighbors[1];
+    const KoGePoint3d x = tin.getPoint3d(tin.findOppositePointFromNeighbor(beyond, tri));
+    const KoGePoint3d m((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+    std::uint32_t inner = kNoIndex;
+    // Not legalised, so that the far edge stays.
+    ASSERT_EQ(tin.insertPoint(m.x + 0.4 * (x.x - m.x), m.y + 0.4 * (x.y - m.y), m.z, VelkSurfacePoint::kAddedPoint,
+                              &inner, true, false, true),
+              VelkSurfaceStatus::kOk);
+    tin.setCoordinates(t.m_points[0], m.x + 0.05 * (m.x - v.x), m.y + 0.05 * (m.y - v.y), v.z);
+    ASSERT_EQ(foldedTrianglesBruteForce(tin), std::vector<std::uint32_t>{tri});
+    ASSERT_EQ(classifyNonCcwTriangles(tin, {tri}).problems.at(tri).kind, 0u);
+    const VelkTinKeptFeatures kept = keptFeatures(tin);
+
+    VelkDebuggerCapture capture;
+    ASSERT_TRUE(VelkSurfaceTinTopologyResolver(handle.get()).resolve(true));
+    EXPECT_EQ(findLostFeatures(tin, kept), "");
+    EXPECT_TRUE(tin.getPointDeletedFlag(inner)) << "the old record gave way to the re-inserted point";
+}
+
 // A triangle around point that has none of the triangle tri's other vertices, and the point's
 // position in it.
 std::pair<std::uint32_t, std::uint32_t> starTriangleAwayFrom(VelkSurfaceTinImp& tin, std::uint32_t point,

@@ -75,6 +75,17 @@ std::vector<unsigned char> streamOf(VelkSurfaceTinImp& tin)
     return out.bytes;
 }
 
+std::vector<std::uint32_t> livePointsOutsideTheNetwork(VelkSurfaceTinImp& tin)
+{
+    std::vector<std::uint32_t> outside;
+    for (std::uint32_t p = 0; p < tin.records().pointCount(); ++p) {
+        const VelkSurfaceTinPoint& record = *tin.pointRecord(p);
+        if (!(record.m_flags & VelkSurfaceTinPoint::kRemovedMask) && tin.ownerTriangle(p) == kNoIndex)
+            outside.push_back(p);
+    }
+    return outside;
+}
+
 struct DamageCase {
     const char* name;
     std::vector<std::uint32_t> (*damage)(VelkSurfaceTinImp&);
@@ -87,6 +98,14 @@ const DamageCase kRepairableDamage[] = {
     {"two coincident vertices", [](VelkSurfaceTinImp& t) { return makeCoincidentVertices(t, 60, 40, 2, nullptr); }},
     {"a folded group", [](VelkSurfaceTinImp& t) { return foldGroup(t, 50, 50); }},
     {"a clockwise exterior fan", foldExteriorFan},
+    // Re-inserted beyond the cut region, in a triangle outside its rim.
+    {"a vertex moved far beyond its star",
+     [](VelkSurfaceTinImp& t) {
+         const std::uint32_t v = t.triangleRecord(findVisibleTriangleBruteForce(t, 50, 50))->m_points[0];
+         const KoGePoint3d p = t.getPoint3d(v);
+         t.setCoordinates(v, p.x + 25, p.y, p.z);
+         return foldedTrianglesBruteForce(t);
+     }},
     {"two flipped triangles apart",
      [](VelkSurfaceTinImp& t) {
          std::vector<std::uint32_t> folded = flipOneTriangle(t, 30, 30);
@@ -126,6 +145,9 @@ TEST(TinTopologyResolver, RepairsFoldedTrianglesKeepingEveryPoint)
         EXPECT_EQ(checkTinTopology(live), "");
         EXPECT_EQ(findLostFeatures(live, kept), "");
         EXPECT_EQ(foldedTrianglesBruteForce(live), std::vector<std::uint32_t>());
+        // Nothing left locked by the repair, no point record left outside the network unless removed.
+        EXPECT_TRUE(keptFeatures(live).lockedEdges.empty());
+        EXPECT_EQ(livePointsOutsideTheNetwork(live), std::vector<std::uint32_t>());
     }
 }
 
