@@ -265,6 +265,18 @@ public:
     bool onCommonVisibleEdge(const Cell& cell1, int edge1, int corner1, const Cell& cell2, int edge2, int corner2,
                              bool& onCommonEdge);
 
+    // The walk along a segment: its start (in the cell locateXY chooses), every crossing with a grid
+    // line or node in order along it, and its end; each report after the start names the cell that
+    // holds the stretch before it, so consecutive reports share a cell. Ends off the grid are reported
+    // in the cell at their indices with z 0.0. The last callback result; false, nothing reported, when
+    // an end lies past the index limits; true for a null callback.
+    bool enumCellPointsAlongLine(double x1, double y1, double x2, double y2,
+                                 VelkSurfaceGrid::CellPointAlongLineCallback callback, void* data);
+    // The crossings of the stretch from (x1, y1) to (x2, y2) with the inner triangle edges of a visible
+    // cell, ordered from (x1, y1) without repeats, z along the inner edge; empty for a hidden cell.
+    void cellInnerEdgeCrossings(double x1, double y1, double x2, double y2, const Cell& cell,
+                                KoArray<KoGePoint3d>& points);
+
     // Construction.
     void setGridStructure(const VelkSurfaceGridGeometry& geometry, const KoGePoint3d& p1, const KoGePoint3d& p2);
     VelkSurfaceGridStatus::Status addPoint(std::int32_t i, std::int32_t j, double z);
@@ -274,8 +286,6 @@ public:
     // Edits and walks of other layers; each answers "nothing done" until it is built.
     VelkSurfaceGridStatus::Status deletePoint(std::int32_t i, std::int32_t j);
     VelkSurfaceGridStatus::Status modifyPoint(std::int32_t i, std::int32_t j, double value, bool relative);
-    bool enumCellPointsAlongLine(double x1, double y1, double x2, double y2,
-                                 VelkSurfaceGrid::CellPointAlongLineCallback callback, void* data);
     bool enumCellsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::CellCallback inside, void* insideData,
                           VelkSurfaceGrid::CellCallback outside, void* outsideData);
     bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::EdgePolygonCallback inside,
@@ -343,6 +353,8 @@ private:
                                const VelkSurfaceGridPointLocator& locator, VelkSurfaceGrid::GridPointCallback callback,
                                void* data, int depth);
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
+    // Inserts the point before the first one not nearer to (x, y), unless that one is the same point.
+    static void insertByDistance(KoArray<KoGePoint3d>& points, const KoGePoint3d& point, double x, double y);
     bool indexRectangleIsValid() const;
     bool writePointColumns(const VelkGridStreamOut& out) const;
     bool readPointColumns(const VelkGridStreamIn& in, std::vector<std::uint32_t>& storeLinks);

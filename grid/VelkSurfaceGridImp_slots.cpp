@@ -23,17 +23,6 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridImp::getTriangleLocAtXY(d
     return nullptr;
 }
 
-bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&,
-                                             VelkSurface::PointAlongLineCallback, void*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGeLineSeg3d&, VelkSurface::PointsAlongSegmentCallback, void*)
-{
-    return false;
-}
-
 std::uint32_t VelkSurfaceGridImp::getTriangleIdCount()
 {
     return 0;
@@ -126,12 +115,6 @@ VelkSurfaceGridStatus::Status VelkSurfaceGridImp::deletePoint(std::int32_t, std:
 VelkSurfaceGridStatus::Status VelkSurfaceGridImp::modifyPoint(std::int32_t, std::int32_t, double, bool)
 {
     return VelkSurfaceGridStatus::kFailed;
-}
-
-bool VelkSurfaceGridImp::enumCellPointsAlongLine(double, double, double, double,
-                                                 VelkSurfaceGrid::CellPointAlongLineCallback, void*)
-{
-    return false;
 }
 
 bool VelkSurfaceGridImp::enumCellsPolygon(KoArray<KoGePoint3d>&, VelkSurfaceGrid::CellCallback, void*,
