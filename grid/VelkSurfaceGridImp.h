@@ -14,8 +14,10 @@
 #include "foundation/VelkSurfaceImp.h"
 #include "grid/VelkSurfaceGridFile.h"
 
+class VelkClip;
 class VelkGridStreamIn;
 class VelkGridStreamOut;
+struct VelkSurfaceGridPolygonCells;
 
 // Origin, spacings and orientation (radians counter-clockwise from the world x axis) of a lattice.
 struct VelkSurfaceGridGeometry {
@@ -277,6 +279,22 @@ public:
     void cellInnerEdgeCrossings(double x1, double y1, double x2, double y2, const Cell& cell,
                                 KoArray<KoGePoint3d>& points);
 
+    // Cells against a polygon, which must be closed and counter-clockwise. The crossed cells: the
+    // actual cells whose inside the polygon's edges pass through, and, where an edge runs along a cell
+    // side, the cell on its right (outside). 0, or kFailed when a walk fails.
+    int collectPolygonCrossedCells(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGridPolygonCells& cells);
+    // Fills the actual cells on the requested side that are not crossed: one midpoint test per part of
+    // edge-connected such cells, beside a crossed cell or not (inside, only parts within the polygon's
+    // box can be). Always 0.
+    int fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,
+                         VelkSurfaceGridPolygonCells& cells);
+    // Closes the polygon in plan (z 0 first with flattenZ) and turns it counter-clockwise: kOk, or
+    // kInvalidBoundary for an empty polygon or one that is not simple.
+    static VelkSurfaceStatus::Status preparePolygon(KoArray<KoGePoint3d>& polygon, bool flattenZ);
+    // The cells whose corner 0 lies within one cell of the lattice box of the polygon's vertices.
+    void polygonCellRange(const KoArray<KoGePoint3d>& polygon, std::int64_t& iMin, std::int64_t& iMax,
+                          std::int64_t& jMin, std::int64_t& jMax) const;
+
     // Construction.
     void setGridStructure(const VelkSurfaceGridGeometry& geometry, const KoGePoint3d& p1, const KoGePoint3d& p2);
     VelkSurfaceGridStatus::Status addPoint(std::int32_t i, std::int32_t j, double z);
@@ -353,6 +371,8 @@ private:
                                const VelkSurfaceGridPointLocator& locator, VelkSurfaceGrid::GridPointCallback callback,
                                void* data, int depth);
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
+    // Shows or hides the filled cells of a boundary by its type.
+    void applyBoundary(VelkSurface::VelkSurfaceBoundaryType type, const VelkSurfaceGridPolygonCells& cells);
     // Inserts the point before the first one not nearer to (x, y), unless that one is the same point.
     static void insertByDistance(KoArray<KoGePoint3d>& points, const KoGePoint3d& point, double x, double y);
     bool indexRectangleIsValid() const;

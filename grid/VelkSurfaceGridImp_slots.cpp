@@ -63,12 +63,6 @@ bool VelkSurfaceGridImp::enumTriangles(VelkSurfaceImpEnumTrianglesData*)
     return false;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceGridImp::addBoundary(KoArray<KoGePoint3d>&, VelkSurface::VelkSurfaceBoundaryType,
-                                                          bool)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
 VelkSurfaceStatus::Status VelkSurfaceGridImp::raiseLower(double)
 {
     return VelkSurfaceStatus::kFailed;
