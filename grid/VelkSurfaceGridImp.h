@@ -301,9 +301,16 @@ public:
     void setPointProcessedFlag(std::int32_t i, std::int32_t j, bool on);
     bool getPointProcessedFlag(std::int32_t i, std::int32_t j);
 
-    // Edits and walks of other layers; each answers "nothing done" until it is built.
+    // Edits. kNoPoint without a record at (i, j); a second delete finds the record and is kOk. The
+    // counters and the z range stay.
     VelkSurfaceGridStatus::Status deletePoint(std::int32_t i, std::int32_t j);
+    // kNoPoint, nothing changed, for a node without an elevation; kFailed for a z that is not finite.
     VelkSurfaceGridStatus::Status modifyPoint(std::int32_t i, std::int32_t j, double value, bool relative);
+    // The x/y extents of every stored block from its points with an elevation, in the current
+    // geometry; a block without such a point has none.
+    void recomputeBlockExtents();
+
+    // Walks of other layers; each answers "nothing done" until it is built.
     bool enumCellsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::CellCallback inside, void* insideData,
                           VelkSurfaceGrid::CellCallback outside, void* outsideData);
     bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::EdgePolygonCallback inside,

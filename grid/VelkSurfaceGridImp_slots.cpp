@@ -63,21 +63,6 @@ bool VelkSurfaceGridImp::enumTriangles(VelkSurfaceImpEnumTrianglesData*)
     return false;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceGridImp::raiseLower(double)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceGridImp::deleteLineAtXY(double, double)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceGridImp::transformBy(const KoGeMatrix3d&)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
 bool VelkSurfaceGridImp::enableWrite(bool)
 {
     return false;
@@ -99,16 +84,6 @@ bool VelkSurfaceGridImp::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>&,
                                                     void*, bool)
 {
     return false;
-}
-
-VelkSurfaceGridStatus::Status VelkSurfaceGridImp::deletePoint(std::int32_t, std::int32_t)
-{
-    return VelkSurfaceGridStatus::kFailed;
-}
-
-VelkSurfaceGridStatus::Status VelkSurfaceGridImp::modifyPoint(std::int32_t, std::int32_t, double, bool)
-{
-    return VelkSurfaceGridStatus::kFailed;
 }
 
 bool VelkSurfaceGridImp::enumCellsPolygon(KoArray<KoGePoint3d>&, VelkSurfaceGrid::CellCallback, void*,
