@@ -111,6 +111,11 @@ public:
     void expectBlocks(std::uint64_t blocks) { m_expectedBlocks = blocks <= kMaxExpectedBlocks ? blocks : 0; }
     static constexpr std::uint64_t kMaxExpectedBlocks = 16384; // 1 GiB of records
 
+    // Makes the stored records read-only (false) or writable again (true); false, the records as
+    // they were, when the memory manager refuses. Only the records are covered, not the block table.
+    bool setWriteEnabled(bool enable) { return m_records.setWriteEnabled(enable); }
+    bool isWriteEnabled() const { return m_records.isWriteEnabled(); }
+
     // No records, no entries, origin (0, 0); the reserved storage is kept.
     void empty();
     void setOrigin(std::int32_t iOrigin, std::int32_t jOrigin);

@@ -18,11 +18,6 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionsWithSurface(const
     return VelkSurfaceStatus::kFailed;
 }
 
-std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridImp::getTriangleLocAtXY(double, double)
-{
-    return nullptr;
-}
-
 bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&,
                                              VelkSurface::PointAlongLineCallback, void*)
 {
@@ -30,46 +25,6 @@ bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint
 }
 
 bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGeLineSeg3d&, VelkSurface::PointsAlongSegmentCallback, void*)
-{
-    return false;
-}
-
-std::uint32_t VelkSurfaceGridImp::getTriangleIdCount()
-{
-    return 0;
-}
-
-bool VelkSurfaceGridImp::getElevationRange(bool, double&, double&)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::collectContourSegments(VelkSurfaceImpEnumContoursData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData*)
-{
-    return false;
-}
-
-std::uint64_t VelkSurfaceGridImp::getContourProgressTotal()
-{
-    return 0;
-}
-
-bool VelkSurfaceGridImp::enumContourBands(VelkSurfaceImpEnumContourBandsData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumPoints(VelkSurfaceImpEnumPointsData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumTriangles(VelkSurfaceImpEnumTrianglesData*)
 {
     return false;
 }
@@ -93,11 +48,6 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::deleteLineAtXY(double, double)
 VelkSurfaceStatus::Status VelkSurfaceGridImp::transformBy(const KoGeMatrix3d&)
 {
     return VelkSurfaceStatus::kFailed;
-}
-
-bool VelkSurfaceGridImp::enableWrite(bool)
-{
-    return false;
 }
 
 bool VelkSurfaceGridImp::enumContourBandsPolygon(const KoArray<KoGePoint3d>&, VelkSurface::ContourBandCallback, void*,
