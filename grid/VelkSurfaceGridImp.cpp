@@ -268,6 +268,10 @@ void VelkSurfaceGridImp::freePointArrays()
 void VelkSurfaceGridImp::emptyAll(bool, bool removeClip)
 {
     freePointArrays();
+    // Cached borders and marks describe the grid that is gone.
+    clearOuterBorderCache();
+    clearInnerBorderCache();
+    m_pointMarks.clear();
     m_geometry = m_construction;
     computeRotationTerms();
     if (removeClip) removeDataClip();

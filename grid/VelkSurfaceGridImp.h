@@ -13,11 +13,13 @@
 #include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceImp.h"
 #include "grid/VelkSurfaceGridFile.h"
+#include "grid/VelkSurfaceGridMarks.h"
 
 class VelkClip;
 class VelkGridStreamIn;
 class VelkGridStreamOut;
 struct VelkSurfaceGridPolygonCells;
+class VelkSurfaceGridTriangleLoc;
 
 // Origin, spacings and orientation (radians counter-clockwise from the world x axis) of a lattice.
 struct VelkSurfaceGridGeometry {
@@ -47,6 +49,16 @@ struct VelkSurfaceGridCellTriangles {
     // The cell edge that side s (0 from a to b, 1 from b to c, 2 from c to a) of triangle t lies
     // on; 4 for a side inside the cell.
     int edge(int t, int side) const;
+};
+
+// One actual cell, or leaf sub-cell, as the cell walks hand it out: the lattice cell (i, j) that
+// holds it, its corners 0 to 3 with the z of their records (0.0 without one) and the flags of its
+// corner-0 record (0 without one).
+struct VelkSurfaceGridCellCorners {
+    std::int32_t i = 0, j = 0;
+    KoGePoint3d corners[4];
+    std::uint32_t flags = 0;
+    VelkSurfaceGridPointDataEx cornerData; // the handle of the corner-0 record
 };
 
 // The implementation of a grid surface: the lattice, its counters and options, the block store of
@@ -105,7 +117,8 @@ public:
                              VelkSurface::PointAlongLineCallback callback, void* data) override;
     bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
                              void* data) override;
-    std::uint32_t getTriangleIdCount() override;
+    // Eight ids per cell of the index rectangle, whatever the cells' methods.
+    std::uint64_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
@@ -210,6 +223,9 @@ public:
     const VelkSurfaceGridFile& store() const { return *m_store; }
     const std::vector<SubdivisionRecord>& subdivisionPoints() const { return m_subdivisionPoints; }
     const std::vector<Record>& sidePoints() const { return m_sidePoints; }
+    // The processed marks of triangle-location vertices: mark 0 of a node, mark 1 of a cell's
+    // midpoint (by its cell).
+    VelkSurfaceGridMarks& pointMarks() { return m_pointMarks; }
 
     // Subdivisions. The midpoint record reached from a point through sub-link k (0 for a regular
     // point, 0 to 3 for a midpoint), as a handle whose first record pointer is the midpoint's record
@@ -329,6 +345,20 @@ public:
     // visibleOnly, of the visible ones only); false as soon as the callback is.
     using CellTrianglesCallback = bool (*)(const VelkSurfaceGridCellTriangles& triangles, void* data);
     bool walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data);
+    // Every triangle of every actual cell, or leaf sub-cell, visible or not, as one location per
+    // cell placed at the point all its triangles share; false as soon as the callback is.
+    using CellTriangleLocCallback = bool (*)(VelkSurfaceGridTriangleLoc* location, void* data);
+    bool enumCellTriangleLocs(CellTriangleLocCallback callback, void* data);
+    // From a location on an edge of a flat region, the next boundary edge round the edge's end
+    // vertex (the region on its left): out is on it, seen from the flat side; neighbourVisible tells
+    // whether a visible triangle lies across it, and then flatIsHigher whether that triangle's far
+    // vertex lies below the region. False when no next edge is found within the eight triangles of
+    // a turn (a tolerance can make every triangle round a vertex flat).
+    bool stepAroundPointAcrossFlatEdges(const VelkSurfaceGridTriangleLoc& from, VelkSurfaceGridTriangleLoc& out,
+                                        bool& neighbourVisible, bool& flatIsHigher);
+    // The same cells as their corners, in the same order.
+    using CellCornersCallback = bool (*)(const VelkSurfaceGridCellCorners& cell, void* data);
+    bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data);
 
     // The "GRS01" stream. A failed read leaves the object as it was.
     bool writeGridInternals(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,
@@ -408,4 +438,6 @@ private:
     double m_excludeBelow = 0.0;
     double m_excludeAbove = 0.0;
     std::unique_ptr<VelkSurfaceGridFile> m_store;
+    // The processed marks of the triangle locations' vertices (waterdrops), kept beside the records.
+    VelkSurfaceGridMarks m_pointMarks{2};
 };

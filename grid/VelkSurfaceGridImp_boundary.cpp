@@ -78,10 +78,7 @@ bool polygonCrossedCellsStepCallback(Cell& cell, VelkSurfaceGrid::VelkSurfaceGri
         const std::int64_t nj = std::int64_t{j} + (along == kNone ? 0 : kAcrossDj[along]);
         if (isActualCell(*s.grid, ni, nj)) {
             const auto ci = static_cast<std::int32_t>(ni), cj = static_cast<std::int32_t>(nj);
-            if (!s.cells->marks.test(ci, cj, Cells::kCrossed)) {
-                s.cells->marks.set(ci, cj, Cells::kCrossed);
-                s.cells->crossed.push_back({ci, cj});
-            }
+            if (s.cells->marks.mark(ci, cj, Cells::kTaken)) s.cells->crossed.push_back({ci, cj});
         }
     }
     s.hasPrevious = true;
@@ -127,9 +124,7 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
                                          Cells& cells)
 {
     const auto isFresh = [&](std::int64_t i, std::int64_t j) {
-        return isActualCell(*this, i, j) &&
-               !cells.marks.test(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
-                                 Cells::kCrossed | Cells::kVisited);
+        return isActualCell(*this, i, j) && !cells.isTaken(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
     };
     const auto onRequestedSide = [&](std::int32_t i, std::int32_t j) {
         double x0, y0, x2, y2;
@@ -137,10 +132,14 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
         nodePosition(i + 1, j + 1, x2, y2);
         return clip.pointInPolygon(KoGePoint3d(0.5 * (x0 + x2), 0.5 * (y0 + y2), 0.0)) == inside;
     };
-    // Flood from the queued cells through fresh edge neighbours, marking them visited and, on the
-    // requested side, filled.
+    // Flood from the queued cells through fresh edge neighbours, marking them taken and, when filling,
+    // filled.
     std::deque<CellIndex> queue;
-    const auto flood = [&](std::uint8_t bits) {
+    const auto take = [&](std::int32_t i, std::int32_t j, bool fill) {
+        cells.marks.set(i, j, Cells::kTaken, true);
+        if (fill) cells.marks.set(i, j, Cells::kFilled, true);
+    };
+    const auto flood = [&](bool fill) {
         while (!queue.empty()) {
             const CellIndex c = queue.front();
             queue.pop_front();
@@ -148,14 +147,14 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
                 const std::int64_t ni = std::int64_t{c.i} + kAcrossDi[e], nj = std::int64_t{c.j} + kAcrossDj[e];
                 if (!isFresh(ni, nj)) continue;
                 const CellIndex n{static_cast<std::int32_t>(ni), static_cast<std::int32_t>(nj)};
-                cells.marks.set(n.i, n.j, bits);
+                take(n.i, n.j, fill);
                 queue.push_back(n);
             }
         }
     };
     const auto seed = [&](std::int32_t i, std::int32_t j) {
         const bool side = onRequestedSide(i, j);
-        cells.marks.set(i, j, side ? Cells::kVisited | Cells::kFilled : Cells::kVisited);
+        take(i, j, side);
         return side;
     };
 
@@ -167,7 +166,7 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
             const CellIndex n{static_cast<std::int32_t>(ni), static_cast<std::int32_t>(nj)};
             if (seed(n.i, n.j)) queue.push_back(n);
         }
-    flood(Cells::kVisited | Cells::kFilled);
+    flood(true);
 
     // Parts that touch no crossed cell (the polygon around all of them, or around an island in a gap),
     // and the rest of parts whose seed was on the other side: one test each, then flooded either way
@@ -179,7 +178,7 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
         if (!range.holds(i, j) || !isFresh(i, j)) return true;
         const bool side = seed(i, j);
         queue.push_back({i, j});
-        flood(side ? Cells::kVisited | Cells::kFilled : Cells::kVisited);
+        flood(side);
         return true;
     });
     return VelkSurfaceStatus::kOk;
@@ -215,7 +214,7 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::addBoundary(KoArray<KoGePoint3d>& 
     VelkSurfaceStatus::Status status = preparePolygon(polygon, false);
     const VelkClip clip(polygon, false);
     if (status == VelkSurfaceStatus::kOk && !clip.isValid()) status = VelkSurfaceStatus::kInvalidBoundary;
-    Cells cells(*m_store);
+    Cells cells(*this);
     if (status == VelkSurfaceStatus::kOk)
         status = static_cast<VelkSurfaceStatus::Status>(collectPolygonCrossedCells(polygon, cells));
     if (status == VelkSurfaceStatus::kOk)

@@ -1,10 +1,9 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "grid/VelkSurfaceGridImp.h"
 
-// Grid slots whose bodies belong to the grid's later layers (triangle locations, rays, contours,
-// whole-surface enumerations, write protection, boundaries, edits, the line walk and the polygon
-// enumerations): until they land, each answers "nothing done" (false, kFailed or an empty result,
-// outputs untouched).
+// Grid slots whose bodies belong to the grid's later layers (rays and the polygon enumerations):
+// until they land, each answers "nothing done" (false, kFailed or an empty result, outputs
+// untouched).
 
 VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionWithSurface(const KoGePoint3d&, const KoGeVector3d&,
                                                                           KoGePoint3d&)
@@ -16,56 +15,6 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionsWithSurface(const
                                                                            std::vector<KoGePoint3d>&, int)
 {
     return VelkSurfaceStatus::kFailed;
-}
-
-std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridImp::getTriangleLocAtXY(double, double)
-{
-    return nullptr;
-}
-
-std::uint32_t VelkSurfaceGridImp::getTriangleIdCount()
-{
-    return 0;
-}
-
-bool VelkSurfaceGridImp::getElevationRange(bool, double&, double&)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::collectContourSegments(VelkSurfaceImpEnumContoursData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData*)
-{
-    return false;
-}
-
-std::uint64_t VelkSurfaceGridImp::getContourProgressTotal()
-{
-    return 0;
-}
-
-bool VelkSurfaceGridImp::enumContourBands(VelkSurfaceImpEnumContourBandsData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumPoints(VelkSurfaceImpEnumPointsData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumTriangles(VelkSurfaceImpEnumTrianglesData*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enableWrite(bool)
-{
-    return false;
 }
 
 bool VelkSurfaceGridImp::enumContourBandsPolygon(const KoArray<KoGePoint3d>&, VelkSurface::ContourBandCallback, void*,

@@ -5,6 +5,8 @@
 
 #include "grid/VelkSurfaceGridMarks.h"
 
+class VelkSurfaceGridImp;
+
 // A cell by the indices of its corner 0.
 struct VelkSurfaceGridCellIndex {
     std::int32_t i, j;
@@ -15,13 +17,13 @@ struct VelkSurfaceGridCellIndex {
 // cost far more than the cells' records, so the crossed cells are kept as indices and the filled ones
 // as marks beside the records, which stay untouched.
 struct VelkSurfaceGridPolygonCells {
-    static constexpr std::uint8_t kCrossed = 0x1;
-    static constexpr std::uint8_t kVisited = 0x2; // reached by the fill
-    static constexpr std::uint8_t kFilled = 0x4;  // on the side asked for
+    static constexpr std::uint32_t kTaken = 0;  // crossed, or reached by the fill
+    static constexpr std::uint32_t kFilled = 1; // on the side asked for
 
-    explicit VelkSurfaceGridPolygonCells(const VelkSurfaceGridFile& store) : marks(store) {}
+    explicit VelkSurfaceGridPolygonCells(const VelkSurfaceGridImp& grid) : marks(grid, 2) {}
 
-    // Every filled cell, block by block; false as soon as f is.
+    bool isTaken(std::int32_t i, std::int32_t j) const { return marks.test(i, j, kTaken); }
+    // Every filled cell; false as soon as f is.
     template <class F>
     bool forEachFilled(F&& f) const
     {

@@ -11,7 +11,7 @@ bool VelkSurfaceTinImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>&, VelkSurf
     return false;
 }
 
-std::uint32_t VelkSurfaceTinImp::getTriangleIdCount()
+std::uint64_t VelkSurfaceTinImp::getTriangleIdCount()
 {
     return m_records->triangleCount();
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "analysis/VelkSurfaceContoursParams.h"
+#include "grid/VelkSurfaceGridImp.h"
 #include "support/VelkFakeSurface.h"
 
 std::unique_ptr<VelkSurfaceTinImp> buildTinFromTriangles(const std::vector<KoGePoint3d>& points,
@@ -41,12 +42,35 @@ std::unique_ptr<VelkSurfaceTinImp> buildTinFromMesh(const VelkFakeMesh& mesh)
     return tin;
 }
 
+std::unique_ptr<VelkSurfaceTinImp> buildTinFromGridTriangles(VelkSurfaceGridImp& grid)
+{
+    struct Mesh {
+        std::vector<KoGePoint3d> points;
+        std::map<std::pair<double, double>, std::uint32_t> index;
+        std::vector<std::array<std::uint32_t, 3>> triangles;
+        std::uint32_t pointAt(const KoGePoint3d& p)
+        {
+            const auto [at, added] = index.emplace(std::pair(p.x, p.y), static_cast<std::uint32_t>(points.size()));
+            if (added) points.push_back(p);
+            return at->second;
+        }
+    } mesh;
+    grid.enumVisibleCellTriangles(
+        [](KoArray<KoGePoint3d>& corners, void* user) {
+            auto& m = *static_cast<Mesh*>(user);
+            m.triangles.push_back({m.pointAt(corners[0]), m.pointAt(corners[1]), m.pointAt(corners[2])});
+            return true;
+        },
+        &mesh);
+    return buildTinFromTriangles(mesh.points, mesh.triangles);
+}
+
 VelkTestTinSurface::VelkTestTinSurface(std::unique_ptr<VelkSurfaceTinImp> tin) : VelkSurfaceTin(nullptr, nullptr, false)
 {
     setImp(tin.release());
 }
 
-std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceTinImp& tin, double base, double interval,
+std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp& tin, double base, double interval,
                                                                  std::vector<double> specific, std::uint32_t options,
                                                                  double maximumSlope, bool storeOverAll)
 {

@@ -21,6 +21,13 @@ std::unique_ptr<VelkSurfaceGridImp> makeFilledGrid(const VelkSurfaceGridGeometry
 void setCellVisible(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, bool visible);
 void setCellMethod(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, int method);
 
+// A grid surface handle over a given implementation, for the members that VelkSurface implements.
+class VelkTestGridSurface : public VelkSurfaceGrid {
+public:
+    explicit VelkTestGridSurface(std::unique_ptr<VelkSurfaceGridImp> grid) { setImp(grid.release()); }
+    VelkSurfaceGridImp& grid() const { return static_cast<VelkSurfaceGridImp&>(*imp()); }
+};
+
 // The callback-form stream of one grid implementation at a version.
 std::vector<unsigned char> gridInternals(const VelkSurfaceGridImp& grid, short version);
 
