@@ -38,7 +38,8 @@ bool sameInPlan(const KoGePoint3d& a, const KoGePoint3d& b)
     return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
 }
 
-// One walk along a polygon edge: each stretch between two reports marks the cell it passes through.
+// One walk along a polygon edge: each stretch between two reports passes through the cell of the
+// later report, or runs along one of its sides.
 struct CrossedCellsStep {
     CrossedCellsStep(VelkSurfaceGridImp* g, Cells* c) : grid(g), cells(c) {}
     VelkSurfaceGridImp* grid;
@@ -61,8 +62,8 @@ bool polygonCrossedCellsStepCallback(Cell& cell, VelkSurfaceGrid::VelkSurfaceGri
             s.failed = true;
             return false;
         }
-        // A stretch along a side of the cell (which then lies on its left) passes through the cell
-        // across that side, outside a counter-clockwise polygon.
+        // A stretch along a side of the cell (which then lies on its left) crosses neither the cell
+        // nor the one across; the pair is kept, so that no fill passes between them.
         int along = kNone;
         if (cornerInCell != kNone) {
             const int next =
@@ -74,11 +75,12 @@ bool polygonCrossedCellsStepCallback(Cell& cell, VelkSurfaceGrid::VelkSurfaceGri
         }
         std::int32_t i, j;
         cell.corner(0).locator.topLevelCoords(i, j);
-        const std::int64_t ni = std::int64_t{i} + (along == kNone ? 0 : kAcrossDi[along]);
-        const std::int64_t nj = std::int64_t{j} + (along == kNone ? 0 : kAcrossDj[along]);
-        if (isActualCell(*s.grid, ni, nj)) {
-            const auto ci = static_cast<std::int32_t>(ni), cj = static_cast<std::int32_t>(nj);
-            if (s.cells->marks.mark(ci, cj, Cells::kTaken)) s.cells->crossed.push_back({ci, cj});
+        if (along != kNone) {
+            const std::int64_t ni = std::int64_t{i} + kAcrossDi[along], nj = std::int64_t{j} + kAcrossDj[along];
+            if (VelkSurfaceGridImp::isNodeIndex(ni) && VelkSurfaceGridImp::isNodeIndex(nj))
+                s.cells->alongSides.push_back({{i, j}, {static_cast<std::int32_t>(ni), static_cast<std::int32_t>(nj)}});
+        } else if (isActualCell(*s.grid, i, j) && s.cells->marks.mark(i, j, Cells::kTaken)) {
+            s.cells->crossed.push_back({i, j});
         }
     }
     s.hasPrevious = true;
@@ -157,6 +159,13 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
         take(i, j, side);
         return side;
     };
+
+    // Where the outline runs along a side, the cell on the other side than the one asked for (the right
+    // of a counter-clockwise polygon lies outside) closes the side to the fill.
+    for (const auto& [left, right] : cells.alongSides) {
+        const CellIndex closed = inside ? right : left;
+        if (isActualCell(*this, closed.i, closed.j)) cells.marks.set(closed.i, closed.j, Cells::kTaken, true);
+    }
 
     // Beside the crossed cells, seeds on the requested side flood their parts.
     for (const CellIndex c : cells.crossed)

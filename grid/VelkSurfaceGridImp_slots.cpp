@@ -1,9 +1,8 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "grid/VelkSurfaceGridImp.h"
 
-// Grid slots whose bodies belong to the grid's later layers (rays and the polygon enumerations):
-// until they land, each answers "nothing done" (false, kFailed or an empty result, outputs
-// untouched).
+// Grid slots whose bodies belong to the grid's later layers (rays): until they land, each answers
+// "nothing done" (kFailed, outputs untouched).
 
 VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionWithSurface(const KoGePoint3d&, const KoGeVector3d&,
                                                                           KoGePoint3d&)
@@ -15,34 +14,4 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionsWithSurface(const
                                                                            std::vector<KoGePoint3d>&, int)
 {
     return VelkSurfaceStatus::kFailed;
-}
-
-bool VelkSurfaceGridImp::enumContourBandsPolygon(const KoArray<KoGePoint3d>&, VelkSurface::ContourBandCallback, void*,
-                                                 VelkSurface::ContourBandCallback, void*,
-                                                 std::vector<std::pair<double, double>>&, bool)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumTrianglesPolygon(const KoArray<KoGePoint3d>&, VelkSurface::TriangleCallback, void*, bool)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>&, VelkSurface::TriangleInOrOnCallback,
-                                                    void*, bool)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumCellsPolygon(KoArray<KoGePoint3d>&, VelkSurfaceGrid::CellCallback, void*,
-                                          VelkSurfaceGrid::CellCallback, void*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumEdgesPolygon(const KoArray<KoGePoint3d>&, VelkSurfaceGrid::EdgePolygonCallback, void*,
-                                          VelkSurfaceGrid::EdgePolygonCallback, void*, bool)
-{
-    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "grid/VelkSurfaceGridMarks.h"
@@ -12,8 +13,8 @@ struct VelkSurfaceGridCellIndex {
     std::int32_t i, j;
 };
 
-// The classification of a grid's cells against a polygon: the actual cells its edges cross, in the
-// order the walks met them, and the actual cells filled on one side of it. Lists of cell values would
+// The classification of a grid's cells against a polygon: the actual cells whose inside its edges pass
+// through, in the order the walks met them, and the actual cells filled on one side of it. Lists of cell values would
 // cost far more than the cells' records, so the crossed cells are kept as indices and the filled ones
 // as marks beside the records, which stay untouched.
 struct VelkSurfaceGridPolygonCells {
@@ -30,6 +31,16 @@ struct VelkSurfaceGridPolygonCells {
         return marks.forEach(kFilled, f);
     }
 
+    // Marks again as after the collection of the crossed cells, for a fill of the other side.
+    void resetFill()
+    {
+        marks.clear();
+        for (const VelkSurfaceGridCellIndex c : crossed) marks.set(c.i, c.j, kTaken, true);
+    }
+
     VelkSurfaceGridMarks marks;
     std::vector<VelkSurfaceGridCellIndex> crossed;
+    // The cells left and right of the stretches of the outline that run along a cell side; such a
+    // stretch crosses neither.
+    std::vector<std::pair<VelkSurfaceGridCellIndex, VelkSurfaceGridCellIndex>> alongSides;
 };
