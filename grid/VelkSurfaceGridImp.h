@@ -305,9 +305,9 @@ public:
     // actual cells whose inside the polygon's edges pass through; where an edge runs along a cell side,
     // the two cells beside it. 0, or kFailed when a walk fails.
     int collectPolygonCrossedCells(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGridPolygonCells& cells);
-    // Fills the actual cells on the requested side that are not crossed: one midpoint test per part of
-    // edge-connected such cells, beside a crossed cell or not (inside, only parts within the polygon's
-    // box can be). Always 0.
+    // Fills the actual cells on the requested side that are not crossed, each run of such cells one
+    // above the other decided by one midpoint test (inside, only cells within the polygon's box can
+    // be), whether it touches a crossed cell or not. Always 0.
     int fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,
                          VelkSurfaceGridPolygonCells& cells);
     // Closes the polygon in plan (z 0 first with flattenZ) and turns it counter-clockwise: kOk, or
@@ -422,6 +422,8 @@ private:
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
     // Shows or hides the filled cells of a boundary by its type.
     void applyBoundary(VelkSurface::VelkSurfaceBoundaryType type, const VelkSurfaceGridPolygonCells& cells);
+    // Clears the visible flag of every cell and leaf sub-cell.
+    void hideAllCells();
     // Inserts the point before the first one not nearer to (x, y), unless that one is the same point.
     static void insertByDistance(KoArray<KoGePoint3d>& points, const KoGePoint3d& point, double x, double y);
     bool indexRectangleIsValid() const;

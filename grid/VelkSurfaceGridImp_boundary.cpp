@@ -1,10 +1,9 @@
 // Cells against a polygon, and boundaries. The polygon's edges are walked across the lattice to find
-// the cells they cross; the cells on one side are then filled part by part, each part of
-// edge-connected uncrossed actual cells decided by one cell midpoint, since no polygon edge can pass
-// between two such cells. All marks live beside the records, so a classification reads the grid only.
+// the cells they cross; the cells on one side are then filled run by run, each run of uncrossed
+// actual cells decided by one cell midpoint, since no polygon edge can pass between two such cells.
+// All marks live beside the records, so a classification reads the grid only.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 #include "grid/VelkSurfaceGridImp.h"
@@ -125,69 +124,42 @@ int VelkSurfaceGridImp::collectPolygonCrossedCells(const KoArray<KoGePoint3d>& p
 int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,
                                          Cells& cells)
 {
-    const auto isFresh = [&](std::int64_t i, std::int64_t j) {
-        return isActualCell(*this, i, j) && !cells.isTaken(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
-    };
+    // Where the outline runs along a side, the cell on the other side than the one asked for (the right
+    // of a counter-clockwise polygon lies outside) closes the side.
+    for (const auto& [left, right] : cells.alongSides) {
+        const CellIndex closed = inside ? right : left;
+        if (isActualCell(*this, closed.i, closed.j)) cells.marks.set(closed.i, closed.j, Cells::kTaken, true);
+    }
     const auto onRequestedSide = [&](std::int32_t i, std::int32_t j) {
         double x0, y0, x2, y2;
         nodePosition(i, j, x0, y0);
         nodePosition(i + 1, j + 1, x2, y2);
         return clip.pointInPolygon(KoGePoint3d(0.5 * (x0 + x2), 0.5 * (y0 + y2), 0.0)) == inside;
     };
-    // Flood from the queued cells through fresh edge neighbours, marking them taken and, when filling,
-    // filled.
-    std::deque<CellIndex> queue;
-    const auto take = [&](std::int32_t i, std::int32_t j, bool fill) {
-        cells.marks.set(i, j, Cells::kTaken, true);
-        if (fill) cells.marks.set(i, j, Cells::kFilled, true);
-    };
-    const auto flood = [&](bool fill) {
-        while (!queue.empty()) {
-            const CellIndex c = queue.front();
-            queue.pop_front();
-            for (int e = 0; e < 4; ++e) {
-                const std::int64_t ni = std::int64_t{c.i} + kAcrossDi[e], nj = std::int64_t{c.j} + kAcrossDj[e];
-                if (!isFresh(ni, nj)) continue;
-                const CellIndex n{static_cast<std::int32_t>(ni), static_cast<std::int32_t>(nj)};
-                take(n.i, n.j, fill);
-                queue.push_back(n);
-            }
-        }
-    };
-    const auto seed = [&](std::int32_t i, std::int32_t j) {
-        const bool side = onRequestedSide(i, j);
-        take(i, j, side);
-        return side;
-    };
-
-    // Where the outline runs along a side, the cell on the other side than the one asked for (the right
-    // of a counter-clockwise polygon lies outside) closes the side to the fill.
-    for (const auto& [left, right] : cells.alongSides) {
-        const CellIndex closed = inside ? right : left;
-        if (isActualCell(*this, closed.i, closed.j)) cells.marks.set(closed.i, closed.j, Cells::kTaken, true);
-    }
-
-    // Beside the crossed cells, seeds on the requested side flood their parts.
-    for (const CellIndex c : cells.crossed)
-        for (int e = 0; e < 4; ++e) {
-            const std::int64_t ni = std::int64_t{c.i} + kAcrossDi[e], nj = std::int64_t{c.j} + kAcrossDj[e];
-            if (!isFresh(ni, nj)) continue;
-            const CellIndex n{static_cast<std::int32_t>(ni), static_cast<std::int32_t>(nj)};
-            if (seed(n.i, n.j)) queue.push_back(n);
-        }
-    flood(true);
-
-    // Parts that touch no crossed cell (the polygon around all of them, or around an island in a gap),
-    // and the rest of parts whose seed was on the other side: one test each, then flooded either way
-    // so that no cell of the part is tested again.
+    // Inside, only cells within the polygon's box can be filled.
     CellRange range{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
                     std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
     if (inside) polygonCellRange(polygon, range.iMin, range.iMax, range.jMin, range.jMax);
-    m_store->forEachNode([&](std::int32_t i, std::int32_t j, const Record&) {
-        if (!range.holds(i, j) || !isFresh(i, j)) return true;
-        const bool side = seed(i, j);
-        queue.push_back({i, j});
-        flood(side);
+
+    // Column by column, rows ascending, in the order of the records: a run of cells one above the
+    // other, each actual and neither crossed nor closed off, lies on one side of the outline, since
+    // nothing else can part two such neighbours; one midpoint decides the run.
+    struct Run {
+        bool open = false;
+        std::int32_t i = 0, j = 0;
+        bool onSide = false;
+    } run;
+    constexpr std::uint32_t kCornerOfActualCell = Record::kHasElevation | Record::kActualCell;
+    m_store->forEachNodeByColumns([&](std::int32_t i, std::int32_t j, const Record& record) {
+        const bool free =
+            (record.flags & kCornerOfActualCell) == kCornerOfActualCell && range.holds(i, j) && !cells.isTaken(i, j);
+        if (!free) {
+            run.open = false;
+            return true;
+        }
+        const bool continues = run.open && run.i == i && std::int64_t{run.j} + 1 == j;
+        run = Run{true, i, j, continues ? run.onSide : onRequestedSide(i, j)};
+        if (run.onSide) cells.marks.set(i, j, Cells::kFilled, true);
         return true;
     });
     return VelkSurfaceStatus::kOk;
@@ -237,13 +209,7 @@ void VelkSurfaceGridImp::applyBoundary(VelkSurface::VelkSurfaceBoundaryType type
 {
     // Type 4 hides everything first; types 1 and 3 show the inside, every other type hides it. The
     // crossed cells are left as they are (type 4 hides them with the rest).
-    if (type == VelkSurface::kHideAllShowInside)
-        (void)enumCells(
-            [](Cell& cell, void*) {
-                cell.setVisibility(false);
-                return true;
-            },
-            nullptr);
+    if (type == VelkSurface::kHideAllShowInside) hideAllCells();
     const bool show = type == VelkSurface::kHideAllShowInside || type == VelkSurface::kShowInside ||
                       type == VelkSurface::kShowInsideIgnoringBorders;
     cells.forEachFilled([&](std::int32_t i, std::int32_t j) {
@@ -252,6 +218,26 @@ void VelkSurfaceGridImp::applyBoundary(VelkSurface::VelkSurfaceBoundaryType type
             record->flags |= Record::kVisibleCell;
         else
             record->flags &= ~Record::kVisibleCell;
+        return true;
+    });
+}
+
+void VelkSurfaceGridImp::hideAllCells()
+{
+    // Plain cells in their corner-0 records, in storage order; the leaf sub-cells of subdivided cells
+    // in theirs, through the cell walk.
+    if (!m_subdivisionPoints.empty()) {
+        (void)enumCells(
+            [](Cell& cell, void*) {
+                cell.setVisibility(false);
+                return true;
+            },
+            nullptr);
+        return;
+    }
+    constexpr std::uint32_t kCornerOfActualCell = Record::kHasElevation | Record::kActualCell;
+    m_store->forEachNode([](std::int32_t, std::int32_t, Record& record) {
+        if ((record.flags & kCornerOfActualCell) == kCornerOfActualCell) record.flags &= ~Record::kVisibleCell;
         return true;
     });
 }

@@ -166,21 +166,27 @@ bool VelkSurfaceGridImp::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& 
     if (collectPolygonCrossedCells(prepared, cells) != VelkSurfaceStatus::kOk) return false;
     (void)fillPolygonCells(prepared, clip, true, cells);
 
-    // A visible cell's triangles with the border flags of their edges; hidden cells are passed over.
-    KoArray<KoGePoint3d> a, b, c, corners;
-    KoArray<int> flagsAB, flagsBC, flagsCA;
+    // A visible cell's triangles with the border flags of their edges (those on a cell side that borders
+    // a missing or hidden cell); hidden cells are passed over.
+    KoArray<KoGePoint3d> corners;
     const auto report = [&](std::int32_t i, std::int32_t j) {
         Cell cell;
         cellAtIJ(cell, i, j);
         if (!cell.isVisible()) return true;
-        trianglesForCell(cell, a, b, c, &flagsAB, &flagsBC, &flagsCA);
-        if (a.length() == 0) return false;
-        for (std::int32_t t = 0; t < a.length(); ++t) {
+        VelkSurfaceGridCellTriangles triangles;
+        if (cellTriangles(cell, triangles) <= 0) return false;
+        bool border[4];
+        for (int e = 0; e < 4; ++e) border[e] = isBorderEdge(cell, e);
+        const auto onBorder = [&](int t, int side) {
+            const int edge = triangles.edge(t, side);
+            return edge < 4 && border[edge];
+        };
+        for (int t = 0; t < triangles.count; ++t) {
             corners.setLength(3);
-            corners[0] = a[t];
-            corners[1] = b[t];
-            corners[2] = c[t];
-            if (callback && !callback(corners, flagsAB[t] != 0, flagsBC[t] != 0, flagsCA[t] != 0, data)) return false;
+            corners[0] = triangles.a(t);
+            corners[1] = triangles.b(t);
+            corners[2] = triangles.c(t);
+            if (callback && !callback(corners, onBorder(t, 0), onBorder(t, 1), onBorder(t, 2), data)) return false;
         }
         return true;
     };

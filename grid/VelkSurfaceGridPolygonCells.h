@@ -18,7 +18,7 @@ struct VelkSurfaceGridCellIndex {
 // cost far more than the cells' records, so the crossed cells are kept as indices and the filled ones
 // as marks beside the records, which stay untouched.
 struct VelkSurfaceGridPolygonCells {
-    static constexpr std::uint32_t kTaken = 0;  // crossed, or reached by the fill
+    static constexpr std::uint32_t kTaken = 0;  // crossed, or closed off to the fill
     static constexpr std::uint32_t kFilled = 1; // on the side asked for
 
     explicit VelkSurfaceGridPolygonCells(const VelkSurfaceGridImp& grid) : marks(grid, 2) {}
