@@ -420,6 +420,10 @@ private:
                                const VelkSurfaceGridPointLocator& locator, VelkSurfaceGrid::GridPointCallback callback,
                                void* data, int depth);
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
+    // The part of the plan segment within two cells of the index rectangle, where every actual cell
+    // lies; false when none is. The ends are kept exactly when they lie inside.
+    bool clipToIndexRectangle(const KoGePoint3d& from, const KoGePoint3d& to, KoGePoint3d& start,
+                              KoGePoint3d& end) const;
     // Shows or hides the filled cells of a boundary by its type.
     void applyBoundary(VelkSurface::VelkSurfaceBoundaryType type, const VelkSurfaceGridPolygonCells& cells);
     // Clears the visible flag of every cell and leaf sub-cell.

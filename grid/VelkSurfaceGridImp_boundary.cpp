@@ -109,16 +109,54 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::preparePolygon(KoArray<KoGePoint3d
 
 int VelkSurfaceGridImp::collectPolygonCrossedCells(const KoArray<KoGePoint3d>& polygon, Cells& cells)
 {
+    // Only the parts of the edges near the index rectangle can cross an actual cell: a polygon far
+    // larger than the grid is not walked across the empty lattice around it.
     for (std::int32_t k = 1; k < polygon.length(); ++k) {
         const KoGePoint3d& from = polygon[k - 1];
         const KoGePoint3d& to = polygon[k];
         // A repeated vertex is no edge: its point alone would mark the cell chosen for it.
-        if (sameInPlan(from, to)) continue;
+        KoGePoint3d start, end;
+        if (sameInPlan(from, to) || !clipToIndexRectangle(from, to, start, end)) continue;
         CrossedCellsStep step(this, &cells);
-        if (!enumCellPointsAlongLine(from.x, from.y, to.x, to.y, &polygonCrossedCellsStepCallback, &step))
+        if (!enumCellPointsAlongLine(start.x, start.y, end.x, end.y, &polygonCrossedCellsStepCallback, &step))
             return VelkSurfaceStatus::kFailed;
     }
     return VelkSurfaceStatus::kOk;
+}
+
+bool VelkSurfaceGridImp::clipToIndexRectangle(const KoGePoint3d& from, const KoGePoint3d& to, KoGePoint3d& start,
+                                              KoGePoint3d& end) const
+{
+    if (m_numCols == 0 || m_numRows == 0) return false;
+    const auto lattice = [&](const KoGePoint3d& p, double& fi, double& fj) {
+        const double dx = p.x - m_geometry.originX, dy = p.y - m_geometry.originY;
+        fi = (dx * m_ax + dy * m_ay) * m_xReciprocal * m_xReciprocal;
+        fj = (dx * m_bx + dy * m_by) * m_yReciprocal * m_yReciprocal;
+    };
+    double fi1, fj1, fi2, fj2;
+    lattice(from, fi1, fj1);
+    lattice(to, fi2, fj2);
+    // The parameter range of the edge within the box, two cells beyond the rectangle on every side.
+    double t0 = 0.0, t1 = 1.0;
+    const auto cut = [&](double f1, double f2, double lo, double hi) {
+        const double d = f2 - f1;
+        if (d == 0.0) return f1 >= lo && f1 <= hi;
+        double a = (lo - f1) / d, b = (hi - f1) / d;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    constexpr double kMargin = 2.0;
+    if (!cut(fi1, fi2, double(m_colBase) - kMargin, double(m_colBase) + m_numCols + kMargin) ||
+        !cut(fj1, fj2, double(m_rowBase) - kMargin, double(m_rowBase) + m_numRows + kMargin))
+        return false;
+    const auto at = [&](double t) {
+        return KoGePoint3d(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z));
+    };
+    start = t0 > 0.0 ? at(t0) : from;
+    end = t1 < 1.0 ? at(t1) : to;
+    return true;
 }
 
 int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,

@@ -175,6 +175,11 @@ TEST(GridBoundary, AroundTheWholeGridShowsEverything)
     ASSERT_EQ(grid->addBoundary(around, VelkSurface::kHideInside, false), VelkSurfaceStatus::kOk);
     for (std::int32_t i = 0; i < 4; ++i)
         for (std::int32_t j = 0; j < 4; ++j) EXPECT_FALSE(isVisible(*grid, i, j)) << i << ", " << j;
+    // Far larger than the grid: only the edges' parts near the grid are walked.
+    KoArray<KoGePoint3d> huge = velktest::makePolygon({{-1e8, -1e8, 0}, {1e8, -1e8, 0}, {1e8, 1e8, 0}, {-1e8, 1e8, 0}});
+    ASSERT_EQ(grid->addBoundary(huge, VelkSurface::kShowInside, false), VelkSurfaceStatus::kOk);
+    for (std::int32_t i = 0; i < 4; ++i)
+        for (std::int32_t j = 0; j < 4; ++j) EXPECT_TRUE(isVisible(*grid, i, j)) << i << ", " << j;
 }
 
 TEST(GridBoundary, InvalidPolygonsChangeNothing)
