@@ -15,8 +15,10 @@
 #include "grid/VelkSurfaceGridFile.h"
 #include "grid/VelkSurfaceGridMarks.h"
 
+class VelkClip;
 class VelkGridStreamIn;
 class VelkGridStreamOut;
+struct VelkSurfaceGridPolygonCells;
 class VelkSurfaceGridTriangleLoc;
 
 // Origin, spacings and orientation (radians counter-clockwise from the world x axis) of a lattice.
@@ -221,9 +223,11 @@ public:
     const VelkSurfaceGridFile& store() const { return *m_store; }
     const std::vector<SubdivisionRecord>& subdivisionPoints() const { return m_subdivisionPoints; }
     const std::vector<Record>& sidePoints() const { return m_sidePoints; }
-    // The processed marks of triangle-location vertices: mark 0 of a node, mark 1 of a cell's
-    // midpoint (by its cell).
-    VelkSurfaceGridMarks& pointMarks() { return m_pointMarks; }
+    // The processed marks of triangle-location vertices: kNodeProcessedMark of a node and
+    // kMidpointProcessedMark of a cell's midpoint (on its corner 0), made when first asked for.
+    static constexpr std::uint8_t kNodeProcessedMark = 0x1;
+    static constexpr std::uint8_t kMidpointProcessedMark = 0x2;
+    VelkSurfaceGridMarks& pointMarks();
 
     // Subdivisions. The midpoint record reached from a point through sub-link k (0 for a regular
     // point, 0 to 3 for a midpoint), as a handle whose first record pointer is the midpoint's record
@@ -281,6 +285,34 @@ public:
     bool onCommonVisibleEdge(const Cell& cell1, int edge1, int corner1, const Cell& cell2, int edge2, int corner2,
                              bool& onCommonEdge);
 
+    // The walk along a segment: its start (in the cell locateXY chooses), every crossing with a grid
+    // line or node in order along it, and its end; each report after the start names the cell that
+    // holds the stretch before it, so consecutive reports share a cell. Ends off the grid are reported
+    // in the cell at their indices with z 0.0. The last callback result; false, nothing reported, when
+    // an end lies past the index limits; true for a null callback.
+    bool enumCellPointsAlongLine(double x1, double y1, double x2, double y2,
+                                 VelkSurfaceGrid::CellPointAlongLineCallback callback, void* data);
+    // The crossings of the stretch from (x1, y1) to (x2, y2) with the inner triangle edges of a visible
+    // cell, ordered from (x1, y1) without repeats, z along the inner edge; empty for a hidden cell.
+    void cellInnerEdgeCrossings(double x1, double y1, double x2, double y2, const Cell& cell,
+                                KoArray<KoGePoint3d>& points);
+
+    // Cells against a polygon, which must be closed and counter-clockwise. The crossed cells: the
+    // actual cells whose inside the polygon's edges pass through, and, where an edge runs along a cell
+    // side, the cell on its right (outside). 0, or kFailed when a walk fails.
+    int collectPolygonCrossedCells(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGridPolygonCells& cells);
+    // Fills the actual cells on the requested side that are not crossed: one midpoint test per part of
+    // edge-connected such cells, beside a crossed cell or not (inside, only parts within the polygon's
+    // box can be). Always 0.
+    int fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,
+                         VelkSurfaceGridPolygonCells& cells);
+    // Closes the polygon in plan (z 0 first with flattenZ) and turns it counter-clockwise: kOk, or
+    // kInvalidBoundary for an empty polygon or one that is not simple.
+    static VelkSurfaceStatus::Status preparePolygon(KoArray<KoGePoint3d>& polygon, bool flattenZ);
+    // The cells whose corner 0 lies within one cell of the lattice box of the polygon's vertices.
+    void polygonCellRange(const KoArray<KoGePoint3d>& polygon, std::int64_t& iMin, std::int64_t& iMax,
+                          std::int64_t& jMin, std::int64_t& jMax) const;
+
     // Construction.
     void setGridStructure(const VelkSurfaceGridGeometry& geometry, const KoGePoint3d& p1, const KoGePoint3d& p2);
     VelkSurfaceGridStatus::Status addPoint(std::int32_t i, std::int32_t j, double z);
@@ -290,8 +322,6 @@ public:
     // Edits and walks of other layers; each answers "nothing done" until it is built.
     VelkSurfaceGridStatus::Status deletePoint(std::int32_t i, std::int32_t j);
     VelkSurfaceGridStatus::Status modifyPoint(std::int32_t i, std::int32_t j, double value, bool relative);
-    bool enumCellPointsAlongLine(double x1, double y1, double x2, double y2,
-                                 VelkSurfaceGrid::CellPointAlongLineCallback callback, void* data);
     bool enumCellsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::CellCallback inside, void* insideData,
                           VelkSurfaceGrid::CellCallback outside, void* outsideData);
     bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::EdgePolygonCallback inside,
@@ -373,6 +403,10 @@ private:
                                const VelkSurfaceGridPointLocator& locator, VelkSurfaceGrid::GridPointCallback callback,
                                void* data, int depth);
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
+    // Shows or hides the filled cells of a boundary by its type.
+    void applyBoundary(VelkSurface::VelkSurfaceBoundaryType type, const VelkSurfaceGridPolygonCells& cells);
+    // Inserts the point before the first one not nearer to (x, y), unless that one is the same point.
+    static void insertByDistance(KoArray<KoGePoint3d>& points, const KoGePoint3d& point, double x, double y);
     bool indexRectangleIsValid() const;
     bool writePointColumns(const VelkGridStreamOut& out) const;
     bool readPointColumns(const VelkGridStreamIn& in, std::vector<std::uint32_t>& storeLinks);
@@ -399,6 +433,7 @@ private:
     double m_excludeBelow = 0.0;
     double m_excludeAbove = 0.0;
     std::unique_ptr<VelkSurfaceGridFile> m_store;
-    // The processed marks of the triangle locations' vertices (waterdrops), kept beside the records.
-    VelkSurfaceGridMarks m_pointMarks{2};
+    // The processed marks of the triangle locations' vertices (waterdrops), kept beside the records
+    // and bound to the store: dropped whenever the store is emptied or exchanged.
+    std::unique_ptr<VelkSurfaceGridMarks> m_pointMarks;
 };

@@ -1,8 +1,7 @@
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "grid/VelkSurfaceGridImp.h"
 
-// Grid slots whose bodies belong to the grid's later layers (triangle locations, rays, contours,
-// whole-surface enumerations, write protection, boundaries, edits, the line walk and the polygon
+// Grid slots whose bodies belong to the grid's later layers (rays, edits and the polygon
 // enumerations): until they land, each answers "nothing done" (false, kFailed or an empty result,
 // outputs untouched).
 
@@ -14,23 +13,6 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionWithSurface(const 
 
 VelkSurfaceStatus::Status VelkSurfaceGridImp::findIntersectionsWithSurface(const KoGePoint3d&, const KoGeVector3d&,
                                                                            std::vector<KoGePoint3d>&, int)
-{
-    return VelkSurfaceStatus::kFailed;
-}
-
-bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGePoint3d&, const KoGePoint3d&,
-                                             VelkSurface::PointAlongLineCallback, void*)
-{
-    return false;
-}
-
-bool VelkSurfaceGridImp::enumPointsAlongLine(const KoGeLineSeg3d&, VelkSurface::PointsAlongSegmentCallback, void*)
-{
-    return false;
-}
-
-VelkSurfaceStatus::Status VelkSurfaceGridImp::addBoundary(KoArray<KoGePoint3d>&, VelkSurface::VelkSurfaceBoundaryType,
-                                                          bool)
 {
     return VelkSurfaceStatus::kFailed;
 }
@@ -76,12 +58,6 @@ VelkSurfaceGridStatus::Status VelkSurfaceGridImp::deletePoint(std::int32_t, std:
 VelkSurfaceGridStatus::Status VelkSurfaceGridImp::modifyPoint(std::int32_t, std::int32_t, double, bool)
 {
     return VelkSurfaceGridStatus::kFailed;
-}
-
-bool VelkSurfaceGridImp::enumCellPointsAlongLine(double, double, double, double,
-                                                 VelkSurfaceGrid::CellPointAlongLineCallback, void*)
-{
-    return false;
 }
 
 bool VelkSurfaceGridImp::enumCellsPolygon(KoArray<KoGePoint3d>&, VelkSurfaceGrid::CellCallback, void*,

@@ -30,9 +30,6 @@ constexpr std::uint32_t kTriangleOfSide[3][4] = {{3, 3, 2, 2}, {0, 1, 1, 0}, {7,
 // Node offsets of corners 0 to 3.
 constexpr std::int32_t kCornerDi[4] = {0, 1, 1, 0};
 constexpr std::int32_t kCornerDj[4] = {0, 0, 1, 1};
-// Point marks of the grid: corner nodes, and cell midpoints by their cell.
-constexpr std::uint32_t kNodeMark = 0;
-constexpr std::uint32_t kMidpointMark = 1;
 // Bound of the side tests of getNextLocAlongDirection and of its normal test.
 constexpr double kSideBound = 1e-6;
 
@@ -243,30 +240,34 @@ bool VelkSurfaceGridTriangleLoc::isTriangleVisible() const
     return (cellFlags() & kVisible) == kVisible;
 }
 
-bool VelkSurfaceGridTriangleLoc::pointMark(std::int32_t& i, std::int32_t& j, std::uint32_t& mark) const
+bool VelkSurfaceGridTriangleLoc::pointMark(std::int32_t& i, std::int32_t& j, std::uint8_t& mark) const
 {
     if (!isValid() || !isAtPoint()) return false;
     if (m_vertex == kMidpoint) {
-        i = m_cellI, j = m_cellJ, mark = kMidpointMark;
+        i = m_cellI, j = m_cellJ, mark = VelkSurfaceGridImp::kMidpointProcessedMark;
         return m_cellData.getRecord() != nullptr;
     }
     cornerNode(m_vertex, i, j);
-    mark = kNodeMark;
+    mark = VelkSurfaceGridImp::kNodeProcessedMark;
     return m_grid->getPointRecord(i, j, false) != nullptr;
 }
 
 bool VelkSurfaceGridTriangleLoc::getPointProcessedFlag() const
 {
     std::int32_t i, j;
-    std::uint32_t mark;
+    std::uint8_t mark;
     return pointMark(i, j, mark) && m_grid->pointMarks().test(i, j, mark);
 }
 
 void VelkSurfaceGridTriangleLoc::setPointProcessedFlag(bool on)
 {
     std::int32_t i, j;
-    std::uint32_t mark;
-    if (pointMark(i, j, mark)) m_grid->pointMarks().set(i, j, mark, on);
+    std::uint8_t mark;
+    if (!pointMark(i, j, mark)) return;
+    if (on)
+        m_grid->pointMarks().set(i, j, mark);
+    else
+        m_grid->pointMarks().clear(i, j, mark);
 }
 
 bool VelkSurfaceGridTriangleLoc::getEdgePoints(KoGePoint3d* start, KoGePoint3d* end) const
