@@ -282,6 +282,11 @@ public:
     // neighbours); false when B does not share the location.
     bool translateCellLocation(const Cell& a, int edge, int corner, const Cell& b, int& edgeInB, int& cornerInB);
     static int commonEdge(int edge1, int corner1, int edge2, int corner2);
+    // Two reports of a walk (a cell with an edge or a corner code, and a position) name one place:
+    // the first one's codes, expressed in the second's cell, are the second's, and inside a cell the
+    // positions agree within 1e-4.
+    bool sameRayWalkLocation(const Cell& first, int firstEdge, int firstCorner, double firstX, double firstY,
+                             const Cell& second, int edge, int corner, double x, double y);
     bool onCommonVisibleEdge(const Cell& cell1, int edge1, int corner1, const Cell& cell2, int edge2, int corner2,
                              bool& onCommonEdge);
 

@@ -36,7 +36,9 @@ std::uint64_t nodeKey(std::int64_t i, std::int64_t j)
 
 class BorderTracer {
 public:
-    BorderTracer(VelkSurfaceGridImp& grid, bool progress) : m_grid(grid), m_progress(progress), m_checked(grid.store()) {}
+    BorderTracer(VelkSurfaceGridImp& grid, bool progress) : m_grid(grid), m_progress(progress), m_checked(grid.store())
+    {
+    }
 
     // Traces the borders that start on the left or right side of each visible cell.
     void traceAll()

@@ -221,9 +221,9 @@ void GridContourTracer::traceLevels(const Loc& loc, const Sorted& s, double high
 // the one in which the edge, taken in its own counter-clockwise order, starts at the
 // lexicographically lower end. A hidden or missing neighbour leaves the edge to this triangle; a
 // neighbour flat at the level hands it to the flat-region tracer.
-void GridContourTracer::applySharedEdgeRule(const Loc& loc, const Sorted& s, std::uint32_t edge,
-                                            const KoGePoint3d& p, const KoGePoint3d& q, int direction,
-                                            const KoGePoint3d& a, const KoGePoint3d& b, unsigned level)
+void GridContourTracer::applySharedEdgeRule(const Loc& loc, const Sorted& s, std::uint32_t edge, const KoGePoint3d& p,
+                                            const KoGePoint3d& q, int direction, const KoGePoint3d& a,
+                                            const KoGePoint3d& b, unsigned level)
 {
     const Loc middle = loc.getTriangleEdgeMidpointLoc(edge);
     const Loc far = middle.getOppositeVertexLocInNeighbor();

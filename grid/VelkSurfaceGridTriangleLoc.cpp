@@ -194,9 +194,8 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::clone() cons
 bool VelkSurfaceGridTriangleLoc::isEqual(const VelkSurfaceTriangleLoc& other) const
 {
     const auto* o = dynamic_cast<const Loc*>(&other);
-    return o && o->m_grid == m_grid && o->m_cellI == m_cellI && o->m_cellJ == m_cellJ &&
-           o->m_triangle == m_triangle && o->m_edge == m_edge && o->m_vertex == m_vertex && o->m_x == m_x &&
-           o->m_y == m_y && o->m_z == m_z;
+    return o && o->m_grid == m_grid && o->m_cellI == m_cellI && o->m_cellJ == m_cellJ && o->m_triangle == m_triangle &&
+           o->m_edge == m_edge && o->m_vertex == m_vertex && o->m_x == m_x && o->m_y == m_y && o->m_z == m_z;
 }
 
 bool VelkSurfaceGridTriangleLoc::isSameLocation(const VelkSurfaceTriangleLoc& other) const
@@ -316,8 +315,7 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::getEdgeMidpo
     return owned(getTriangleEdgeMidpointLoc((k + 2) % 3));
 }
 
-std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::getNextLocAlongDirection(double dx,
-                                                                                             double dy) const
+std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::getNextLocAlongDirection(double dx, double dy) const
 {
     if (!isValid()) return nullptr;
     const KoGeVector3d normal = VelkGeUtils::getNormal(vertexPoint(0), vertexPoint(1), vertexPoint(2));
@@ -420,8 +418,8 @@ VelkSurfaceGridTriangleLoc VelkSurfaceGridTriangleLoc::getOppositeVertexLocInNei
 }
 
 std::uint32_t VelkSurfaceGridTriangleLoc::getLowMidHighPoints(KoGePoint3d& low, KoGePoint3d& mid, KoGePoint3d& high,
-                                                               bool& ccw, std::uint32_t& lowMidEdge,
-                                                               std::uint32_t& midHighEdge) const
+                                                              bool& ccw, std::uint32_t& lowMidEdge,
+                                                              std::uint32_t& midHighEdge) const
 {
     const KoGePoint3d &a = vertexPoint(0), &b = vertexPoint(1), &c = vertexPoint(2);
     const auto order = [&](const KoGePoint3d& l, const KoGePoint3d& m, const KoGePoint3d& h, bool counterClockwise,
