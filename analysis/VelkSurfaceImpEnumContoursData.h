@@ -124,7 +124,9 @@ public:
         const double z = m_clamp ? std::max(m_spanLow, zLow) : zLow;
         const double q = (z - m_first) * m_perInterval;
         const std::size_t count = m_levels.size();
-        const std::size_t start = !(q > 0.0) ? 0 : q >= static_cast<double>(count) ? count : static_cast<std::size_t>(q);
+        const std::size_t start = !(q > 0.0)                        ? 0
+                                  : q >= static_cast<double>(count) ? count
+                                                                    : static_cast<std::size_t>(q);
         const std::size_t i = firstLevelAtOrAbove(m_levels, start, z);
         *index = static_cast<unsigned>(i);
         *level = i < count ? m_levels[i].elevation : std::numeric_limits<double>::max();

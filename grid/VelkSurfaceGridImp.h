@@ -229,9 +229,11 @@ public:
     const VelkSurfaceGridFile& store() const { return *m_store; }
     const std::vector<SubdivisionRecord>& subdivisionPoints() const { return m_subdivisionPoints; }
     const std::vector<Record>& sidePoints() const { return m_sidePoints; }
-    // The processed marks of triangle-location vertices: mark 0 of a node, mark 1 of a cell's
-    // midpoint (by its cell).
-    VelkSurfaceGridMarks& pointMarks() { return m_pointMarks; }
+    // The processed marks of triangle-location vertices: kNodeProcessedMark of a node and
+    // kMidpointProcessedMark of a cell's midpoint (on its corner 0), made when first asked for.
+    static constexpr std::uint8_t kNodeProcessedMark = 0x1;
+    static constexpr std::uint8_t kMidpointProcessedMark = 0x2;
+    VelkSurfaceGridMarks& pointMarks();
 
     // Subdivisions. The midpoint record reached from a point through sub-link k (0 for a regular
     // point, 0 to 3 for a midpoint), as a handle whose first record pointer is the midpoint's record
@@ -286,6 +288,11 @@ public:
     // neighbours); false when B does not share the location.
     bool translateCellLocation(const Cell& a, int edge, int corner, const Cell& b, int& edgeInB, int& cornerInB);
     static int commonEdge(int edge1, int corner1, int edge2, int corner2);
+    // Two reports of a walk (a cell with an edge or a corner code, and a position) name one place:
+    // the first one's codes, expressed in the second's cell, are the second's, and inside a cell the
+    // positions agree within 1e-4.
+    bool sameRayWalkLocation(const Cell& first, int firstEdge, int firstCorner, double firstX, double firstY,
+                             const Cell& second, int edge, int corner, double x, double y);
     bool onCommonVisibleEdge(const Cell& cell1, int edge1, int corner1, const Cell& cell2, int edge2, int corner2,
                              bool& onCommonEdge);
 
@@ -456,6 +463,7 @@ private:
     double m_excludeBelow = 0.0;
     double m_excludeAbove = 0.0;
     std::unique_ptr<VelkSurfaceGridFile> m_store;
-    // The processed marks of the triangle locations' vertices (waterdrops), kept beside the records.
-    VelkSurfaceGridMarks m_pointMarks{2};
+    // The processed marks of the triangle locations' vertices (waterdrops), kept beside the records
+    // and bound to the store: dropped whenever the store is emptied or exchanged.
+    std::unique_ptr<VelkSurfaceGridMarks> m_pointMarks;
 };

@@ -36,7 +36,9 @@ std::uint64_t nodeKey(std::int64_t i, std::int64_t j)
 
 class BorderTracer {
 public:
-    BorderTracer(VelkSurfaceGridImp& grid, bool progress) : m_grid(grid), m_progress(progress), m_checked(grid, 4) {}
+    BorderTracer(VelkSurfaceGridImp& grid, bool progress) : m_grid(grid), m_progress(progress), m_checked(grid.store())
+    {
+    }
 
     // Traces the borders that start on the left or right side of each visible cell.
     void traceAll()
@@ -71,11 +73,11 @@ private:
     // The sides walked are marked beside the records, so that a read-only grid can be traced.
     bool isSideChecked(std::int32_t i, std::int32_t j, int edge) const
     {
-        return m_checked.test(i, j, static_cast<std::uint32_t>(edge));
+        return m_checked.test(i, j, static_cast<std::uint8_t>(1u << edge));
     }
     void markSideChecked(std::int32_t i, std::int32_t j, int edge)
     {
-        m_checked.set(i, j, static_cast<std::uint32_t>(edge), true);
+        m_checked.set(i, j, static_cast<std::uint8_t>(1u << edge));
     }
     // The corner at which edge e of cell (i, j) ends: corner e.
     KoGePoint3d endCorner(std::int32_t i, std::int32_t j, int edge, std::uint64_t& key) const

@@ -78,7 +78,7 @@ bool polygonCrossedCellsStepCallback(Cell& cell, VelkSurfaceGrid::VelkSurfaceGri
             const std::int64_t ni = std::int64_t{i} + kAcrossDi[along], nj = std::int64_t{j} + kAcrossDj[along];
             if (VelkSurfaceGridImp::isNodeIndex(ni) && VelkSurfaceGridImp::isNodeIndex(nj))
                 s.cells->alongSides.push_back({{i, j}, {static_cast<std::int32_t>(ni), static_cast<std::int32_t>(nj)}});
-        } else if (isActualCell(*s.grid, i, j) && s.cells->marks.mark(i, j, Cells::kTaken)) {
+        } else if (isActualCell(*s.grid, i, j) && s.cells->take(i, j)) {
             s.cells->crossed.push_back({i, j});
         }
     }
@@ -166,7 +166,7 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
     // of a counter-clockwise polygon lies outside) closes the side.
     for (const auto& [left, right] : cells.alongSides) {
         const CellIndex closed = inside ? right : left;
-        if (isActualCell(*this, closed.i, closed.j)) cells.marks.set(closed.i, closed.j, Cells::kTaken, true);
+        if (isActualCell(*this, closed.i, closed.j)) cells.marks.set(closed.i, closed.j, Cells::kTaken);
     }
     const auto onRequestedSide = [&](std::int32_t i, std::int32_t j) {
         double x0, y0, x2, y2;
@@ -197,7 +197,7 @@ int VelkSurfaceGridImp::fillPolygonCells(const KoArray<KoGePoint3d>& polygon, co
         }
         const bool continues = run.open && run.i == i && std::int64_t{run.j} + 1 == j;
         run = Run{true, i, j, continues ? run.onSide : onRequestedSide(i, j)};
-        if (run.onSide) cells.marks.set(i, j, Cells::kFilled, true);
+        if (run.onSide) cells.marks.set(i, j, Cells::kFilled);
         return true;
     });
     return VelkSurfaceStatus::kOk;
@@ -233,7 +233,7 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::addBoundary(KoArray<KoGePoint3d>& 
     VelkSurfaceStatus::Status status = preparePolygon(polygon, false);
     const VelkClip clip(polygon, false);
     if (status == VelkSurfaceStatus::kOk && !clip.isValid()) status = VelkSurfaceStatus::kInvalidBoundary;
-    Cells cells(*this);
+    Cells cells(*m_store);
     if (status == VelkSurfaceStatus::kOk)
         status = static_cast<VelkSurfaceStatus::Status>(collectPolygonCrossedCells(polygon, cells));
     if (status == VelkSurfaceStatus::kOk)

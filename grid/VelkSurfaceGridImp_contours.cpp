@@ -26,8 +26,12 @@ constexpr double kElevationGuard = 100000.0;
 constexpr double kManyLevels = 1000.0;
 // A turn round a vertex crosses at most this many flat triangles: eight meet at a node.
 constexpr int kTurnBound = 8;
-// Triangle ids 0 to 7 of a cell.
+// Triangle ids 0 to 7 of a cell; a cell's marks are the bits of its corner 0 node.
 constexpr std::uint32_t kIdsPerCell = 8;
+std::uint8_t triangleBit(std::uint32_t triangle)
+{
+    return static_cast<std::uint8_t>(1u << triangle);
+}
 
 // The triangles of each method in their order, and the cell point they all share.
 struct MethodTriangleIds {
@@ -83,10 +87,12 @@ bool forEachTriangleLoc(VelkSurfaceGridImp& grid, const VelkSurfaceGridCellCorne
     return true;
 }
 
-// Clears the record's visited pointer and flat flag however a collection ends.
+// Clears the record's flat flag however a collection ends. The visited marks live beside the
+// grid's records, per stored block, so the record's bit array stays unset: eight ids per cell of a
+// sparse index rectangle would take gigabytes of bits.
 class VisitedScope {
 public:
-    VisitedScope(VelkSurfaceImpEnumContoursData& data, VelkBitArray* bits) : m_data(data) { m_data.visited = bits; }
+    explicit VisitedScope(VelkSurfaceImpEnumContoursData& data) : m_data(data) { m_data.visited = nullptr; }
     ~VisitedScope()
     {
         m_data.visited = nullptr;
@@ -103,7 +109,7 @@ private:
 class GridContourTracer {
 public:
     GridContourTracer(VelkSurfaceGridImp& grid, VelkSurfaceImpEnumContoursData& data)
-        : m_grid(grid), m_data(data), m_visited(grid, kIdsPerCell), m_scope(data, m_visited.denseBits()),
+        : m_grid(grid), m_data(data), m_visited(grid.store()), m_scope(data),
           m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal), m_finder(data),
           m_outlineBound(grid.getTriangleIdCount()),
           m_cellsMayBeSkipped(!data.levels.empty() && !(data.options & VelkSurface::kContourSlopeFilter))
@@ -215,9 +221,9 @@ void GridContourTracer::traceLevels(const Loc& loc, const Sorted& s, double high
 // the one in which the edge, taken in its own counter-clockwise order, starts at the
 // lexicographically lower end. A hidden or missing neighbour leaves the edge to this triangle; a
 // neighbour flat at the level hands it to the flat-region tracer.
-void GridContourTracer::applySharedEdgeRule(const Loc& loc, const Sorted& s, std::uint32_t edge,
-                                            const KoGePoint3d& p, const KoGePoint3d& q, int direction,
-                                            const KoGePoint3d& a, const KoGePoint3d& b, unsigned level)
+void GridContourTracer::applySharedEdgeRule(const Loc& loc, const Sorted& s, std::uint32_t edge, const KoGePoint3d& p,
+                                            const KoGePoint3d& q, int direction, const KoGePoint3d& a,
+                                            const KoGePoint3d& b, unsigned level)
 {
     const Loc middle = loc.getTriangleEdgeMidpointLoc(edge);
     const Loc far = middle.getOppositeVertexLocInNeighbor();
@@ -237,7 +243,8 @@ void GridContourTracer::applySharedEdgeRule(const Loc& loc, const Sorted& s, std
 // outlined whole; otherwise only where the ground falls away or the surface is hidden.
 void GridContourTracer::traceFlatContourRegion(const Loc& flat, int direction, unsigned level)
 {
-    if (!flat.isValid() || !m_visited.mark(flat.cellI(), flat.cellJ(), flat.triangle())) return;
+    if (!flat.isValid() || m_visited.test(flat.cellI(), flat.cellJ(), triangleBit(flat.triangle()))) return;
+    m_visited.set(flat.cellI(), flat.cellJ(), triangleBit(flat.triangle()));
     m_data.flatTraced = true;
     const Loc start = flat.edgeStartLoc();
     bool below = direction == 1, above = direction == 0;
@@ -257,7 +264,7 @@ bool GridContourTracer::walkFlatBoundary(const Loc& flat, const Loc& start, bool
         Loc next;
         bool visible = false, higher = false;
         if (!m_grid.stepAroundPointAcrossFlatEdges(current, next, visible, higher)) return false;
-        m_visited.set(next.cellI(), next.cellJ(), next.triangle(), true);
+        m_visited.set(next.cellI(), next.cellJ(), triangleBit(next.triangle()));
         if (visible) (higher ? below : above) = true;
         current = next;
         if (current.edgeEndLoc().isSameLocation(start)) return true;

@@ -162,7 +162,7 @@ bool VelkSurfaceGridImp::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& 
     if (preparePolygon(prepared, true) != VelkSurfaceStatus::kOk) return false;
     const VelkClip clip(prepared, false);
     if (!clip.isValid()) return false;
-    Cells cells(*this);
+    Cells cells(*m_store);
     if (collectPolygonCrossedCells(prepared, cells) != VelkSurfaceStatus::kOk) return false;
     (void)fillPolygonCells(prepared, clip, true, cells);
 
@@ -207,7 +207,7 @@ bool VelkSurfaceGridImp::enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon,
     (void)preparePolygon(prepared, true);
     const VelkClip clip(prepared, false);
     if (!clip.isValid()) return false;
-    Cells cells(*this);
+    Cells cells(*m_store);
     if (collectPolygonCrossedCells(prepared, cells) != VelkSurfaceStatus::kOk) return false;
 
     // The edges of the crossed visible cells: a piece that is the whole edge is reported as the edge,

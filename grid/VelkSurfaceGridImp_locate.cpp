@@ -33,10 +33,14 @@ InnerSpot innerSpot(int method, int a, int b)
 {
     using Spot = Loc::Spot;
     constexpr std::uint32_t kNone = Loc::kNone;
-    if (method == 0) return a < 0 ? InnerSpot{3, Spot::kInside, kNone} : a == 0 ? InnerSpot{3, Spot::kOnEdge, 4}
-                                                                                : InnerSpot{2, Spot::kInside, kNone};
-    if (method == 1) return b < 0 ? InnerSpot{0, Spot::kInside, kNone} : b == 0 ? InnerSpot{1, Spot::kOnEdge, 5}
-                                                                                : InnerSpot{1, Spot::kInside, kNone};
+    if (method == 0)
+        return a < 0    ? InnerSpot{3, Spot::kInside, kNone}
+               : a == 0 ? InnerSpot{3, Spot::kOnEdge, 4}
+                        : InnerSpot{2, Spot::kInside, kNone};
+    if (method == 1)
+        return b < 0    ? InnerSpot{0, Spot::kInside, kNone}
+               : b == 0 ? InnerSpot{1, Spot::kOnEdge, 5}
+                        : InnerSpot{1, Spot::kInside, kNone};
     static constexpr InnerSpot kMethod2[3][3] = {
         {{7, Spot::kInside, kNone}, {5, Spot::kOnEdge, 7}, {5, Spot::kInside, kNone}},
         {{4, Spot::kOnEdge, 6}, {5, Spot::kAtVertex, Loc::kMidpoint}, {5, Spot::kOnEdge, 8}},
@@ -75,7 +79,7 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridImp::getTriangleLocAtXY(d
     const int b = sideOf((y - p3.y) * (p1.x - p3.x) - (p1.y - p3.y) * (x - p3.x));
     const InnerSpot at = innerSpot(method, a, b);
     auto loc = std::make_unique<Loc>(x, y, z, this, cell, at.triangle, at.spot, at.code);
-    if (at.spot == Loc::Spot::kAtVertex) loc = std::make_unique<Loc>(x, y, loc->cellPoint(Loc::kMidpoint).z, this,
-                                                                     cell, at.triangle, at.spot, at.code);
+    if (at.spot == Loc::Spot::kAtVertex)
+        loc = std::make_unique<Loc>(x, y, loc->cellPoint(Loc::kMidpoint).z, this, cell, at.triangle, at.spot, at.code);
     return loc;
 }

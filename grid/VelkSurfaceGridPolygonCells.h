@@ -6,8 +6,6 @@
 
 #include "grid/VelkSurfaceGridMarks.h"
 
-class VelkSurfaceGridImp;
-
 // A cell by the indices of its corner 0.
 struct VelkSurfaceGridCellIndex {
     std::int32_t i, j;
@@ -18,12 +16,19 @@ struct VelkSurfaceGridCellIndex {
 // cost far more than the cells' records, so the crossed cells are kept as indices and the filled ones
 // as marks beside the records, which stay untouched.
 struct VelkSurfaceGridPolygonCells {
-    static constexpr std::uint32_t kTaken = 0;  // crossed, or closed off to the fill
-    static constexpr std::uint32_t kFilled = 1; // on the side asked for
+    static constexpr std::uint8_t kTaken = 0x1;  // crossed, or closed off to the fill
+    static constexpr std::uint8_t kFilled = 0x2; // on the side asked for
 
-    explicit VelkSurfaceGridPolygonCells(const VelkSurfaceGridImp& grid) : marks(grid, 2) {}
+    explicit VelkSurfaceGridPolygonCells(const VelkSurfaceGridFile& store) : marks(store) {}
 
     bool isTaken(std::int32_t i, std::int32_t j) const { return marks.test(i, j, kTaken); }
+    // Marks the cell taken; false when it already was.
+    bool take(std::int32_t i, std::int32_t j)
+    {
+        if (isTaken(i, j)) return false;
+        marks.set(i, j, kTaken);
+        return true;
+    }
     // Every filled cell; false as soon as f is.
     template <class F>
     bool forEachFilled(F&& f) const
@@ -34,8 +39,11 @@ struct VelkSurfaceGridPolygonCells {
     // Marks again as after the collection of the crossed cells, for a fill of the other side.
     void resetFill()
     {
-        marks.clear();
-        for (const VelkSurfaceGridCellIndex c : crossed) marks.set(c.i, c.j, kTaken, true);
+        marks.forEach(kTaken | kFilled, [&](std::int32_t i, std::int32_t j) {
+            marks.clear(i, j, kTaken | kFilled);
+            return true;
+        });
+        for (const VelkSurfaceGridCellIndex c : crossed) marks.set(c.i, c.j, kTaken);
     }
 
     VelkSurfaceGridMarks marks;

@@ -30,9 +30,6 @@ constexpr std::uint32_t kTriangleOfSide[3][4] = {{3, 3, 2, 2}, {0, 1, 1, 0}, {7,
 // Node offsets of corners 0 to 3.
 constexpr std::int32_t kCornerDi[4] = {0, 1, 1, 0};
 constexpr std::int32_t kCornerDj[4] = {0, 0, 1, 1};
-// Point marks of the grid: corner nodes, and cell midpoints by their cell.
-constexpr std::uint32_t kNodeMark = 0;
-constexpr std::uint32_t kMidpointMark = 1;
 // Bound of the side tests of getNextLocAlongDirection and of its normal test.
 constexpr double kSideBound = 1e-6;
 
@@ -197,9 +194,8 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::clone() cons
 bool VelkSurfaceGridTriangleLoc::isEqual(const VelkSurfaceTriangleLoc& other) const
 {
     const auto* o = dynamic_cast<const Loc*>(&other);
-    return o && o->m_grid == m_grid && o->m_cellI == m_cellI && o->m_cellJ == m_cellJ &&
-           o->m_triangle == m_triangle && o->m_edge == m_edge && o->m_vertex == m_vertex && o->m_x == m_x &&
-           o->m_y == m_y && o->m_z == m_z;
+    return o && o->m_grid == m_grid && o->m_cellI == m_cellI && o->m_cellJ == m_cellJ && o->m_triangle == m_triangle &&
+           o->m_edge == m_edge && o->m_vertex == m_vertex && o->m_x == m_x && o->m_y == m_y && o->m_z == m_z;
 }
 
 bool VelkSurfaceGridTriangleLoc::isSameLocation(const VelkSurfaceTriangleLoc& other) const
@@ -243,30 +239,34 @@ bool VelkSurfaceGridTriangleLoc::isTriangleVisible() const
     return (cellFlags() & kVisible) == kVisible;
 }
 
-bool VelkSurfaceGridTriangleLoc::pointMark(std::int32_t& i, std::int32_t& j, std::uint32_t& mark) const
+bool VelkSurfaceGridTriangleLoc::pointMark(std::int32_t& i, std::int32_t& j, std::uint8_t& mark) const
 {
     if (!isValid() || !isAtPoint()) return false;
     if (m_vertex == kMidpoint) {
-        i = m_cellI, j = m_cellJ, mark = kMidpointMark;
+        i = m_cellI, j = m_cellJ, mark = VelkSurfaceGridImp::kMidpointProcessedMark;
         return m_cellData.getRecord() != nullptr;
     }
     cornerNode(m_vertex, i, j);
-    mark = kNodeMark;
+    mark = VelkSurfaceGridImp::kNodeProcessedMark;
     return m_grid->getPointRecord(i, j, false) != nullptr;
 }
 
 bool VelkSurfaceGridTriangleLoc::getPointProcessedFlag() const
 {
     std::int32_t i, j;
-    std::uint32_t mark;
+    std::uint8_t mark;
     return pointMark(i, j, mark) && m_grid->pointMarks().test(i, j, mark);
 }
 
 void VelkSurfaceGridTriangleLoc::setPointProcessedFlag(bool on)
 {
     std::int32_t i, j;
-    std::uint32_t mark;
-    if (pointMark(i, j, mark)) m_grid->pointMarks().set(i, j, mark, on);
+    std::uint8_t mark;
+    if (!pointMark(i, j, mark)) return;
+    if (on)
+        m_grid->pointMarks().set(i, j, mark);
+    else
+        m_grid->pointMarks().clear(i, j, mark);
 }
 
 bool VelkSurfaceGridTriangleLoc::getEdgePoints(KoGePoint3d* start, KoGePoint3d* end) const
@@ -315,8 +315,7 @@ std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::getEdgeMidpo
     return owned(getTriangleEdgeMidpointLoc((k + 2) % 3));
 }
 
-std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::getNextLocAlongDirection(double dx,
-                                                                                             double dy) const
+std::unique_ptr<VelkSurfaceTriangleLoc> VelkSurfaceGridTriangleLoc::getNextLocAlongDirection(double dx, double dy) const
 {
     if (!isValid()) return nullptr;
     const KoGeVector3d normal = VelkGeUtils::getNormal(vertexPoint(0), vertexPoint(1), vertexPoint(2));
@@ -419,8 +418,8 @@ VelkSurfaceGridTriangleLoc VelkSurfaceGridTriangleLoc::getOppositeVertexLocInNei
 }
 
 std::uint32_t VelkSurfaceGridTriangleLoc::getLowMidHighPoints(KoGePoint3d& low, KoGePoint3d& mid, KoGePoint3d& high,
-                                                               bool& ccw, std::uint32_t& lowMidEdge,
-                                                               std::uint32_t& midHighEdge) const
+                                                              bool& ccw, std::uint32_t& lowMidEdge,
+                                                              std::uint32_t& midHighEdge) const
 {
     const KoGePoint3d &a = vertexPoint(0), &b = vertexPoint(1), &c = vertexPoint(2);
     const auto order = [&](const KoGePoint3d& l, const KoGePoint3d& m, const KoGePoint3d& h, bool counterClockwise,

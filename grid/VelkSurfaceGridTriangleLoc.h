@@ -113,7 +113,7 @@ private:
     // A copy at the triangle's vertex at position k.
     VelkSurfaceGridTriangleLoc atVertexPosition(std::uint32_t k) const;
     // Where the mark of the vertex's point is kept; false when not at a vertex or without its record.
-    bool pointMark(std::int32_t& i, std::int32_t& j, std::uint32_t& mark) const;
+    bool pointMark(std::int32_t& i, std::int32_t& j, std::uint8_t& mark) const;
     // The node the corner vertex lies on.
     void cornerNode(std::uint32_t vertex, std::int32_t& i, std::int32_t& j) const;
     const KoGePoint3d& vertexPoint(std::uint32_t k) const;

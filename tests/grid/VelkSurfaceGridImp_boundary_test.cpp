@@ -126,7 +126,7 @@ TEST(GridPolygonCells, MatchBruteForceOnRandomPolygons)
             KoArray<KoGePoint3d> world = velktest::latticePolygonToWorld(g, polygon);
             ASSERT_EQ(VelkSurfaceGridImp::preparePolygon(world, true), VelkSurfaceStatus::kOk);
             const VelkClip clip(world, false);
-            VelkSurfaceGridPolygonCells cells(*grid);
+            VelkSurfaceGridPolygonCells cells(grid->store());
             ASSERT_EQ(grid->collectPolygonCrossedCells(world, cells), VelkSurfaceStatus::kOk);
             std::set<std::pair<std::int32_t, std::int32_t>> crossed;
             for (const VelkSurfaceGridCellIndex c : cells.crossed) EXPECT_TRUE(crossed.insert({c.i, c.j}).second);

@@ -94,7 +94,8 @@ TEST(GridContours, ATerraceInRisingGroundIsOutlinedOnceWithItsMarksBesideTheReco
     const VelkSurfaceContourLevel& five = data->levels[0];
     ASSERT_EQ(five.elevation, 5.0);
     double length = 0.0;
-    for (const VelkSurfaceContourSegment& s : five.segments) length += std::hypot(s.end.x - s.start.x, s.end.y - s.start.y);
+    for (const VelkSurfaceContourSegment& s : five.segments)
+        length += std::hypot(s.end.x - s.start.x, s.end.y - s.start.y);
     EXPECT_DOUBLE_EQ(length, 20.0); // the terrace's outline, each edge once
     EXPECT_EQ(velktest::gridInternals(*grid, 701), before);
     EXPECT_EQ(checkLevelsAgainstOracle(*grid, 1.0), "");
@@ -112,7 +113,8 @@ double chordLength(double a, double b, double c, double w, double h, double xs, 
     if (a != 0) add(c / a, 0), add((c - b * h) / a, h);
     double best = 0;
     for (const auto& p : ends)
-        for (const auto& q : ends) best = std::max(best, std::hypot(xs * (p.first - q.first), ys * (p.second - q.second)));
+        for (const auto& q : ends)
+            best = std::max(best, std::hypot(xs * (p.first - q.first), ys * (p.second - q.second)));
     return best;
 }
 
@@ -195,8 +197,8 @@ TEST(GridContours, ConesAndParaboloidsGiveOneLoopPerLevelNearTheCircle)
     // side), which the gradient 1 makes the radius error; a paraboloid's curvature 2 / 20 gives
     // h^2 / 80 in z over a gradient of r / 10.
     checkLoopsRoundAPeak([](double r) { return 50.0 - r; }, [](double z) { return 50.0 - z; }, 2.0 / (8 * 3.0));
-    checkLoopsRoundAPeak([](double r) { return 100.0 - r * r / 20.0; }, [](double z) { return std::sqrt(20 * (100 - z)); },
-                         2.0 / 80.0 / (5.0 / 10.0));
+    checkLoopsRoundAPeak([](double r) { return 100.0 - r * r / 20.0; },
+                         [](double z) { return std::sqrt(20 * (100 - z)); }, 2.0 / 80.0 / (5.0 / 10.0));
 }
 
 TEST(GridContours, TheElevationGuardAndTheSlopeFilterSkipWholeTriangles)
@@ -276,8 +278,9 @@ TEST(GridContours, AFlatToleranceEndsEveryWalkAndBothPassesCountAlike)
     const HorizontalTolerance tolerance(0.01);
     std::mt19937 gen(3);
     std::uniform_real_distribution<double> noise(0.0, 0.009);
-    auto grid = makeFilledGrid({0, 0, 1, 1, 0}, 0, 0, 12, 8,
-                               [&](int i, int j) { return i < 2 ? 0.0 : i == 2 || j == 0 ? 5.0 : 5.0 + noise(gen); });
+    auto grid = makeFilledGrid({0, 0, 1, 1, 0}, 0, 0, 12, 8, [&](int i, int j) {
+        return i < 2 ? 0.0 : i == 2 || j == 0 ? 5.0 : 5.0 + noise(gen);
+    });
     auto data = traceTinContours(*grid, 0.0, 1.0);
     ASSERT_TRUE(data);
     for (const VelkSurfaceContourLevel& level : data->levels)
@@ -295,7 +298,8 @@ TEST(GridContours, AFlatToleranceEndsEveryWalkAndBothPassesCountAlike)
 std::unique_ptr<VelkSurfaceContoursManagerImp> makeManager(bool parallel)
 {
     auto manager = VelkSurfaceContoursManager::create(parallel);
-    return std::unique_ptr<VelkSurfaceContoursManagerImp>(static_cast<VelkSurfaceContoursManagerImp*>(manager.release()));
+    return std::unique_ptr<VelkSurfaceContoursManagerImp>(
+        static_cast<VelkSurfaceContoursManagerImp*>(manager.release()));
 }
 
 class HardwareThreads {
@@ -323,10 +327,10 @@ TEST(GridContours, ParallelTasksStoreWhatTheSerialGenerationStores)
         for (const VelkSurfaceContour& c : parallel->contours()) b.emplace_back(c.points.begin(), c.points.end());
         // Contours at one level may start at one node: the whole point sequence orders them.
         const auto byPoints = [](const std::vector<KoGePoint3d>& p, const std::vector<KoGePoint3d>& q) {
-            return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end(),
-                                                [](const KoGePoint3d& u, const KoGePoint3d& v) {
-                                                    return std::make_tuple(u.z, u.x, u.y) < std::make_tuple(v.z, v.x, v.y);
-                                                });
+            return std::lexicographical_compare(
+                p.begin(), p.end(), q.begin(), q.end(), [](const KoGePoint3d& u, const KoGePoint3d& v) {
+                    return std::make_tuple(u.z, u.x, u.y) < std::make_tuple(v.z, v.x, v.y);
+                });
         };
         std::sort(a.begin(), a.end(), byPoints);
         std::sort(b.begin(), b.end(), byPoints);
@@ -352,7 +356,8 @@ TEST(GridContours, CellTriangleLocationsFollowEachMethod)
             return shared;
         },
         &seen));
-    const std::vector<std::pair<int, std::uint32_t>> want{{0, 2}, {0, 3}, {1, 0}, {1, 1}, {2, 7}, {2, 5}, {2, 6}, {2, 4}};
+    const std::vector<std::pair<int, std::uint32_t>> want{{0, 2}, {0, 3}, {1, 0}, {1, 1},
+                                                          {2, 7}, {2, 5}, {2, 6}, {2, 4}};
     EXPECT_EQ(seen, want); // the hidden cell too: each consumer tests visibility
 }
 

@@ -81,13 +81,13 @@ TEST(GridEnumerations, BandsOfAPlaneCoverTheAnalyticAreas)
     velktest::setCellMethod(*grid, 3, 1, 0);
     velktest::setCellMethod(*grid, 4, 2, 1);
     std::map<int, double> area;
-    ASSERT_TRUE(enumBands(
-        *grid,
-        [](const KoArray<KoGePoint3d>& polygon, void* user, int band) {
-            (*static_cast<std::map<int, double>*>(user))[band] += std::fabs(VelkGeUtils::polygonArea(polygon, true));
-            return true;
-        },
-        &area, {{2.0, 5.0}, {5.0, 12.5}, {20.0, 30.0}}));
+    ASSERT_TRUE(enumBands(*grid,
+                          [](const KoArray<KoGePoint3d>& polygon, void* user, int band) {
+                              (*static_cast<std::map<int, double>*>(user))[band] +=
+                                  std::fabs(VelkGeUtils::polygonArea(polygon, true));
+                              return true;
+                          },
+                          &area, {{2.0, 5.0}, {5.0, 12.5}, {20.0, 30.0}}));
     EXPECT_NEAR(area[0], 3.0 * 4.0, 1e-9);
     EXPECT_NEAR(area[1], 7.5 * 4.0, 1e-9);
     EXPECT_EQ(area.count(2), 0u);
@@ -156,8 +156,8 @@ TEST(GridEnumerations, EveryReadWorksOnReadOnlyRecordsAndChangesNoFlag)
     EXPECT_TRUE(surface.enumCells([](VelkSurfaceGridCell&, void*) { return true; }, nullptr));
     EXPECT_TRUE(enumBands(grid, countBand, &count, {{10.0, 12.0}}));
     VelkContourSink sink;
-    EXPECT_TRUE(surface.enumContours(VelkContourSink::collect, &sink, 0.0, 0.5, 4,
-                                     VelkSurface::kContourDepressionTest, 0, 0, 0, nullptr));
+    EXPECT_TRUE(surface.enumContours(VelkContourSink::collect, &sink, 0.0, 0.5, 4, VelkSurface::kContourDepressionTest,
+                                     0, 0, 0, nullptr));
     EXPECT_FALSE(sink.polylines.empty());
     auto manager = VelkSurfaceContoursManager::create(true);
     EXPECT_TRUE(surface.saveContours(manager.get(), 0.0, 0.25, 4, VelkSurface::kContourNoOptions, 0, 0, 0, nullptr));
@@ -172,10 +172,11 @@ TEST(GridEnumerations, EveryReadWorksOnReadOnlyRecordsAndChangesNoFlag)
     }
     double net, below, above, planArea;
     EXPECT_TRUE(surface.volume(net, below, above, 0.0));
-    KoArray<KoGePoint3d> box =
-        velktest::makePolygon({{x, y, 0}, {x + 3, y, 0}, {x + 3, y + 3, 0}, {x, y + 3, 0}});
+    KoArray<KoGePoint3d> box = velktest::makePolygon({{x, y, 0}, {x + 3, y, 0}, {x + 3, y + 3, 0}, {x, y + 3, 0}});
     EXPECT_TRUE(surface.boundedVolume(box, net, below, above, planArea, 0.0));
     EXPECT_TRUE(surface.isVisiblePoint(x, y));
+    std::vector<KoGePoint3d> hits;
+    EXPECT_EQ(surface.findIntersectionsWithSurface({x, y, 30.0}, {0.05, 0.02, -1.0}, hits, 0), VelkSurfaceStatus::kOk);
     EXPECT_FALSE(velktest::gridInternals(grid, 701).empty());
 
     ASSERT_TRUE(surface.enableWrite(true));

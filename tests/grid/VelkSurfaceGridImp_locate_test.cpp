@@ -181,7 +181,8 @@ TEST(GridLocationAtXY, WaterdropsOnAPlaneRunStraightDownhillToTheBorder)
                 // The last point lies on the grid's outline: no elevation a little further on.
                 const KoGePoint3d& last = (*path)[path->length() - 1];
                 double z;
-                EXPECT_NE(surface->findElevationAtXY(last.x + 0.01 * dx, last.y + 0.01 * dy, z), VelkSurfaceStatus::kOk);
+                EXPECT_NE(surface->findElevationAtXY(last.x + 0.01 * dx, last.y + 0.01 * dy, z),
+                          VelkSurfaceStatus::kOk);
                 delete path;
             }
         }

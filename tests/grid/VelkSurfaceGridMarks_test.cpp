@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -9,43 +8,31 @@
 
 namespace {
 
-using Node = std::pair<std::int32_t, std::int32_t>;
-
-std::vector<Node> marked(const VelkSurfaceGridMarks& marks, std::uint32_t k)
-{
-    std::vector<Node> nodes;
-    EXPECT_TRUE(marks.forEach(k, [&](std::int32_t i, std::int32_t j) {
-        nodes.emplace_back(i, j);
-        return true;
-    }));
-    std::sort(nodes.begin(), nodes.end());
-    return nodes;
-}
-
-TEST(GridMarks, KeepMarksPerNodeInsideAndOutsideTheRectangle)
+TEST(GridMarks, KeepBitsPerNodeOfStoredBlocksOnly)
 {
     VelkSurfaceGridImp grid;
-    ASSERT_EQ(grid.addPoint(-1, 0, 1.0), VelkSurfaceGridStatus::kOk);
-    ASSERT_EQ(grid.addPoint(130, 5, 1.0), VelkSurfaceGridStatus::kOk);
-    for (VelkSurfaceGridMarks marks : {VelkSurfaceGridMarks(grid, 3), VelkSurfaceGridMarks(3)}) {
-        SCOPED_TRACE(marks.denseBits() ? "dense" : "hashed");
-        EXPECT_TRUE(marks.mark(130, 5, 1));
-        EXPECT_FALSE(marks.mark(130, 5, 1));
-        marks.set(-1, 2, 2, true);
-        marks.set(5000, -7, 1, true); // outside the rectangle: hashed in both forms
-        marks.set(7, 3, 0, true);
-        EXPECT_TRUE(marks.test(130, 5, 1));
-        EXPECT_FALSE(marks.test(130, 5, 0));
-        EXPECT_FALSE(marks.test(130, 5, 2));
-        EXPECT_EQ(marked(marks, 1), (std::vector<Node>{{130, 5}, {5000, -7}}));
-        EXPECT_EQ(marked(marks, 2), (std::vector<Node>{{-1, 2}}));
-        marks.set(130, 5, 1, false);
-        EXPECT_EQ(marked(marks, 1), (std::vector<Node>{{5000, -7}}));
-        EXPECT_FALSE(marks.forEach(0, [](std::int32_t, std::int32_t) { return false; }));
-        marks.clear();
-        EXPECT_TRUE(marked(marks, 0).empty());
-        EXPECT_TRUE(marked(marks, 1).empty());
-    }
+    ASSERT_EQ(grid.addPoint(-1, 0, 1.0), VelkSurfaceGridStatus::kOk);  // block (-64, 0)
+    ASSERT_EQ(grid.addPoint(130, 5, 1.0), VelkSurfaceGridStatus::kOk); // block (128, 0)
+    VelkSurfaceGridMarks marks(grid.store());
+    EXPECT_TRUE(marks.set(130, 5, 0x3));
+    EXPECT_TRUE(marks.set(-64, 63, 0x4));
+    EXPECT_FALSE(marks.set(10, 5, 0x1)); // block (0, 0) has no storage
+    EXPECT_FALSE(marks.set(0, 1000, 0x1));
+    EXPECT_TRUE(marks.test(130, 5, 0x2));
+    EXPECT_FALSE(marks.test(130, 5, 0x4));
+    EXPECT_FALSE(marks.test(10, 5, 0xFF));
+    marks.clear(130, 5, 0x1);
+    EXPECT_FALSE(marks.test(130, 5, 0x1));
+    EXPECT_TRUE(marks.test(130, 5, 0x2));
+
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    EXPECT_TRUE(marks.forEach(0x6, [&](std::int32_t i, std::int32_t j) {
+        seen.emplace_back(i, j);
+        return true;
+    }));
+    const std::vector<std::pair<std::int32_t, std::int32_t>> blockOrder = {{-64, 63}, {130, 5}};
+    EXPECT_EQ(seen, blockOrder);
+    EXPECT_FALSE(marks.forEach(0x6, [](std::int32_t, std::int32_t) { return false; }));
     // The records were not touched.
     EXPECT_EQ(grid.getPointRecord(130, 5, false)->flags, VelkSurfaceGridPointRecord::kNewRecordFlags | 0x1u);
 }

@@ -82,8 +82,8 @@ TEST(GridTriangleLoc, EveryEdgeSeenFromAcrossMapsBackAndRunsTheOtherWay)
                               std::make_tuple(edge.cellI(), edge.cellJ(), edge.triangle(), edge.edge()));
                     // The third vertices lie on opposite sides of the shared edge.
                     const Loc far = edge.getOppositeVertexLocInNeighbor();
-                    const bool inGrid = across.cellI() >= 0 && across.cellI() < 4 && across.cellJ() >= 0 &&
-                                        across.cellJ() < 3;
+                    const bool inGrid =
+                        across.cellI() >= 0 && across.cellI() < 4 && across.cellJ() >= 0 && across.cellJ() < 3;
                     if (!inGrid) {
                         EXPECT_FALSE(far.isValid()); // no visible triangle beyond the grid
                         ++sides;
@@ -106,8 +106,8 @@ int trianglesAtNode(const std::vector<std::vector<int>>& methods, int ni, int nj
     static const std::vector<std::vector<int>> kCorners[3] = {
         {{0, 2, 3}, {0, 1, 2}}, {{0, 1, 3}, {1, 2, 3}}, {{0, 3}, {1, 2}, {2, 3}, {0, 1}}};
     int count = 0;
-    for (const auto& [ci, cj, corner] : {std::tuple{ni, nj, 0}, std::tuple{ni - 1, nj, 1},
-                                         std::tuple{ni - 1, nj - 1, 2}, std::tuple{ni, nj - 1, 3}}) {
+    for (const auto& [ci, cj, corner] :
+         {std::tuple{ni, nj, 0}, std::tuple{ni - 1, nj, 1}, std::tuple{ni - 1, nj - 1, 2}, std::tuple{ni, nj - 1, 3}}) {
         const bool inGrid = ci >= 0 && ci < 4 && cj >= 0 && cj < 3;
         const int m = inGrid ? methods[ci][cj] : 2; // cells without records take method 2
         for (const std::vector<int>& t : kCorners[m])

@@ -102,10 +102,7 @@ struct OracleTin {
     VelkSurfaceTinImp& tin;
     double z;
 
-    bool visible(std::uint32_t t) const
-    {
-        return t != kNoIndex && tin.isInNetwork(t) && !tin.getDeletedFlag(t);
-    }
+    bool visible(std::uint32_t t) const { return t != kNoIndex && tin.isInNetwork(t) && !tin.getDeletedFlag(t); }
     KoGePoint3d corner(std::uint32_t t, std::uint32_t k) const
     {
         return tin.getPoint3d(tin.triangleRecord(t)->m_points[k % 3]);
@@ -211,8 +208,8 @@ void addFlatRegionSegments(const OracleTin& o, std::vector<VelkPlanSegment>& out
         if (!entered) continue;
         for (const std::uint32_t k : members)
             if (!edges[k].visible || above != below || edges[k].lower)
-                out.push_back(canonicalSegment(o.corner(edges[k].tri, edges[k].edge),
-                                               o.corner(edges[k].tri, edges[k].edge + 1)));
+                out.push_back(
+                    canonicalSegment(o.corner(edges[k].tri, edges[k].edge), o.corner(edges[k].tri, edges[k].edge + 1)));
     }
 }
 
@@ -270,8 +267,8 @@ bool VelkContourSink::collect(const KoArray<KoGePoint3d>& polyline, bool major, 
                               bool specific, void* sink)
 {
     auto& s = *static_cast<VelkContourSink*>(sink);
-    s.polylines.push_back({std::vector<KoGePoint3d>(polyline.begin(), polyline.end()), major, closed, depression,
-                           specific});
+    s.polylines.push_back(
+        {std::vector<KoGePoint3d>(polyline.begin(), polyline.end()), major, closed, depression, specific});
     return s.stopAfter < 0 || static_cast<int>(s.polylines.size()) <= s.stopAfter;
 }
 
