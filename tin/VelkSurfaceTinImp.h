@@ -432,7 +432,7 @@ public:
                              VelkSurface::PointAlongLineCallback callback, void* data) override;
     bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
                              void* data) override;
-    std::uint32_t getTriangleIdCount() override;
+    std::uint64_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;

@@ -1,6 +1,6 @@
 #include "tin/VelkSurfaceTinImp.h"
 
-std::uint32_t VelkSurfaceTinImp::getTriangleIdCount()
+std::uint64_t VelkSurfaceTinImp::getTriangleIdCount()
 {
     return m_records->triangleCount();
 }
