@@ -251,12 +251,19 @@ bool VelkSurfaceTinBorderTracer::traceRemainingLoops()
                 loop.erase(from, loop.end());
                 m_loops.push_back(std::move(pinched));
             }
+            // The open edge the turn reaches first; when two holes touch at the vertex and the other
+            // hole was closed already, the turn reaches that one's used edge: then any edge of this
+            // hole leaving the vertex continues the loop.
             const std::uint32_t end = VelkTinEdgeRecord(tri, edge, m_tin).end;
             const auto candidates = m_untracedByStart.find(at);
-            std::size_t found = m_untraced.size();
+            std::size_t found = m_untraced.size(), other = m_untraced.size();
             if (candidates != m_untracedByStart.end())
-                for (const std::uint64_t index : candidates->second)
-                    if (!used[index] && m_untraced[index].end == end) found = index;
+                for (const std::uint64_t index : candidates->second) {
+                    if (used[index]) continue;
+                    if (m_untraced[index].end == end) found = index;
+                    if (other == m_untraced.size()) other = index;
+                }
+            if (found == m_untraced.size()) found = other;
             if (found == m_untraced.size()) return false;
             used[found] = true;
             positions.emplace(m_untraced[found].start, loop.size());

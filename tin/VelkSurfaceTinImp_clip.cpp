@@ -82,6 +82,9 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::clipSurface(const KoArray<KoGePoint
     std::uint32_t inUse = 0;
     getNumberOfTriangles(nullptr, &inUse, nullptr);
     if (inUse == 0) return VelkSurfaceStatus::kNoTriangles;
+    // The polygon walk runs inside the range box: without one it finds nothing, and the TIN would
+    // be emptied as if nothing lay inside.
+    if (m_rangePoints[0] == kNoIndex) return VelkSurfaceStatus::kNoRangePoints;
     KoArray<KoGePoint3d> prepared;
     bool small = false;
     if (!preparePolygon(polygon, prepared, &small, true)) return VelkSurfaceStatus::kInvalidBoundary;
