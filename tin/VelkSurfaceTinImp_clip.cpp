@@ -126,7 +126,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::clipSurface(const KoArray<KoGePoint
     const std::uint32_t* e = c.extent.extremes();
     // Without an inserted boundary a concave polygon can keep pieces that touch only at a vertex or
     // not at all: the exterior then leaves edges open, and such a TIN must not replace this one.
-    if (!clipped->triangulateExteriorRegion(e[0], e[1], e[2], e[3], false) || !clipped->validate(nullptr))
+    if (!clipped->triangulateExteriorRegion(e[0], e[1], e[2], e[3], true) || !clipped->validate(nullptr))
         return VelkSurfaceStatus::kFailed;
     *this = *clipped;
     return VelkSurfaceStatus::kOk;
