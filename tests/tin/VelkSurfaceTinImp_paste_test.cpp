@@ -41,7 +41,7 @@ std::vector<KoGePoint3d> livePoints(VelkSurfaceTinImp& tin)
 {
     std::vector<KoGePoint3d> out;
     for (std::uint32_t p = 0; p < tin.records().pointCount(); ++p)
-        if (!tin.isRangePoint(p) && !tin.getPointDeletedFlag(p) && tin.ownerTriangle(p) != kNoIndex)
+        if (!tin.isRangePoint(p) && !(tin.pointRecord(p)->m_flags & VelkSurfaceTinPoint::kRemovedMask))
             out.push_back(tin.getPoint3d(p));
     return out;
 }

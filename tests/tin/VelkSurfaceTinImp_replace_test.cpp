@@ -37,7 +37,7 @@ std::map<std::pair<double, double>, double> livePoints(VelkSurfaceTinImp& tin)
 {
     std::map<std::pair<double, double>, double> out;
     for (std::uint32_t p = 0; p < tin.records().pointCount(); ++p)
-        if (!tin.isRangePoint(p) && !tin.getPointDeletedFlag(p) && tin.ownerTriangle(p) != kNoIndex) {
+        if (!tin.isRangePoint(p) && !(tin.pointRecord(p)->m_flags & VelkSurfaceTinPoint::kRemovedMask)) {
             const KoGePoint3d at = tin.getPoint3d(p);
             out[{at.x, at.y}] = at.z;
         }
@@ -134,12 +134,15 @@ TEST(TinReplacePoints, ANewPointOnAVertexOutsideGivesItTheNewElevation)
     KoArray<KoGePoint3d> fresh;
     fresh.append({at.x, at.y, -7.0});
     fresh.append({50.1, 50.2, -8.0});
+    // Without elevation: left out, the rest goes in.
+    fresh.append({51.1, 50.7, -1e20});
     ASSERT_EQ(tin->replacePoints(fresh, regularRegion(50.3, 49.6, 10.0, 6), false), VelkSurfaceStatus::kOk);
     ASSERT_TRUE(tin->validate(nullptr));
     const auto points = livePoints(*tin);
     ASSERT_TRUE(points.count({at.x, at.y}));
     EXPECT_EQ(points.at({at.x, at.y}), -7.0);
     EXPECT_EQ(points.at({50.1, 50.2}), -8.0);
+    EXPECT_FALSE(points.count({51.1, 50.7}));
 }
 
 TEST(TinReplacePoints, OnAnEmptyTinAddsPointsAndABoundary)
