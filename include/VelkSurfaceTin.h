@@ -276,7 +276,8 @@ public:
                                             bool clipToRegion);
     // Keeps the triangles wholly inside the polygon; with insertBoundary the polygon's edges become
     // TIN edges first, so that the result follows it. kOk (also when nothing or everything is
-    // inside), kNoTriangles, kInvalidBoundary or kFailed; the TIN is replaced only on kOk.
+    // inside), kNoTriangles, kNoRangePoints, kInvalidBoundary or kFailed; the TIN is replaced only
+    // on kOk.
     VelkSurfaceStatus::Status clipSurface(const KoArray<KoGePoint3d>& polygon, bool insertBoundary);
     // A new TIN, owned by the caller, of the triangles in or on the polygon (or its convex hull),
     // with insertBoundary hidden outside the polygon; empty when nothing connected lies there or the

@@ -668,9 +668,10 @@ public:
     VelkSurfaceStatus::Status insertBoundaryAsNDBreakline(KoArray<KoGePoint3d>& prepared, bool progress);
     // Clipping and copying by polygon. clipSurface keeps the triangles wholly inside the polygon; with
     // insertBoundary its edges become TIN edges first, so that the result follows it. kOk (also when
-    // no triangle or every point is inside: emptied, unchanged), kNoTriangles, kInvalidBoundary (not
-    // simple), the insertion's or walk's status, or kFailed when the kept part cannot be closed into
-    // a valid TIN; the TIN is replaced only on kOk (an inserted boundary stays in any case).
+    // no triangle or every point is inside: emptied, unchanged), kNoTriangles, kNoRangePoints (no
+    // range box for the walk), kInvalidBoundary (not simple), the insertion's or walk's status, or
+    // kFailed when the kept part cannot be closed into a valid TIN; the TIN is replaced only on kOk
+    // (an inserted boundary stays in any case).
     VelkSurfaceStatus::Status clipSurface(const KoArray<KoGePoint3d>& polygon, bool insertBoundary);
     // A new TIN of the triangles in or on the polygon (or its convex hull), the crossed ones whole,
     // holes refilled from this TIN; with insertBoundary the polygon is inserted and the copy hidden
