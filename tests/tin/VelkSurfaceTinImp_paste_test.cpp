@@ -129,6 +129,27 @@ TEST(TinPaste, ChildPointsInsideTheFootprintParentPointsBeyondIt)
     }
 }
 
+TEST(TinPaste, BorderEdgesSplitByParentBreaklinesStayOnTheChildPlane)
+{
+    auto parent = buildDelaunayTin(squareTerrainPoints(400, 7));
+    // A locked line across the footprint: the border edges it crosses are split there.
+    ASSERT_EQ(parent->addBreakline(velktest::makePolygon({{20.1, 45.3, 60}, {80.2, 52.6, 60}}), false, true),
+              VelkSurfaceStatus::kOk);
+    const double x0 = 30.3, y0 = 35.7, size = 30.0;
+    auto child = makeChild(x0, y0, size, 11);
+    ASSERT_EQ(pasteWithRetry(*parent, *child), VelkSurfaceStatus::kOk);
+    ASSERT_TRUE(parent->validate(nullptr));
+    EXPECT_NEAR(lockedLengthOnBox(*parent, x0, y0, size), 4.0 * size, 1e-9);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> at(0.01, size - 0.01);
+    for (int k = 0; k < 100; ++k) {
+        const double x = x0 + at(rng), y = y0 + at(rng);
+        double z = 0.0;
+        ASSERT_EQ(parent->findElevationAtXY(x, y, &z, false), VelkSurfaceStatus::kOk);
+        EXPECT_NEAR(z, childElevation(x, y), 1e-9);
+    }
+}
+
 TEST(TinPaste, ABorderPointOnAParentVertexTakesTheChildElevation)
 {
     auto parent = buildDelaunayTin(squareTerrainPoints(200, 2));
