@@ -23,8 +23,8 @@ TEST(SurfaceModule, ScratchTinMadeBeforeAnyOtherStorageIsReleasedWhileItsStorage
             for (const KoGePoint3d& p : {KoGePoint3d(0, 0, 1), KoGePoint3d(4, 0, 2), KoGePoint3d(4, 3, 3),
                                          KoGePoint3d(0, 3, 4), KoGePoint3d(2, 1, 5)})
                 points.append(p);
-            const bool built = VelkSurfaceModule::instance().scratchTin().triangulatePolygonFace(points) ==
-                               VelkSurfaceStatus::kOk;
+            const bool built =
+                VelkSurfaceModule::instance().scratchTin().triangulatePolygonFace(points) == VelkSurfaceStatus::kOk;
             std::exit(built ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
