@@ -212,6 +212,25 @@ void enablerAndNaturalNeighbour(VelkSurfaceTin& tin)
     check(elevationsOnThePlane(tin), "and again once the enabler is gone");
 }
 
+// Indexed input without points or faces: only the reader's default members are used.
+class EmptyIndexedReader : public VelkPointAndFaceReader {
+public:
+    bool nextPoint(bool* atEnd) override
+    {
+        *atEnd = true;
+        return false;
+    }
+    bool currentPoint(double&, double&, double&, std::uint32_t&) override { return false; }
+    bool nextFace(std::uint32_t&) override { return false; }
+    bool currentFaceVisible(std::uint32_t&, bool&) override { return false; }
+    bool currentFacePoints(std::uint32_t&, std::uint32_t&, std::uint32_t&) override { return false; }
+    bool currentFaceNeighbors(std::uint32_t&, std::uint32_t&, std::uint32_t&) override { return false; }
+    void startOverPoints() override {}
+    void startOverFaces() override {}
+    std::uint32_t numPoints() override { return 0; }
+    std::uint32_t numFaces() override { return 0; }
+};
+
 // The remaining exported classes of the foundation and the TIN records, each used once.
 void foundationClasses()
 {
@@ -238,6 +257,12 @@ void foundationClasses()
     const std::vector<KoArray<KoGePoint3d>> polygons{corners};
     VelkMultiPolyFaceReader faces(polygons);
     check(triangles.numFaces() == 2 && faces.numFaces() == 1, "face readers");
+    EmptyIndexedReader indexed;
+    bool e0 = true, e1 = true, e2 = true;
+    indexed.VelkPointAndFaceReader::currentFaceLockedEdges(e0, e1, e2);
+    check(!e0 && !e1 && !e2 && indexed.VelkPointAndFaceReader::maxPointIndex() == 0 &&
+              indexed.VelkPointAndFaceReader::maxFaceIndex() == 0,
+          "the defaults of an indexed reader");
 
     VelkSurfaceExternalFilesManager files(true);
     const VelkSurfaceFilename& scratch = files.newFile(VelkSurfaceFilename(L""));
