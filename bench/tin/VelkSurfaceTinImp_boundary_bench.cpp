@@ -5,8 +5,8 @@
 #include <numbers>
 #include <random>
 
+#include "bench/support/VelkTinBenchCopies.h"
 #include "bench/support/VelkTinBenchPoints.h"
-#include "foundation/VelkManagedRecordArray.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 namespace {
@@ -87,8 +87,7 @@ BENCHMARK(BM_TinBoundary_HideInside)
     ->Unit(benchmark::kMillisecond);
 
 // The same inserted through the network first, on a fresh copy of the TIN each round (the copy is
-// not timed). A copy holds its records exactly, so that its first added record would copy the whole
-// array: the copy's arrays are grown untimed, as those of a TIN in use already are.
+// not timed).
 void BM_TinBoundary_HideInsideInserted(benchmark::State& state)
 {
     const int vertices = static_cast<int>(state.range(1));
@@ -97,9 +96,7 @@ void BM_TinBoundary_HideInsideInserted(benchmark::State& state)
     std::uint32_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto tin = std::make_unique<VelkSurfaceTinImp>(millionPointTin());
-        for (VelkManagedRecordArray* records : {&tin->records().pointArray(), &tin->records().triangleArray()})
-            records->reserve(VelkManagedRecordArray::grownCapacity(records->capacity(), records->count() + 1));
+        auto tin = editableCopy(millionPointTin());
         const std::uint32_t before = tin->records().pointCount();
         state.ResumeTiming();
         const VelkSurfaceStatus::Status status = tin->addBoundary(boundary, VelkSurface::kHideInside, true);
