@@ -356,9 +356,13 @@ public:
     // a turn (a tolerance can make every triangle round a vertex flat).
     bool stepAroundPointAcrossFlatEdges(const VelkSurfaceGridTriangleLoc& from, VelkSurfaceGridTriangleLoc& out,
                                         bool& neighbourVisible, bool& flatIsHigher);
-    // The same cells as their corners, in the same order.
+    // The same cells as their corners, in the same order. A filter, when given, sees each cell's corner
+    // elevations (0.0 without a record) and corner-0 flags first, with the same data, and false passes
+    // the cell over.
     using CellCornersCallback = bool (*)(const VelkSurfaceGridCellCorners& cell, void* data);
-    bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data);
+    using CellElevationFilter = bool (*)(const double (&z)[4], std::uint32_t flags, void* data);
+    bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data,
+                         CellElevationFilter filter = nullptr);
 
     // The "GRS01" stream. A failed read leaves the object as it was.
     bool writeGridInternals(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,

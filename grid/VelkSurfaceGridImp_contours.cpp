@@ -46,16 +46,6 @@ bool hasMethod(std::uint32_t flags)
     return (flags & Record::kMethodMask) != 0;
 }
 
-double cornerLow(const VelkSurfaceGridCellCorners& cell)
-{
-    return std::min({cell.corners[0].z, cell.corners[1].z, cell.corners[2].z, cell.corners[3].z});
-}
-
-double cornerHigh(const VelkSurfaceGridCellCorners& cell)
-{
-    return std::max({cell.corners[0].z, cell.corners[1].z, cell.corners[2].z, cell.corners[3].z});
-}
-
 bool withinGuard(double low, double high)
 {
     return high <= kElevationGuard && low >= -kElevationGuard;
@@ -116,17 +106,14 @@ public:
     {
     }
 
+    // False for a cell whose triangles need not be traced: its corners span no level (the passing
+    // triangles still count for progress).
+    bool needsTracing(const double (&z)[4], std::uint32_t flags);
     // False only when the record has no levels: the collection then stops.
     bool traceCell(const VelkSurfaceGridCellCorners& cell);
     bool traceTriangle(const Loc& loc);
 
 private:
-    bool holdsLevel(double low, double high) const
-    {
-        double highLimit = 0.0, level = 0.0;
-        unsigned index = 0;
-        return m_finder.find(low, high, &highLimit, &level, &index) && level <= highLimit;
-    }
     struct Sorted {
         KoGePoint3d low, mid, high;
         bool ccw;
@@ -153,19 +140,34 @@ private:
     // must stop the walk at its first traced triangle) or the slope filter (which decides per
     // triangle) needs every triangle traced.
     const bool m_cellsMayBeSkipped;
+    // Two consecutive levels (or a level and minus infinity) strictly between which the last cell
+    // passed over lay: no level lies between them.
+    double m_gapLow = 0.0;
+    double m_gapHigh = 0.0;
 };
+
+bool GridContourTracer::needsTracing(const double (&z)[4], std::uint32_t flags)
+{
+    if (!m_cellsMayBeSkipped || !hasMethod(flags)) return true;
+    const double low = std::min({z[0], z[1], z[2], z[3]}), high = std::max({z[0], z[1], z[2], z[3]});
+    // Every triangle of the cell lies within its corners' span, the midpoint being their mean. Cells
+    // walked one after another lie mostly between the same two levels, which are kept.
+    if (!withinGuard(low, high)) return true;
+    if (!(low > m_gapLow && high < m_gapHigh)) {
+        double highLimit = 0.0, level = 0.0;
+        unsigned index = 0;
+        m_finder.find(low, high, &highLimit, &level, &index);
+        if (level <= highLimit) return true;
+        m_gapLow = index > 0 ? m_data.levels[index - 1].elevation : -std::numeric_limits<double>::infinity();
+        m_gapHigh = level;
+    }
+    if (m_data.progress)
+        for (int k = kMethodIds[Loc::methodOfFlags(flags)].count; k > 0; --k) VelkProgress::tickTask();
+    return false;
+}
 
 bool GridContourTracer::traceCell(const VelkSurfaceGridCellCorners& cell)
 {
-    if (m_cellsMayBeSkipped && hasMethod(cell.flags)) {
-        const double low = cornerLow(cell), high = cornerHigh(cell);
-        // Every triangle of the cell lies within its corners' span, the midpoint being their mean.
-        if (withinGuard(low, high) && !holdsLevel(low, high)) {
-            if (m_data.progress)
-                for (int k = kMethodIds[Loc::methodOfFlags(cell.flags)].count; k > 0; --k) VelkProgress::tickTask();
-            return true;
-        }
-    }
     return forEachTriangleLoc(m_grid, cell, [this](const Loc& loc) { return traceTriangle(loc); });
 }
 
@@ -301,7 +303,10 @@ bool collectGridContours(VelkSurfaceGridImp& grid, VelkSurfaceImpEnumContoursDat
         [](const VelkSurfaceGridCellCorners& cell, void* user) {
             return static_cast<GridContourTracer*>(user)->traceCell(cell);
         },
-        &tracer);
+        &tracer,
+        [](const double(&z)[4], std::uint32_t flags, void* user) {
+            return static_cast<GridContourTracer*>(user)->needsTracing(z, flags);
+        });
 }
 
 // The elevation range of the triangles of one cell, within the guard, with a progress tick each.
@@ -319,15 +324,20 @@ struct ElevationRange {
     }
 };
 
-bool addCellToRange(VelkSurfaceGridImp& grid, const VelkSurfaceGridCellCorners& cell, ElevationRange& range)
+// A cell within the guard adds its corners' span, which its triangles together cover; false then,
+// since its triangles need not be seen one by one.
+bool addCornersToRange(const double (&z)[4], std::uint32_t flags, ElevationRange& range)
 {
-    if (!hasMethod(cell.flags)) return true;
-    const double low = cornerLow(cell), high = cornerHigh(cell);
-    if (withinGuard(low, high)) {
-        // The cell's triangles together hold every corner, and every one lies within the guard.
-        for (int k = kMethodIds[Loc::methodOfFlags(cell.flags)].count; k > 0; --k) range.add(low, high);
-        return true;
-    }
+    if (!hasMethod(flags)) return false;
+    const double low = std::min({z[0], z[1], z[2], z[3]}), high = std::max({z[0], z[1], z[2], z[3]});
+    if (!withinGuard(low, high)) return true;
+    for (int k = kMethodIds[Loc::methodOfFlags(flags)].count; k > 0; --k) range.add(low, high);
+    return false;
+}
+
+// A cell reaching past the guard adds the triangles that lie within it.
+bool addTrianglesToRange(VelkSurfaceGridImp& grid, const VelkSurfaceGridCellCorners& cell, ElevationRange& range)
+{
     return forEachTriangleLoc(grid, cell, [&](const Loc& loc) {
         KoGePoint3d a, b, c;
         loc.getTrianglePoints(&a, &b, &c);
@@ -390,9 +400,12 @@ bool VelkSurfaceGridImp::getElevationRange(bool showProgress, double& zMin, doub
         true,
         [](const VelkSurfaceGridCellCorners& cell, void* user) {
             auto& c = *static_cast<Context*>(user);
-            return addCellToRange(*c.grid, cell, c.range);
+            return addTrianglesToRange(*c.grid, cell, c.range);
         },
-        &context);
+        &context,
+        [](const double(&z)[4], std::uint32_t flags, void* user) {
+            return addCornersToRange(z, flags, static_cast<Context*>(user)->range);
+        });
     zMin = context.range.low;
     zMax = context.range.high;
     return result;
