@@ -109,6 +109,9 @@ public:
     VelkSurfaceGridPointRecord* create(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* source);
     // Widens the extent of node (i, j)'s block by its position; nothing outside stored blocks.
     void widenExtent(std::int32_t i, std::int32_t j);
+    // Every stored block's extent anew from its records with an elevation, placed by the owner's
+    // current geometry; empty for a block without one.
+    void recomputeExtents();
     // The entry of the block that holds node (i, j), which must lie in the table.
     VelkSurfaceGridFileBlockEntry& entryOf(std::int32_t i, std::int32_t j)
     {

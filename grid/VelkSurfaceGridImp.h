@@ -152,11 +152,17 @@ public:
     // Every node with an elevation and every subdivision and side point; block by block, or column by
     // column across the whole table. False also on cancellation through the progress service.
     virtual bool enumGridPoints(VelkSurfaceGrid::GridPointCallback callback, void* data, bool byColumns);
+    // The bands of the visible cells found by the cell-side test, unclipped.
     virtual bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::ContourBandCallback inside,
                                          void* insideData, VelkSurface::ContourBandCallback outside, void* outsideData,
                                          std::vector<std::pair<double, double>>& bands, bool split);
+    // The triangles of the cells found by the cell-side test (hidden ones too); false also when a cell
+    // has no triangles.
     virtual bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::TriangleCallback callback,
                                       void* data, bool inside);
+    // The triangles of the visible cells filled inside the polygon, then, with includeCrossed, of the
+    // visible cells it crosses, each with the border flags of its edges; false for an empty polygon,
+    // one that is not simple or not valid for clipping, or when the callback stops.
     virtual bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
                                             VelkSurface::TriangleInOrOnCallback callback, void* data,
                                             bool includeCrossed);
@@ -303,12 +309,12 @@ public:
                                 KoArray<KoGePoint3d>& points);
 
     // Cells against a polygon, which must be closed and counter-clockwise. The crossed cells: the
-    // actual cells whose inside the polygon's edges pass through, and, where an edge runs along a cell
-    // side, the cell on its right (outside). 0, or kFailed when a walk fails.
+    // actual cells whose inside the polygon's edges pass through; where an edge runs along a cell side,
+    // the two cells beside it. 0, or kFailed when a walk fails.
     int collectPolygonCrossedCells(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGridPolygonCells& cells);
-    // Fills the actual cells on the requested side that are not crossed: one midpoint test per part of
-    // edge-connected such cells, beside a crossed cell or not (inside, only parts within the polygon's
-    // box can be). Always 0.
+    // Fills the actual cells on the requested side that are not crossed, each run of such cells one
+    // above the other decided by one midpoint test (inside, only cells within the polygon's box can
+    // be), whether it touches a crossed cell or not. Always 0.
     int fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,
                          VelkSurfaceGridPolygonCells& cells);
     // Closes the polygon in plan (z 0 first with flattenZ) and turns it counter-clockwise: kOk, or
@@ -324,11 +330,24 @@ public:
     void setPointProcessedFlag(std::int32_t i, std::int32_t j, bool on);
     bool getPointProcessedFlag(std::int32_t i, std::int32_t j);
 
-    // Edits and walks of other layers; each answers "nothing done" until it is built.
+    // Edits. kNoPoint without a record at (i, j); a second delete finds the record and is kOk. The
+    // counters and the z range stay.
     VelkSurfaceGridStatus::Status deletePoint(std::int32_t i, std::int32_t j);
+    // kNoPoint, nothing changed, for a node without an elevation; kFailed for a z that is not finite.
     VelkSurfaceGridStatus::Status modifyPoint(std::int32_t i, std::int32_t j, double value, bool relative);
+    // The x/y extents of every stored block from its points with an elevation, in the current
+    // geometry; a block without such a point has none.
+    void recomputeBlockExtents();
+
+    // Polygon enumerations; false for a polygon not valid for clipping. The cells with a side piece
+    // inside the polygon (inside pair), or outside it when an outside callback is given, hidden ones
+    // too; a polygon inside one cell finds no cell inside. A null callback of the pair used reports
+    // nothing.
     bool enumCellsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::CellCallback inside, void* insideData,
                           VelkSurfaceGrid::CellCallback outside, void* outsideData);
+    // The edges of the crossed visible cells by their pieces on each side (whole, or parts when asked
+    // for), then every edge of the cells filled on each side with a callback, whatever their
+    // visibility. True for an empty polygon.
     bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::EdgePolygonCallback inside,
                           void* insideData, VelkSurfaceGrid::EdgePolygonCallback outside, void* outsideData,
                           bool reportPartial);
@@ -412,8 +431,14 @@ private:
                                const VelkSurfaceGridPointLocator& locator, VelkSurfaceGrid::GridPointCallback callback,
                                void* data, int depth);
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
+    // The part of the plan segment within two cells of the index rectangle, where every actual cell
+    // lies; false when none is. The ends are kept exactly when they lie inside.
+    bool clipToIndexRectangle(const KoGePoint3d& from, const KoGePoint3d& to, KoGePoint3d& start,
+                              KoGePoint3d& end) const;
     // Shows or hides the filled cells of a boundary by its type.
     void applyBoundary(VelkSurface::VelkSurfaceBoundaryType type, const VelkSurfaceGridPolygonCells& cells);
+    // Clears the visible flag of every cell and leaf sub-cell.
+    void hideAllCells();
     // Inserts the point before the first one not nearer to (x, y), unless that one is the same point.
     static void insertByDistance(KoArray<KoGePoint3d>& points, const KoGePoint3d& point, double x, double y);
     bool indexRectangleIsValid() const;

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "grid/VelkSurfaceGridImp.h"
+#include "grid/VelkSurfaceGridPolygonCells.h"
+#include "platform/math/VelkClip.h"
 #include "platform/math/VelkGeUtils.h"
 #include "support/VelkGeometryOracles.h"
 #include "support/VelkGridFixtures.h"
@@ -17,43 +20,11 @@ using Record = VelkSurfaceGridPointRecord;
 using velktest::CellSide;
 using velktest::LatticePolygon;
 
-constexpr std::int32_t kSide = 24; // cells 0 .. 23 in each direction
-
-// Node (i, j) of the fixture has an elevation unless it lies on the square ring at Chebyshev distance
-// 7 from node (12, 12): the cells touching the ring are missing, a gap two cells wide (lattice 4 to 6
-// and 18 to 20) between the island of cells (6, 6) to (17, 17) and the rest.
-bool hasNode(std::int32_t i, std::int32_t j)
-{
-    return std::max(std::abs(i - 12), std::abs(j - 12)) != 7;
-}
-
-std::unique_ptr<VelkSurfaceGridImp> islandGrid(const VelkSurfaceGridGeometry& geometry, std::mt19937_64& rng)
-{
-    auto grid = std::make_unique<VelkSurfaceGridImp>(geometry);
-    for (std::int32_t i = 0; i <= kSide; ++i)
-        for (std::int32_t j = 0; j <= kSide; ++j)
-            if (hasNode(i, j)) {
-                EXPECT_EQ(grid->addPoint(i, j, 0.1 * i + j), VelkSurfaceGridStatus::kOk);
-            }
-    std::bernoulli_distribution hide(0.3), mark(0.1);
-    for (std::int32_t i = 0; i < kSide; ++i)
-        for (std::int32_t j = 0; j < kSide; ++j) {
-            if (hide(rng)) velktest::setCellVisible(*grid, i, j, false);
-            // Marks of other operations must survive, and must not stop the fill.
-            if (mark(rng)) grid->handleOf(i, j).setFlags(Record::kCellProcessed | Record::kCellProcessed2);
-        }
-    return grid;
-}
+constexpr std::int32_t kSide = velktest::kIslandGridSide;
 
 std::vector<std::uint32_t> allFlags(VelkSurfaceGridImp& grid)
 {
-    std::vector<std::uint32_t> flags;
-    for (std::int32_t i = -1; i <= kSide + 1; ++i)
-        for (std::int32_t j = -1; j <= kSide + 1; ++j) {
-            const Record* r = grid.getPointRecord(i, j, false);
-            flags.push_back(r ? r->flags : 0xFFFFFFFFu);
-        }
-    return flags;
+    return velktest::recordFlags(grid, -1, -1, kSide + 1, kSide + 1);
 }
 
 bool isVisible(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j)
@@ -99,24 +70,6 @@ void checkBoundary(VelkSurfaceGridImp& grid, const LatticePolygon& polygon, int 
         }
 }
 
-// Random star polygons in eighths of a cell, vertices now and then pulled onto a node or a line.
-LatticePolygon randomPolygon(std::mt19937& rng)
-{
-    std::uniform_int_distribution<int> count(3, 12), radius(6, 120), centre(-16, 8 * kSide + 16);
-    std::bernoulli_distribution snap(0.25);
-    const KoArray<KoGePoint3d> star =
-        velktest::makeStarPolygon(rng, count(rng), KoGePoint3d(centre(rng), centre(rng), 0), radius(rng));
-    LatticePolygon polygon;
-    for (const KoGePoint3d& p : star) {
-        velktest::LatticeVertex v{std::int64_t(p.x), std::int64_t(p.y)};
-        if (snap(rng)) v.a = 8 * std::int64_t(std::round(p.x / 8.0));
-        if (snap(rng)) v.b = 8 * std::int64_t(std::round(p.y / 8.0));
-        if (!polygon.empty() && polygon.back().a == v.a && polygon.back().b == v.b) continue;
-        polygon.push_back(v);
-    }
-    return polygon;
-}
-
 TEST(GridBoundary, MatchesBruteForceOnRandomPolygonsOverRotatedGrids)
 {
     std::mt19937_64 rng(41);
@@ -125,9 +78,9 @@ TEST(GridBoundary, MatchesBruteForceOnRandomPolygonsOverRotatedGrids)
     int simple = 0;
     for (int gridCase = 0; gridCase < 6; ++gridCase) {
         const VelkSurfaceGridGeometry g{offset(rng), offset(rng), spacing(rng), spacing(rng), turn(rng)};
-        auto grid = islandGrid(g, rng);
+        auto grid = velktest::makeIslandGrid(g, rng);
         for (int n = 0; n < 40; ++n) {
-            const LatticePolygon polygon = randomPolygon(polygonRng);
+            const LatticePolygon polygon = velktest::randomLatticePolygon(polygonRng, kSide);
             simple += velktest::isSimpleLatticePolygon(polygon);
             for (const int type : {1, 2, 3, 4}) {
                 SCOPED_TRACE(::testing::Message() << "grid " << gridCase << " polygon " << n << " type " << type);
@@ -139,12 +92,10 @@ TEST(GridBoundary, MatchesBruteForceOnRandomPolygonsOverRotatedGrids)
     EXPECT_GT(simple, 150); // mostly simple, a few folded ones for the failure path
 }
 
-TEST(GridBoundary, PolygonsAlongGridLinesAndThroughNodes)
+// Polygons along grid lines, through nodes, inside one cell, around everything and in the gap.
+std::vector<LatticePolygon> lineAndNodePolygons()
 {
-    std::mt19937_64 rng(47);
-    const VelkSurfaceGridGeometry g{512345.25, 4100000.75, 2.5, 1.5, 0.7};
-    auto grid = islandGrid(g, rng);
-    const LatticePolygon cases[] = {
+    return {
         {{16, 16}, {48, 16}, {48, 48}, {16, 48}},           // cells (2, 2) to (5, 5) on their sides
         {{16, 16}, {16, 48}, {48, 48}, {48, 16}},           // the same clockwise
         {{12, 12}, {13, 12}, {13, 13}, {12, 13}},           // inside one cell
@@ -154,7 +105,58 @@ TEST(GridBoundary, PolygonsAlongGridLinesAndThroughNodes)
         {{44, 44}, {156, 44}, {156, 156}, {44, 156}},       // in the gap around the island
         {{44, 44}, {156, 44}, {156, 156}, {44, 156}, {100, 100}},
     };
-    for (const LatticePolygon& polygon : cases)
+}
+
+// The classification itself: the crossed list holds each crossed actual cell once, and each fill
+// exactly the actual cells of its side, by exact brute force.
+TEST(GridPolygonCells, MatchBruteForceOnRandomPolygons)
+{
+    std::mt19937_64 rng(53);
+    std::mt19937 polygonRng(59);
+    std::uniform_real_distribution<double> offset(-1e6, 1e6), spacing(0.5, 4.0), turn(0, 2 * std::numbers::pi);
+    for (int gridCase = 0; gridCase < 4; ++gridCase) {
+        const VelkSurfaceGridGeometry g{offset(rng), offset(rng), spacing(rng), spacing(rng), turn(rng)};
+        auto grid = velktest::makeIslandGrid(g, rng);
+        std::vector<LatticePolygon> polygons = lineAndNodePolygons();
+        for (int n = 0; n < 40; ++n) polygons.push_back(velktest::randomLatticePolygon(polygonRng, kSide));
+        for (std::size_t n = 0; n < polygons.size(); ++n) {
+            const LatticePolygon& polygon = polygons[n];
+            if (!velktest::isSimpleLatticePolygon(polygon)) continue;
+            SCOPED_TRACE(::testing::Message() << "grid " << gridCase << " polygon " << n);
+            KoArray<KoGePoint3d> world = velktest::latticePolygonToWorld(g, polygon);
+            ASSERT_EQ(VelkSurfaceGridImp::preparePolygon(world, true), VelkSurfaceStatus::kOk);
+            const VelkClip clip(world, false);
+            VelkSurfaceGridPolygonCells cells(grid->store());
+            ASSERT_EQ(grid->collectPolygonCrossedCells(world, cells), VelkSurfaceStatus::kOk);
+            std::set<std::pair<std::int32_t, std::int32_t>> crossed;
+            for (const VelkSurfaceGridCellIndex c : cells.crossed) EXPECT_TRUE(crossed.insert({c.i, c.j}).second);
+            for (const bool inside : {true, false}) {
+                if (!inside) cells.resetFill();
+                EXPECT_EQ(grid->fillPolygonCells(world, clip, inside, cells), VelkSurfaceStatus::kOk);
+                std::set<std::pair<std::int32_t, std::int32_t>> filled;
+                cells.forEachFilled([&](std::int32_t i, std::int32_t j) { return filled.insert({i, j}).second; });
+                for (std::int32_t i = 0; i < kSide; ++i)
+                    for (std::int32_t j = 0; j < kSide; ++j) {
+                        VelkSurfaceGridCell cell;
+                        grid->cellAtIJ(cell, i, j);
+                        const CellSide side = velktest::classifyCell(polygon, i, j);
+                        const bool actual = cell.isActualCell();
+                        EXPECT_EQ(crossed.count({i, j}) == 1, actual && side == CellSide::kCrossed) << i << ", " << j;
+                        const CellSide wanted = inside ? CellSide::kInside : CellSide::kOutside;
+                        EXPECT_EQ(filled.count({i, j}) == 1, actual && side == wanted)
+                            << i << ", " << j << (inside ? " inside" : " outside");
+                    }
+            }
+        }
+    }
+}
+
+TEST(GridBoundary, PolygonsAlongGridLinesAndThroughNodes)
+{
+    std::mt19937_64 rng(47);
+    const VelkSurfaceGridGeometry g{512345.25, 4100000.75, 2.5, 1.5, 0.7};
+    auto grid = velktest::makeIslandGrid(g, rng);
+    for (const LatticePolygon& polygon : lineAndNodePolygons())
         for (const int type : {1, 2, 4}) {
             SCOPED_TRACE(::testing::Message()
                          << "first vertex " << polygon[0].a << ", " << polygon[0].b << " type " << type);
@@ -173,6 +175,11 @@ TEST(GridBoundary, AroundTheWholeGridShowsEverything)
     ASSERT_EQ(grid->addBoundary(around, VelkSurface::kHideInside, false), VelkSurfaceStatus::kOk);
     for (std::int32_t i = 0; i < 4; ++i)
         for (std::int32_t j = 0; j < 4; ++j) EXPECT_FALSE(isVisible(*grid, i, j)) << i << ", " << j;
+    // Far larger than the grid: only the edges' parts near the grid are walked.
+    KoArray<KoGePoint3d> huge = velktest::makePolygon({{-1e8, -1e8, 0}, {1e8, -1e8, 0}, {1e8, 1e8, 0}, {-1e8, 1e8, 0}});
+    ASSERT_EQ(grid->addBoundary(huge, VelkSurface::kShowInside, false), VelkSurfaceStatus::kOk);
+    for (std::int32_t i = 0; i < 4; ++i)
+        for (std::int32_t j = 0; j < 4; ++j) EXPECT_TRUE(isVisible(*grid, i, j)) << i << ", " << j;
 }
 
 TEST(GridBoundary, InvalidPolygonsChangeNothing)

@@ -257,6 +257,7 @@ TEST(GridLineWalk, ThroughNodesInAllEightDirections)
     std::mt19937_64 rng(23);
     for (int gridCase = 0; gridCase < 6; ++gridCase) {
         auto grid = randomGrid(rng);
+        ASSERT_TRUE(grid->enableWrite(false)); // the walk only reads
         for (const int di : {-1, 0, 1})
             for (const int dj : {-1, 0, 1}) {
                 if (di == 0 && dj == 0) continue;

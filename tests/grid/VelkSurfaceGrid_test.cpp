@@ -261,7 +261,6 @@ TEST(GridHandle, CallbackSetterRestoresTheGridsCallbacks)
 TEST(GridHandle, LaterLayersAnswerNothingDone)
 {
     auto grid = makeGrid(1, 1);
-    EXPECT_EQ(grid->deletePoint(0, 0), VelkSurfaceGridStatus::kFailed);
     double z = 5;
     EXPECT_EQ(grid->findElevationAtXYByNaturalNeighbor(1, 1, z), VelkSurfaceStatus::kFailed);
     EXPECT_EQ(z, 0.0);

@@ -1,6 +1,7 @@
 #include "support/VelkGridPolygonOracle.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "support/VelkGeometryOracles.h"
 #include "support/VelkGridLineWalkOracle.h"
@@ -111,6 +112,26 @@ bool isSimpleLatticePolygon(const LatticePolygon& polygon)
             if (cross == 0 && dot > 0) return false;
         }
     return true;
+}
+
+LatticePolygon randomLatticePolygon(std::mt19937& rng, std::int64_t side)
+{
+    std::uniform_int_distribution<int> count(3, 12), radius(6, 120);
+    std::uniform_int_distribution<std::int64_t> centre(-16, kD * side + 16);
+    std::bernoulli_distribution snap(0.25);
+    const KoArray<KoGePoint3d> star =
+        makeStarPolygon(rng, count(rng), KoGePoint3d(double(centre(rng)), double(centre(rng)), 0), radius(rng));
+    LatticePolygon polygon;
+    for (const KoGePoint3d& p : star) {
+        LatticeVertex v{std::int64_t(p.x), std::int64_t(p.y)};
+        if (snap(rng)) v.a = kD * std::int64_t(std::round(p.x / kD));
+        if (snap(rng)) v.b = kD * std::int64_t(std::round(p.y / kD));
+        if (!polygon.empty() && polygon.back().a == v.a && polygon.back().b == v.b) continue;
+        polygon.push_back(v);
+    }
+    if (polygon.size() > 1 && polygon.back().a == polygon.front().a && polygon.back().b == polygon.front().b)
+        polygon.pop_back();
+    return polygon;
 }
 
 KoArray<KoGePoint3d> latticePolygonToWorld(const VelkSurfaceGridGeometry& geometry, const LatticePolygon& polygon)
