@@ -375,13 +375,15 @@ public:
     // a turn (a tolerance can make every triangle round a vertex flat).
     bool stepAroundPointAcrossFlatEdges(const VelkSurfaceGridTriangleLoc& from, VelkSurfaceGridTriangleLoc& out,
                                         bool& neighbourVisible, bool& flatIsHigher);
-    // The same cells as their corners, in the same order. A filter, when given, sees each cell's corner
-    // elevations (0.0 without a record) and corner-0 flags first, with the same data, and false passes
-    // the cell over.
+    // The same cells as their corners, in the same order.
     using CellCornersCallback = bool (*)(const VelkSurfaceGridCellCorners& cell, void* data);
-    using CellElevationFilter = bool (*)(const double (&z)[4], std::uint32_t flags, void* data);
-    bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data,
-                         CellElevationFilter filter = nullptr);
+    bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data);
+    // The same walk for passes that decide most cells on their elevations: filter(z, flags) sees each
+    // cell's corner elevations (0.0 without a record) and corner-0 flags first, and false passes the
+    // cell over before its positions are worked out; callback(corners) then as above. Defined in
+    // grid/VelkSurfaceGridCellCornersWalk.h.
+    template <class Filter, class Callback>
+    bool walkFilteredCellCorners(bool visibleOnly, Filter&& filter, Callback&& callback);
 
     // The "GRS01" stream. A failed read leaves the object as it was.
     bool writeGridInternals(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,

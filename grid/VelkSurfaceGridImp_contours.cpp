@@ -9,6 +9,7 @@
 
 #include "VelkSurfaceTolerances.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
+#include "grid/VelkSurfaceGridCellCornersWalk.h"
 #include "grid/VelkSurfaceGridImp.h"
 #include "grid/VelkSurfaceGridMarks.h"
 #include "grid/VelkSurfaceGridTriangleLoc.h"
@@ -44,6 +45,11 @@ constexpr MethodTriangleIds kMethodIds[3] = {{2, {2, 3}, 0}, {2, {0, 1}, 3}, {4,
 bool hasMethod(std::uint32_t flags)
 {
     return (flags & Record::kMethodMask) != 0;
+}
+
+bool progressListened()
+{
+    return VelkProgress::data().enabled.load();
 }
 
 bool withinGuard(double low, double high)
@@ -102,13 +108,14 @@ public:
         : m_grid(grid), m_data(data), m_visited(grid.store()), m_scope(data),
           m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal), m_finder(data),
           m_outlineBound(grid.getTriangleIdCount()),
-          m_cellsMayBeSkipped(!data.levels.empty() && !(data.options & VelkSurface::kContourSlopeFilter))
+          m_cellsMayBeSkipped(!data.levels.empty() && !(data.options & VelkSurface::kContourSlopeFilter)),
+          m_ticks(data.progress && progressListened())
     {
     }
 
     // False for a cell whose triangles need not be traced: its corners span no level (the passing
     // triangles still count for progress).
-    bool needsTracing(const double (&z)[4], std::uint32_t flags);
+    inline bool needsTracing(const double (&z)[4], std::uint32_t flags);
     // False only when the record has no levels: the collection then stops.
     bool traceCell(const VelkSurfaceGridCellCorners& cell);
     bool traceTriangle(const Loc& loc);
@@ -119,6 +126,10 @@ private:
         bool ccw;
         std::uint32_t lowMidEdge, midHighEdge;
     };
+    // False when no level lies within [low, high]; the gap between the levels around it is kept.
+    // These two stay out of line, so that the common test inlines into the cell walk.
+    [[gnu::noinline]] bool spansLevel(double low, double high);
+    [[gnu::noinline]] void tickSkippedCell(std::uint32_t flags);
     void traceLevels(const Loc& loc, const Sorted& s, double highLimit, double level, unsigned index);
     void applySharedEdgeRule(const Loc& loc, const Sorted& s, std::uint32_t edge, const KoGePoint3d& p,
                              const KoGePoint3d& q, int direction, const KoGePoint3d& a, const KoGePoint3d& b,
@@ -144,26 +155,37 @@ private:
     // passed over lay: no level lies between them.
     double m_gapLow = 0.0;
     double m_gapHigh = 0.0;
+    // Ticks without a listener do nothing: a pass over millions of triangles then makes none.
+    const bool m_ticks;
 };
 
 bool GridContourTracer::needsTracing(const double (&z)[4], std::uint32_t flags)
 {
     if (!m_cellsMayBeSkipped || !hasMethod(flags)) return true;
-    const double low = std::min({z[0], z[1], z[2], z[3]}), high = std::max({z[0], z[1], z[2], z[3]});
+    const double low = std::min(std::min(z[0], z[1]), std::min(z[2], z[3]));
+    const double high = std::max(std::max(z[0], z[1]), std::max(z[2], z[3]));
     // Every triangle of the cell lies within its corners' span, the midpoint being their mean. Cells
     // walked one after another lie mostly between the same two levels, which are kept.
     if (!withinGuard(low, high)) return true;
-    if (!(low > m_gapLow && high < m_gapHigh)) {
-        double highLimit = 0.0, level = 0.0;
-        unsigned index = 0;
-        m_finder.find(low, high, &highLimit, &level, &index);
-        if (level <= highLimit) return true;
-        m_gapLow = index > 0 ? m_data.levels[index - 1].elevation : -std::numeric_limits<double>::infinity();
-        m_gapHigh = level;
-    }
-    if (m_data.progress)
-        for (int k = kMethodIds[Loc::methodOfFlags(flags)].count; k > 0; --k) VelkProgress::tickTask();
+    if (!(low > m_gapLow && high < m_gapHigh) && spansLevel(low, high)) return true;
+    if (m_ticks) tickSkippedCell(flags);
     return false;
+}
+
+bool GridContourTracer::spansLevel(double low, double high)
+{
+    double highLimit = 0.0, level = 0.0;
+    unsigned index = 0;
+    m_finder.find(low, high, &highLimit, &level, &index);
+    if (level <= highLimit) return true;
+    m_gapLow = index > 0 ? m_data.levels[index - 1].elevation : -std::numeric_limits<double>::infinity();
+    m_gapHigh = level;
+    return false;
+}
+
+void GridContourTracer::tickSkippedCell(std::uint32_t flags)
+{
+    for (int k = kMethodIds[Loc::methodOfFlags(flags)].count; k > 0; --k) VelkProgress::tickTask();
 }
 
 bool GridContourTracer::traceCell(const VelkSurfaceGridCellCorners& cell)
@@ -191,7 +213,7 @@ bool GridContourTracer::traceTriangle(const Loc& loc)
         if (!m_finder.find(s.low.z, s.high.z, &highLimit, &level, &index)) return false;
         traceLevels(loc, s, highLimit, level, index);
     }
-    if (m_data.progress) VelkProgress::tickTask();
+    if (m_ticks) VelkProgress::tickTask();
     return true;
 }
 
@@ -298,15 +320,9 @@ void GridContourTracer::addEdgeSegment(const Loc& loc, unsigned level)
 bool collectGridContours(VelkSurfaceGridImp& grid, VelkSurfaceImpEnumContoursData& data)
 {
     GridContourTracer tracer(grid, data);
-    return grid.walkCellCorners(
-        true,
-        [](const VelkSurfaceGridCellCorners& cell, void* user) {
-            return static_cast<GridContourTracer*>(user)->traceCell(cell);
-        },
-        &tracer,
-        [](const double(&z)[4], std::uint32_t flags, void* user) {
-            return static_cast<GridContourTracer*>(user)->needsTracing(z, flags);
-        });
+    return grid.walkFilteredCellCorners(
+        true, [&](const double(&z)[4], std::uint32_t flags) { return tracer.needsTracing(z, flags); },
+        [&](const VelkSurfaceGridCellCorners& cell) { return tracer.traceCell(cell); });
 }
 
 // The elevation range of the triangles of one cell, within the guard, with a progress tick each.
@@ -315,12 +331,13 @@ struct ElevationRange {
     double high = -std::numeric_limits<double>::infinity();
     bool progress = false;
 
-    void add(double triangleLow, double triangleHigh)
+    void add(double trianglesLow, double trianglesHigh, int triangles = 1)
     {
-        if (!withinGuard(triangleLow, triangleHigh)) return;
-        low = std::min(low, triangleLow);
-        high = std::max(high, triangleHigh);
-        if (progress) VelkProgress::tickTask();
+        if (!withinGuard(trianglesLow, trianglesHigh)) return;
+        low = std::min(low, trianglesLow);
+        high = std::max(high, trianglesHigh);
+        if (progress)
+            for (; triangles > 0; --triangles) VelkProgress::tickTask();
     }
 };
 
@@ -331,7 +348,7 @@ bool addCornersToRange(const double (&z)[4], std::uint32_t flags, ElevationRange
     if (!hasMethod(flags)) return false;
     const double low = std::min({z[0], z[1], z[2], z[3]}), high = std::max({z[0], z[1], z[2], z[3]});
     if (!withinGuard(low, high)) return true;
-    for (int k = kMethodIds[Loc::methodOfFlags(flags)].count; k > 0; --k) range.add(low, high);
+    range.add(low, high, kMethodIds[Loc::methodOfFlags(flags)].count);
     return false;
 }
 
@@ -391,23 +408,13 @@ std::uint64_t VelkSurfaceGridImp::getTriangleIdCount()
 
 bool VelkSurfaceGridImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
 {
-    struct Context {
-        VelkSurfaceGridImp* grid;
-        ElevationRange range;
-    } context{this, ElevationRange{}};
-    context.range.progress = showProgress;
-    const bool result = walkCellCorners(
-        true,
-        [](const VelkSurfaceGridCellCorners& cell, void* user) {
-            auto& c = *static_cast<Context*>(user);
-            return addTrianglesToRange(*c.grid, cell, c.range);
-        },
-        &context,
-        [](const double(&z)[4], std::uint32_t flags, void* user) {
-            return addCornersToRange(z, flags, static_cast<Context*>(user)->range);
-        });
-    zMin = context.range.low;
-    zMax = context.range.high;
+    ElevationRange range;
+    range.progress = showProgress && progressListened();
+    const bool result = walkFilteredCellCorners(
+        true, [&](const double(&z)[4], std::uint32_t flags) { return addCornersToRange(z, flags, range); },
+        [&](const VelkSurfaceGridCellCorners& cell) { return addTrianglesToRange(*this, cell, range); });
+    zMin = range.low;
+    zMax = range.high;
     return result;
 }
 

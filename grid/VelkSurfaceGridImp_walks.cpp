@@ -1,6 +1,7 @@
 // The two walks everything else builds on (cells, and points), both descending into subdivided
 // cells, and the point and triangle enumerations over them. A walk's callbacks must not add points:
 // a new block moves the records under the walk.
+#include "grid/VelkSurfaceGridCellCornersWalk.h"
 #include "grid/VelkSurfaceGridImp.h"
 #include "platform/math/VelkClip.h"
 #include "platform/utility/VelkProgress.h"
@@ -170,60 +171,11 @@ bool VelkSurfaceGridImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>& polygon,
 
 // Triangles.
 
-bool VelkSurfaceGridImp::walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data,
-                                         CellElevationFilter filter)
+bool VelkSurfaceGridImp::walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data)
 {
-    // Sub-cells come through the cell walk of their cell.
-    struct SubCells {
-        bool visibleOnly;
-        CellCornersCallback callback;
-        CellElevationFilter filter;
-        void* data;
-    } subCells{visibleOnly, callback, filter, data};
-    const auto subCell = [](Cell& cell, void* user) {
-        auto& s = *static_cast<SubCells*>(user);
-        if (s.visibleOnly && !cell.isVisible()) return true;
-        VelkSurfaceGridCellCorners corners;
-        cell.corner(0).locator.topLevelCoords(corners.i, corners.j);
-        for (int k = 0; k < 4; ++k) cornerPoint(cell, k, corners.corners[k]);
-        corners.cornerData = cell.corner(0).data;
-        const Record* record = corners.cornerData.getRecord();
-        corners.flags = record ? record->flags : 0;
-        const double z[4] = {corners.corners[0].z, corners.corners[1].z, corners.corners[2].z, corners.corners[3].z};
-        if (s.filter && !s.filter(z, corners.flags, s.data)) return true;
-        return s.callback(corners, s.data);
-    };
-    constexpr std::uint32_t kCornerOfActualCell = Record::kHasElevation | Record::kActualCell;
-    return m_store->forEachCellCorners(
-        [&](std::int32_t i, std::int32_t j, Record& record, const Record* const(&records)[4]) {
-            if ((record.flags & kCornerOfActualCell) != kCornerOfActualCell) return true;
-            if (record.link < m_subdivisionPoints.size()) {
-                Cell cell;
-                cellAtIJ(cell, i, j);
-                VelkSurfaceGridPointDataEx node = handleOf(i, j);
-                node.record = &record;
-                return enumSubCells(cell, subLinkData(node, Link::kUpperRight), subCell, &subCells, 0);
-            }
-            if (visibleOnly && !(record.flags & Record::kVisibleCell)) return true;
-            // A plain cell: its corners straight from its corner records.
-            static constexpr int kDi[4] = {0, 1, 1, 0};
-            static constexpr int kDj[4] = {0, 0, 1, 1};
-            double z[4];
-            for (int k = 0; k < 4; ++k) z[k] = records[k] ? records[k]->z : 0.0;
-            // Most cells of a pass may be decided by their elevations: their positions are not needed.
-            if (filter && !filter(z, record.flags, data)) return true;
-            VelkSurfaceGridCellCorners corners;
-            corners.i = i;
-            corners.j = j;
-            corners.flags = record.flags;
-            corners.cornerData = handleOf(i, j);
-            corners.cornerData.record = &record;
-            for (int k = 0; k < 4; ++k) {
-                nodePosition(i + kDi[k], j + kDj[k], corners.corners[k].x, corners.corners[k].y);
-                corners.corners[k].z = z[k];
-            }
-            return callback(corners, data);
-        });
+    return walkFilteredCellCorners(
+        visibleOnly, [](const double(&)[4], std::uint32_t) { return true; },
+        [&](const VelkSurfaceGridCellCorners& corners) { return callback(corners, data); });
 }
 
 bool VelkSurfaceGridImp::walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data)

@@ -103,6 +103,17 @@ void VelkLineCombine::fileNode(std::uint64_t cell, std::uint32_t node)
 
 std::uint32_t VelkLineCombine::findOrAddNode(const KoGePoint3d& p)
 {
+    for (std::size_t k = 0; k < m_recentUsed; ++k)
+        if (m_recent[k].x == p.x && m_recent[k].y == p.y) return m_recent[k].node;
+    const std::uint32_t node = lookUpOrAddNode(p);
+    m_recent[m_recentNext] = {p.x, p.y, node};
+    m_recentNext = (m_recentNext + 1) % kRecentLookups;
+    m_recentUsed = std::min(m_recentUsed + 1, kRecentLookups);
+    return node;
+}
+
+std::uint32_t VelkLineCombine::lookUpOrAddNode(const KoGePoint3d& p)
+{
     const std::int64_t ci = cellIndex(p.x);
     const std::int64_t cj = cellIndex(p.y);
     const double tol = KoGeContext::gTol.equalPoint();
@@ -167,6 +178,8 @@ void VelkLineCombine::clear()
     m_cellsUsed = 0;
     m_pairKeys.clear();
     m_pairsUsed = 0;
+    m_recentNext = 0;
+    m_recentUsed = 0;
 }
 
 VelkLineCombine::Incidence VelkLineCombine::buildIncidence() const

@@ -50,6 +50,7 @@ private:
         std::vector<std::uint32_t> incident;
     };
     std::uint32_t findOrAddNode(const KoGePoint3d& p);
+    std::uint32_t lookUpOrAddNode(const KoGePoint3d& p);
     std::uint32_t findNodeInCell(std::uint64_t cell, const KoGePoint3d& p) const;
     void fileNode(std::uint64_t cell, std::uint32_t node);
     void growCellTable();
@@ -74,4 +75,15 @@ private:
     // The node pairs of the segments, without duplicates: an open-addressing set of pair keys.
     std::vector<std::uint64_t> m_pairKeys;
     std::size_t m_pairsUsed = 0;
+    // The last positions looked up and the nodes they gave. Consecutive segments mostly share ends
+    // computed alike, and a position gives the same node for as long as the nodes last: the oldest
+    // node within the tolerance, which later nodes cannot be.
+    struct RecentLookup {
+        double x, y;
+        std::uint32_t node;
+    };
+    static constexpr std::size_t kRecentLookups = 4;
+    RecentLookup m_recent[kRecentLookups] = {};
+    std::size_t m_recentNext = 0;
+    std::size_t m_recentUsed = 0;
 };
