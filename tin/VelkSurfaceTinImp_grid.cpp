@@ -37,6 +37,12 @@ struct GridRegion {
     std::vector<std::pair<std::uint64_t, std::size_t>> runs;
 };
 
+// Twice the signed area of cell triangle A from its three corners.
+double cellTurn(const VelkSurfaceTinPoint& a, const VelkSurfaceTinPoint& b, const VelkSurfaceTinPoint& c)
+{
+    return (b.m_x - a.m_x) * (c.m_y - a.m_y) - (b.m_y - a.m_y) * (c.m_x - a.m_x);
+}
+
 class GridBuild {
 public:
     GridBuild(VelkSurfaceTinImp& tin, VelkGridReader& reader) : m_tin(tin), m_reader(reader) {}
@@ -45,7 +51,7 @@ public:
 private:
     Status readNodes();
     void noteNoData(std::uint64_t r, std::uint64_t c);
-    void noteValid(std::uint32_t point, const KoGePoint3d& p);
+    void noteValid(std::uint32_t point, const VelkSurfaceTinPoint& p);
     Status groupNoData();
     void growRegion(std::uint64_t row, std::size_t run, GridRegion& region);
     std::vector<std::uint32_t> regionPoints(const GridRegion& region) const;
@@ -123,11 +129,10 @@ Status GridBuild::readNodes()
         return VelkSurfaceStatus::kFailed;
     m_reader.startOver();
     m_firstPoint = m_tin.records().pointCount();
-    if (m_tin.addPoint(VelkSurfacePoint::kAddedPoint, static_cast<std::uint32_t>(total)) != m_firstPoint ||
-        m_tin.records().pointCount() - m_firstPoint != total)
-        return VelkSurfaceStatus::kFailed;
-    // The previous row's nodes, for the orientation of the cells between the two rows.
-    std::vector<KoGePoint3d> previous(m_columns);
+    // Exactly the room needed: a growth of a large array would copy it and hold both at once.
+    m_tin.records().reservePoints(m_firstPoint + total);
+    // Each row is stored whole; the previous one stays for the orientation of the cells between.
+    std::vector<VelkSurfaceTinPoint> records(m_columns), previous(m_columns);
     std::vector<std::uint8_t> previousValid(m_columns), valid(m_columns);
     for (std::uint64_t r = 0; r < m_rows; ++r) {
         bool atEnd = false;
@@ -136,21 +141,19 @@ Status GridBuild::readNodes()
             return VelkSurfaceStatus::kFailed;
         for (std::uint64_t c = 0; c < m_columns; ++c) {
             const KoGePoint3d& p = (*row)[static_cast<std::int32_t>(c)];
-            const std::uint32_t point = node(r, c);
-            m_tin.setCoordinates(point, p.x, p.y, p.z);
+            records[c].setCoordinates(p.x, p.y, p.z);
             valid[c] = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && m_reader.isValidPoint(p);
+            if (r > 0 && c > 0 && previousValid[c - 1] && valid[c - 1] && previousValid[c])
+                m_orientation += cellTurn(previous[c - 1], records[c - 1], previous[c]);
+        }
+        m_tin.records().appendPoints(records.data(), m_columns);
+        for (std::uint64_t c = 0; c < m_columns; ++c) {
             if (valid[c])
-                noteValid(point, p);
+                noteValid(node(r, c), records[c]);
             else
                 noteNoData(r, c);
-            if (r > 0 && c > 0 && previousValid[c - 1] && valid[c - 1] && previousValid[c]) {
-                const KoGePoint3d& a = previous[c - 1];
-                const KoGePoint3d& b = (*row)[static_cast<std::int32_t>(c - 1)];
-                const KoGePoint3d& d = previous[c];
-                m_orientation += (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
-            }
         }
-        std::copy(row->begin(), row->begin() + static_cast<std::ptrdiff_t>(m_columns), previous.begin());
+        std::swap(previous, records);
         std::swap(previousValid, valid);
         // A reader that ends early would leave rows of blank records inside the cells.
         if (atEnd && r + 1 < m_rows) return VelkSurfaceStatus::kFailed;
@@ -168,7 +171,7 @@ void GridBuild::noteNoData(std::uint64_t r, std::uint64_t c)
         row.push_back({c, c});
 }
 
-void GridBuild::noteValid(std::uint32_t point, const KoGePoint3d& p)
+void GridBuild::noteValid(std::uint32_t point, const VelkSurfaceTinPoint& p)
 {
     if (!m_anyValid) {
         m_anyValid = true;
@@ -176,9 +179,9 @@ void GridBuild::noteValid(std::uint32_t point, const KoGePoint3d& p)
     } else {
         m_tin.updateExtremePoints(m_extremes, point);
     }
-    m_minX = std::min(m_minX, p.x), m_maxX = std::max(m_maxX, p.x);
-    m_minY = std::min(m_minY, p.y), m_maxY = std::max(m_maxY, p.y);
-    m_minZ = std::min(m_minZ, p.z), m_maxZ = std::max(m_maxZ, p.z);
+    m_minX = std::min(m_minX, p.m_x), m_maxX = std::max(m_maxX, p.m_x);
+    m_minY = std::min(m_minY, p.m_y), m_maxY = std::max(m_maxY, p.m_y);
+    m_minZ = std::min(m_minZ, p.m_z), m_maxZ = std::max(m_maxZ, p.m_z);
 }
 
 // Regions that touch the outer rows or columns are cut from the edge; the others become holes.
@@ -244,28 +247,44 @@ std::vector<std::uint32_t> GridBuild::regionPoints(const GridRegion& region) con
     return points;
 }
 
+// The cells go in row by row, each record written once; then every node gets an owner among them.
 void GridBuild::writeCells()
 {
     m_perRow = 2 * (m_columns - 1);
-    m_firstTriangle = m_tin.addTriangle(static_cast<std::uint32_t>(m_perRow * (m_rows - 1)));
-    const auto write = [this](std::uint32_t tri, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t n0,
-                              std::uint32_t n1, std::uint32_t n2) {
-        if (m_reversed) {
-            m_tin.setPoints(tri, a, c, b);
-            m_tin.setAllNeighbors(tri, n2, n1, n0);
-        } else {
-            m_tin.setPoints(tri, a, b, c);
-            m_tin.setAllNeighbors(tri, n0, n1, n2);
-        }
+    // The cells, the exterior ring (about one triangle per outline node) and the hole refills.
+    const std::uint64_t cells = m_perRow * (m_rows - 1);
+    const std::uint64_t extra = 2 * (m_columns + m_rows) + 8 * m_noDataCount + 64;
+    m_tin.records().reserveTriangles(m_tin.records().triangleCount() + cells + extra);
+    m_firstTriangle = m_tin.records().triangleCount();
+    const auto perRow = static_cast<std::uint32_t>(m_perRow);
+    std::vector<VelkSurfaceTinTriangle> row(m_perRow);
+    const auto write = [this](VelkSurfaceTinTriangle& t, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                              std::uint32_t n0, std::uint32_t n1, std::uint32_t n2) {
+        t.m_flags = 0;
+        if (m_reversed) std::swap(b, c), std::swap(n0, n2);
+        t.m_points[0] = a, t.m_points[1] = b, t.m_points[2] = c;
+        t.m_neighbors[0] = n0, t.m_neighbors[1] = n1, t.m_neighbors[2] = n2;
     };
-    for (std::uint64_t r = 1; r < m_rows; ++r)
+    for (std::uint64_t r = 1; r < m_rows; ++r) {
         for (std::uint64_t c = 1; c < m_columns; ++c) {
             const std::uint32_t a = cellA(r, c), b = a + 1;
-            const std::uint32_t perRow = static_cast<std::uint32_t>(m_perRow);
-            write(a, node(r - 1, c - 1), node(r, c - 1), node(r - 1, c), c > 1 ? a - 1 : kNoIndex, b,
+            VelkSurfaceTinTriangle* pair = &row[2 * (c - 1)];
+            write(pair[0], node(r - 1, c - 1), node(r, c - 1), node(r - 1, c), c > 1 ? a - 1 : kNoIndex, b,
                   r > 1 ? a - perRow + 1 : kNoIndex);
-            write(b, node(r - 1, c), node(r, c - 1), node(r, c), a, r + 1 < m_rows ? a + perRow : kNoIndex,
+            write(pair[1], node(r - 1, c), node(r, c - 1), node(r, c), a, r + 1 < m_rows ? a + perRow : kNoIndex,
                   c + 1 < m_columns ? a + 2 : kNoIndex);
+        }
+        m_tin.records().appendTriangles(row.data(), m_perRow);
+    }
+    // Node (r, c) lies on the B of the cell below-left of it, else on a triangle of the first row or
+    // column of cells.
+    for (std::uint64_t r = 0; r < m_rows; ++r)
+        for (std::uint64_t c = 0; c < m_columns; ++c) {
+            const std::uint32_t owner = r > 0 && c > 0 ? cellA(r, c) + 1
+                                        : r > 0        ? cellA(r, 1)
+                                        : c > 0        ? cellA(1, c) + 1
+                                                       : cellA(1, 1);
+            m_tin.pointRecord(node(r, c))->m_owner = owner;
         }
 }
 
