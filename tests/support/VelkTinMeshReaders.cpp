@@ -55,6 +55,8 @@ VelkTestMesh meshOf(VelkSurfaceTinImp& tin, bool withRange)
         }
         mesh.triangles.push_back({t, out});
     }
+    mesh.maxPointIndex = mesh.points.empty() ? kNoIndex : mesh.points.back().index;
+    mesh.maxTriangleIndex = mesh.triangles.empty() ? kNoIndex : mesh.triangles.back().index;
     return mesh;
 }
 

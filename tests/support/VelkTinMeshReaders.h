@@ -55,7 +55,7 @@ struct VelkTestMesh {
 
 // The TIN's records in use: every point record (range points of reader type 1), and the triangles
 // in the network, with range triangles only when asked (their links to range triangles then
-// dropped).
+// dropped); the highest indices are named.
 VelkTestMesh meshOf(VelkSurfaceTinImp& tin, bool withRange);
 
 class VelkTestIndexedReader : public VelkIndexedPointAndTriangleReader {
