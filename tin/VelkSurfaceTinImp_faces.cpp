@@ -2,10 +2,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "VelkSurfaceReaders.h"
 #include "VelkSurfaceRes.h"
+#include "VelkSurfaceTolerances.h"
 #include "platform/math/VelkGeUtils.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
@@ -29,6 +32,66 @@ constexpr unsigned kInsertingEdgesText = 1002;
 struct QuadTreeRelease {
     VelkBlockPool* pool = nullptr;
     void operator()(VelkTinPointQuadTree* root) const { VelkTinPointQuadTree::destroy(root, pool); }
+};
+
+// The points of this call by plan cell, for the lookup of every face vertex: cells are no smaller
+// than the coincidence tolerance, so a point within it of a position lies in a cell that the
+// position's tolerance square reaches. It answers as the point quadtree would (the live point within the tolerance in x and in
+// y), without scanning the quadtree's large leaves.
+class FacePointIndex {
+public:
+    FacePointIndex(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY)
+        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY)
+    {
+        const double span = std::max(maxX - minX, maxY - minY);
+        // Four tolerances across: most positions then reach one cell, rarely two or four.
+        m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
+        if (!(m_cell > 0.0) || !std::isfinite(m_x0) || !std::isfinite(m_y0)) m_cell = 1.0, m_x0 = m_y0 = 0.0;
+    }
+    void add(std::uint32_t point)
+    {
+        const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
+        auto [it, added] = m_heads.emplace(keyOf(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0)), 0u);
+        m_entries.push_back({point, added ? kNoIndex : it->second});
+        it->second = static_cast<std::uint32_t>(m_entries.size() - 1);
+    }
+    std::uint32_t find(double x, double y) const
+    {
+        const std::int64_t x0 = cellOf(x - m_tolerance, m_x0), x1 = cellOf(x + m_tolerance, m_x0);
+        const std::int64_t y0 = cellOf(y - m_tolerance, m_y0), y1 = cellOf(y + m_tolerance, m_y0);
+        for (std::int64_t cx = x0; cx <= x1; ++cx)
+            for (std::int64_t cy = y0; cy <= y1; ++cy) {
+                const auto it = m_heads.find(keyOf(cx, cy));
+                for (std::uint32_t e = it == m_heads.end() ? kNoIndex : it->second; e != kNoIndex;
+                     e = m_entries[e].next) {
+                    const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
+                    if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.samePoint(x, y, m_tolerance))
+                        return m_entries[e].point;
+                }
+            }
+        return kNoIndex;
+    }
+
+private:
+    struct Entry {
+        std::uint32_t point;
+        std::uint32_t next;
+    };
+    // Far cells are clamped together; the distance test still decides.
+    std::int64_t cellOf(double v, double origin) const
+    {
+        const double c = std::floor((v - origin) / m_cell);
+        return c > 0x3FFFFFFF ? 0x3FFFFFFF : c < -0x3FFFFFFF ? -0x3FFFFFFF : static_cast<std::int64_t>(c);
+    }
+    static std::uint64_t keyOf(std::int64_t cx, std::int64_t cy)
+    {
+        return (static_cast<std::uint64_t>(cx + 0x40000000) << 32) | static_cast<std::uint64_t>(cy + 0x40000000);
+    }
+
+    VelkSurfaceTinImp& m_tin;
+    double m_tolerance, m_cell = 1.0, m_x0, m_y0;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_heads;
+    std::vector<Entry> m_entries;
 };
 
 // A progress task over the faces that ends with its scope.
@@ -76,6 +139,7 @@ private:
     VelkFaceReader& m_reader;
     QuadTreeRelease m_release;
     std::unique_ptr<VelkTinPointQuadTree, QuadTreeRelease&> m_tree;
+    std::unique_ptr<FacePointIndex> m_index;
     KoArray<KoGePoint3d> m_face;
     bool m_lock;
     std::uint32_t m_trianglesBefore = 0;
@@ -101,6 +165,7 @@ Status FaceListBuild::collectPoints()
     m_reader.getXYLimits(minX, minY, maxX, maxY);
     m_tree.reset(VelkTinPointQuadTree::create(&m_tin, minX, minY, maxX, maxY, &m_release.pool, true));
     if (!m_tree) return VelkSurfaceStatus::kFailed;
+    m_index = std::make_unique<FacePointIndex>(m_tin, minX, minY, maxX, maxY);
     m_reader.startOver();
     while (m_reader.nextFace(m_face))
         for (const KoGePoint3d& v : m_face)
@@ -115,12 +180,13 @@ Status FaceListBuild::storeVertex(const KoGePoint3d& v)
 {
     // A vertex without a plan position stands for no point; the faces that use it fail the build.
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return VelkSurfaceStatus::kOk;
-    const std::uint32_t found = VelkTinPointQuadTree::findPointAtXY(m_tree.get(), v.x, v.y);
+    const std::uint32_t found = m_index->find(v.x, v.y);
     if (found == kNoIndex) {
         const std::uint32_t point = m_tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
         if (point == kNoIndex) return VelkSurfaceStatus::kFailed;
         m_tin.setCoordinates(point, v.x, v.y, v.z);
         VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
+        m_index->add(point);
         ++m_newPoints;
         return VelkSurfaceStatus::kOk;
     }
@@ -139,7 +205,7 @@ bool FaceListBuild::nextUsableFace()
 
 std::uint32_t FaceListBuild::pointAt(double x, double y, bool locate)
 {
-    const std::uint32_t point = VelkTinPointQuadTree::findPointAtXY(m_tree.get(), x, y);
+    const std::uint32_t point = m_index->find(x, y);
     if (point != kNoIndex || !locate) return point;
     // A vertex merged into an older one has left the tree: the survivor is where it landed.
     std::uint32_t tri;

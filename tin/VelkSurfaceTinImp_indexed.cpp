@@ -126,7 +126,6 @@ Status FaceMeshLoad::readFaces()
         if ((maxIndex != 0 && index > maxIndex) || a >= points || b >= points || c >= points)
             return VelkSurfaceStatus::kFailed;
         if (!VelkTinIndexedBuild::growTrianglesTo(m_tin, index)) return VelkSurfaceStatus::kCannotAddRecord;
-        m_extent.track(m_tin, a, b, c);
         m_tin.setPoints(index, a, b, c);
         m_created.set(index, true);
         if (!VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(a), m_tin.getPoint3d(b), m_tin.getPoint3d(c), 0.0))
@@ -179,6 +178,7 @@ Status FaceMeshLoad::closeToRange(const BorderCount& border)
     if (border.closed != 1 || border.open != 0) return VelkSurfaceStatus::kBoundaryNotSimple;
     if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kInconsistentTopology;
     VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    m_extent.trackNetworkPoints(m_tin);
     m_tin.resetRangePoints();
     if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent)) return VelkSurfaceStatus::kInconsistentTopology;
     return VelkSurfaceStatus::kOk;
@@ -302,7 +302,6 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
             const std::uint32_t* v = record.point;
             if (v[0] >= m_pointRecords || v[1] >= m_pointRecords || v[2] >= m_pointRecords)
                 return VelkSurfaceStatus::kFailed;
-            m_extent.track(m_tin, v[0], v[1], v[2]);
             m_tin.setPoints(index, v[0], v[1], v[2]);
             m_filled.set(index, true);
             m_tin.setDeletedFlag(index, !record.visible);
@@ -349,6 +348,7 @@ Status TriangleMeshLoad::withoutGivenRange()
         if (const Status st = readTriangles(true, false, true, task); st != VelkSurfaceStatus::kOk) return st;
     }
     collectRangeCandidates();
+    m_extent.trackNetworkPoints(m_tin);
     {
         const ProgressTask task(m_progress, kLinkingText, m_reader.numTriangles());
         if (const Status st = readTriangles(false, true, false, task); st != VelkSurfaceStatus::kOk) return st;

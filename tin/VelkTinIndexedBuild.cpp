@@ -4,9 +4,11 @@
 
 #include "tin/VelkSurfaceTinImp.h"
 
-void VelkTinIndexedExtent::track(VelkSurfaceTinImp& tin, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
 {
-    for (const std::uint32_t v : {a, b, c}) {
+    const std::uint32_t count = tin.records().pointCount();
+    for (std::uint32_t v = 0; v < count; ++v) {
+        if (tin.ownerTriangle(v) == kNoIndex) continue;
         const VelkSurfaceTinPoint& p = *tin.pointRecord(v);
         if (!any) {
             any = true;

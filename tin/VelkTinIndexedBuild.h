@@ -10,7 +10,8 @@ struct VelkTinIndexedExtent {
     double minX, minY, minZ, maxX, maxY, maxZ;
     std::uint32_t extremes[5];
     bool any = false;
-    void track(VelkSurfaceTinImp& tin, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    // Over the points that a triangle owns, once each.
+    void trackNetworkPoints(VelkSurfaceTinImp& tin);
 };
 
 // Steps shared by the loaders of host-numbered meshes. Host counts and indices are checked here
