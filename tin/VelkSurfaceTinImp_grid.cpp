@@ -110,6 +110,8 @@ Status GridBuild::run()
         return VelkSurfaceStatus::kFailed;
     if (const Status st = groupNoData(); st != VelkSurfaceStatus::kOk) return st;
     m_reversed = m_orientation < 0.0;
+    // The only triangles a TIN of range points can hold join them; the grid's ring replaces them.
+    if (m_tin.getNumberOfTriangles() > 0) m_tin.emptyTriangles(true);
     writeCells();
     m_tin.setRange(m_minX, m_minY, m_minZ, m_maxX, m_maxY, m_maxZ);
     if (const Status st = cutBorderRegions(); st != VelkSurfaceStatus::kOk) return st;

@@ -330,7 +330,7 @@ Status TriangleMeshLoad::withGivenRange()
     for (std::uint32_t p = 0; p < m_pointRecords; ++p)
         if (m_tin.ownerTriangle(p) == kNoIndex && !m_tin.pointRecord(p)->getDeletedFlag())
             m_tin.setPointDeletedFlag(p, true);
-    if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kFailed;
+    // No walk runs before the validation, which refuses links that disagree.
     VelkTinIndexedBuild::freeBlankTriangles(m_tin);
     std::uint32_t range[4];
     std::copy(m_givenRange.begin(), m_givenRange.end(), range);

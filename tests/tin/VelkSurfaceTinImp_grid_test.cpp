@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "support/VelkTinFixtures.h"
 #include "support/VelkTinMeshReaders.h"
 #include "tin/VelkSurfaceTinImp.h"
 
@@ -106,6 +107,16 @@ TEST(TinFromGrid, TwoByTwoGridIsTwoTrianglesOnTheDiagonal)
     EXPECT_EQ(b, (std::set<std::uint32_t>{5, 6, 7}));
     EXPECT_NE(tin.triangleRecord(0)->findEdgeFacingNeighbor(1), 3u);
     EXPECT_FALSE(tin.getDeletedFlag(0));
+}
+
+// A TIN of range points only may hold their two triangles; the grid replaces them.
+TEST(TinFromGrid, ReplacesTheRangeTrianglesOfAnEmptyTin)
+{
+    auto tin = makeRangeSquareTin();
+    VelkTestGridReader reader = makeGridReader(4, 3, {-2, -2, 0}, {1, 0, 0}, {0, 1, 0}, terrain, [](auto, auto) { return false; });
+    ASSERT_EQ(tin->createFromGrid(&reader), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin->validate(nullptr));
+    EXPECT_EQ(checkTinTopology(*tin), "");
 }
 
 TEST(TinFromGrid, CentreHoleIsRefilledHiddenOverItsSixNeighbours)
