@@ -14,6 +14,11 @@
 class KoGeVector2d;
 class VelkLODManager;
 class VelkBreaklinesReader;
+class VelkFaceReader;
+class VelkGridReader;
+class VelkIndexedPointAndTriangleReader;
+class VelkPointAndFaceReader;
+struct VelkEdgeCollectionItem;
 class VelkPointReader;
 class VelkSurfaceTinImp;
 
@@ -173,6 +178,27 @@ public:
     VelkSurfaceStatus::Status addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri,
                                                               VelkSurfaceTinTriangleEdge edge, bool makeVisible,
                                                               bool legalize);
+
+    // Surfaces from faces, indexed input, edges and grids (readers in VelkSurfaceTinReaders.h).
+    // Faces become points; on a TIN without triangles and without retriangulate each face is
+    // filled as it is and the faces are linked, otherwise the points are triangulated, the face
+    // edges forced in (locked with lockFaceEdges) and the faces applied as boundaries. kFailed
+    // without a reader or faces; the points added stay whatever the outcome.
+    VelkSurfaceStatus::Status addFaceList(VelkFaceReader* reader, bool retriangulate, bool lockFaceEdges);
+    // Rebuild the whole surface from numbered points and triangles (faces numbered from 1, a
+    // neighbour 0 meaning none). kFailed on a TIN with more than two triangles in use, nothing
+    // changed; any other failure leaves the TIN empty: kNotCounterClockwise, kBoundaryNotSimple,
+    // kInconsistentTopology, kCannotAddRecord or kFailed.
+    VelkSurfaceStatus::Status addPointsAndFaces(VelkPointAndFaceReader* reader);
+    VelkSurfaceStatus::Status createFromPointsAndTriangles(VelkIndexedPointAndTriangleReader* reader);
+    // Adds the points, then each edge (positions into points) as a locked breakline edge; an edge
+    // whose end was skipped by loading is left out. With a data clip both lists are replaced by
+    // their clipped form. kFailed, nothing added, for a position beyond the points.
+    VelkSurfaceStatus::Status addPointsAndEdges(KoArray<KoGePoint3d>& points, std::vector<VelkEdgeCollectionItem>& edges);
+    // Every grid node a point, every cell two triangles; nodes without data are cut from the edge
+    // or become hidden holes. kFailed on a TIN holding more than its range points; kInsufficientData
+    // for an empty grid or one without data; on a later failure the TIN keeps what was built.
+    VelkSurfaceStatus::Status createFromGrid(VelkGridReader* reader);
 
     // Breaklines: each segment of the polyline, or of every polyline the reader gives, becomes a
     // chain of edges (locked with lock); the vertices are added as points (-1e20 or a position

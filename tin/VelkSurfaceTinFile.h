@@ -51,6 +51,9 @@ public:
     std::uint32_t appendPointCopies(const VelkSurfaceTinPoint& record, std::uint64_t n);
     std::uint32_t appendTriangles(const VelkSurfaceTinTriangle* records, std::uint64_t n);
     std::uint32_t appendTriangleCopies(const VelkSurfaceTinTriangle& record, std::uint64_t n, bool mirrorDeleted);
+    // Room for this many records in all, so that appends up to it never move the arrays.
+    void reservePoints(std::uint64_t records) { m_points.reserve(records); }
+    void reserveTriangles(std::uint64_t records) { m_triangles.reserve(records); }
     std::uint32_t appendTriangleData(const VelkTinTriangleData& record);
 
     // Point, then triangle, then triangle-data array; the first failure stops (those switched

@@ -48,6 +48,11 @@ class VelkSurfaceTinTriangleServices;
 class VelkBlockPool;
 class VelkPointReader;
 class VelkBreaklinesReader;
+class VelkFaceReader;
+class VelkPointAndFaceReader;
+class VelkGridReader;
+class VelkIndexedPointAndTriangleReader;
+struct VelkEdgeCollectionItem;
 class VelkTinEdgeTable;
 class VelkTinPolygonWalls;
 class VelkClip;
@@ -850,6 +855,21 @@ public:
     void buildPointQuadTree();
     void dropPointQuadTree();
     std::uint32_t getLowerLeftPoint();
+
+    // Surfaces from faces, indexed input, edges and grids.
+    // Faces taken as they are (no triangles yet, retriangulate false) or triangulated as points with
+    // their edges forced in and applied as boundaries. kFailed without faces; points stay.
+    VelkSurfaceStatus::Status addFaceList(VelkFaceReader* reader, bool retriangulate, bool lockFaceEdges);
+    // Whole-surface builders: kFailed on a TIN with more than two triangles in use; any failure
+    // leaves the TIN empty.
+    VelkSurfaceStatus::Status addPointsAndFaces(VelkPointAndFaceReader* reader);
+    VelkSurfaceStatus::Status createFromPointsAndTriangles(VelkIndexedPointAndTriangleReader* reader);
+    // The points, then each edge as a locked breakline edge: kOk or the first failure; kFailed, with
+    // nothing added, for an edge position beyond the points.
+    VelkSurfaceStatus::Status addPointsAndEdges(KoArray<KoGePoint3d>& points, std::vector<VelkEdgeCollectionItem>& edges);
+    // Every node a point, every cell two counter-clockwise triangles, no-data nodes cut out (hidden
+    // holes inside). On a failure the TIN keeps what was built.
+    VelkSurfaceStatus::Status createFromGrid(VelkGridReader* reader);
 
     // Point loading.
     VelkSurfaceStatus::Status addPointList(VelkPointReader* reader, VelkSurfacePoint::VelkSurfacePointType type,

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +29,45 @@ std::vector<std::uint32_t> VelkSurfaceTinImp::edgeLoopToPointLoop(const std::deq
 }
 
 namespace {
+
+// A box round every point that the outside test with tolerance tol may find inside the triangle:
+// the triangle grown by tol on every side is the triangle scaled about its incentre by
+// (r + tol) / r, r the inradius. A little slack covers rounding; a point outside the box is
+// outside the triangle by more than tol.
+class EarReach {
+public:
+    EarReach() = default;
+    EarReach(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c, double tol)
+    {
+        const double la = std::hypot(c.x - b.x, c.y - b.y), lb = std::hypot(a.x - c.x, a.y - c.y),
+                     lc = std::hypot(b.x - a.x, b.y - a.y);
+        const double perimeter = la + lb + lc;
+        const double twiceArea = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        const double size = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                                      std::fabs(c.x), std::fabs(c.y), perimeter});
+        if (!(perimeter > 0.0) || !(twiceArea > 1e-6 * perimeter * perimeter) || !std::isfinite(size)) return;
+        const double ix = (la * a.x + lb * b.x + lc * c.x) / perimeter, iy = (la * a.y + lb * b.y + lc * c.y) / perimeter;
+        const double grow = 1.0 + tol * perimeter / twiceArea;
+        const double slack = 1e-9 * size + 1e-6 * tol;
+        m_minX = m_minY = std::numeric_limits<double>::max();
+        m_maxX = m_maxY = std::numeric_limits<double>::lowest();
+        for (const KoGePoint3d* v : {&a, &b, &c}) {
+            const double x = ix + (v->x - ix) * grow, y = iy + (v->y - iy) * grow;
+            m_minX = std::min(m_minX, x - slack), m_maxX = std::max(m_maxX, x + slack);
+            m_minY = std::min(m_minY, y - slack), m_maxY = std::max(m_maxY, y + slack);
+        }
+        m_bounded = true;
+    }
+    // Triangles too thin for the box to be trusted hold everything.
+    bool mayHold(const KoGePoint3d& q) const
+    {
+        return !m_bounded || (q.x >= m_minX && q.x <= m_maxX && q.y >= m_minY && q.y <= m_maxY);
+    }
+
+private:
+    bool m_bounded = false;
+    double m_minX = 0.0, m_minY = 0.0, m_maxX = 0.0, m_maxY = 0.0;
+};
 
 // Whether direction d lies strictly inside the angle swept counter-clockwise from a to b at a
 // corner of a counter-clockwise loop (the hole's side, reflex angles included).
@@ -70,27 +112,36 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
         const std::size_t m = remaining.size();
         const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
         bool ear = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], tolCcw);
-        const VelkGeUtils::OutsideTriangleTest outside(xyz[i], xyz[j], xyz[k]);
+        // Most candidates of a long loop fail the turn; only the others pay for the inside test,
+        // and only the points within the ear's reach.
+        std::optional<VelkGeUtils::OutsideTriangleTest> outside;
+        EarReach reach;
+        if (ear) outside.emplace(xyz[i], xyz[j], xyz[k]), reach = EarReach(xyz[i], xyz[j], xyz[k], tolInside);
         // Every point of the loop counts, those already cut off included. A loop that touches
         // itself (both sides of an edge in the hole, or two parts of the hole meeting at a point)
         // visits a point twice: such a second visit of a corner blocks the ear only when the hole's
         // angle at that visit overlaps the ear's, so that a loop winding twice round is never filled.
         for (std::uint32_t q = 0; ear && q < n; ++q) {
-            if (q == i || q == j || q == k) continue;
+            if (q == i || q == j || q == k || !reach.mayHold(xyz[q])) continue;
             const std::uint32_t corner[3] = {i, j, k};
             int c = 0;
             while (c < 3 && points[corner[c]] != points[q]) ++c;
             if (c == 3)
-                ear = outside.isOutside(xyz[q], tolInside);
+                ear = outside->isOutside(xyz[q], tolInside);
             else
                 ear = !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
                                         xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
         }
         if (ear) {
             ears.insert(ears.end(), {i, j, k});
-            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>((at + 1) % m));
+            const std::size_t cut = (at + 1) % m;
+            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(cut));
             tolCcw = tolInside = 0.1;
-            at = mark = 0;
+            // The pass starts over from the first candidate, but those before at - 1 keep their
+            // corners and failed at a tolerance no stricter than the reset one: they fail again,
+            // whatever was cut (the inside test counts cut points too), so the scan resumes there.
+            at = cut > 0 && at > 0 ? at - 1 : 0;
+            mark = 0;
             continue;
         }
         at = (at + 1) % m;

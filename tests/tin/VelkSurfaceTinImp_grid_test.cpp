@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "support/VelkTinFixtures.h"
+#include "support/VelkTinMeshReaders.h"
+#include "tin/VelkSurfaceTinImp.h"
+
+namespace {
+
+using velktest::makeGridReader;
+using velktest::VelkTestGridReader;
+
+double terrain(double x, double y)
+{
+    return 20.0 + 3.0 * std::sin(x / 3.0) + 0.25 * x * y;
+}
+
+// 12 x 9 nodes: an interior hole of two diagonal nodes and another of one, and a no-data strip on
+// the first column, so that both the edge cut and the hole refill run.
+bool noDataNode(std::uint64_t r, std::uint64_t c)
+{
+    return (r == 3 && c == 4) || (r == 4 && c == 5) || (r == 6 && c == 8) || (c == 0 && r >= 3 && r <= 5);
+}
+
+struct GridDirection {
+    const char* name;
+    KoGePoint3d columnStep, rowStep;
+};
+const GridDirection kDirections[] = {
+    {"rows down in y, x grows along them", {2, 0, 0}, {0, -1.5, 0}},
+    {"rows up in y, x grows along them", {2, 0, 0}, {0, 1.5, 0}},
+    {"rows down in y, x falls along them", {-2, 0, 0}, {0, -1.5, 0}},
+    {"rows up in y, x falls along them", {-2, 0, 0}, {0, 1.5, 0}},
+    {"columns along y, rows across", {0, 1.5, 0}, {2, 0, 0}},
+    {"turned by 30 degrees", {1.732, 1, 0}, {-0.75, 1.299, 0}},
+};
+
+// The plane of the cell half that holds node coordinates (u, v): the diagonal runs from node (r, c-1)
+// to node (r-1, c); none when a corner of that half holds no data.
+bool expectedElevation(const VelkTestGridReader& g, double u, double v, double* z)
+{
+    const auto c = static_cast<std::uint64_t>(u) + 1, r = static_cast<std::uint64_t>(v) + 1;
+    const double s = u - double(c - 1), t = v - double(r - 1);
+    const auto node = [&](std::uint64_t row, std::uint64_t col) { return g.rows[row][static_cast<int>(col)].z; };
+    const bool lower = s + t < 1.0;
+    const double a = lower ? node(r - 1, c - 1) : node(r, c);
+    const double b = node(r - 1, c), d = node(r, c - 1);
+    if (a == VelkTestGridReader::kNoData || b == VelkTestGridReader::kNoData || d == VelkTestGridReader::kNoData)
+        return false;
+    *z = lower ? a + s * (b - a) + t * (d - a) : a + (1.0 - s) * (d - a) + (1.0 - t) * (b - a);
+    return true;
+}
+
+TEST(TinFromGrid, EveryDirectionGivesCounterClockwiseCellsOnTheDiagonalWithHiddenHoles)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> uAt(0.0, 11.0), vAt(0.0, 8.0);
+    for (const GridDirection& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        VelkTestGridReader reader = makeGridReader(12, 9, {100, 50, 0}, dir.columnStep, dir.rowStep, terrain, noDataNode);
+        VelkSurfaceTinImp tin(true);
+        ASSERT_EQ(tin.createFromGrid(&reader), VelkSurfaceStatus::kOk);
+        EXPECT_TRUE(tin.validate(nullptr));
+        for (std::uint64_t r = 0; r < 9; ++r)
+            for (std::uint64_t c = 0; c < 12; ++c) {
+                const std::uint32_t point = 4 + static_cast<std::uint32_t>(r * 12 + c);
+                const KoGePoint3d& node = reader.rows[r][static_cast<int>(c)];
+                EXPECT_EQ(tin.getPoint3d(point).z, node.z);
+                if (noDataNode(r, c))
+                    EXPECT_TRUE(tin.pointRecord(point)->getDeletedFlag()) << r << "," << c;
+                else
+                    EXPECT_NE(tin.ownerTriangle(point), kNoIndex) << r << "," << c;
+            }
+        for (int k = 0; k < 300; ++k) {
+            const double u = uAt(rng), v = vAt(rng);
+            const double x = 100 + u * dir.columnStep.x + v * dir.rowStep.x;
+            const double y = 50 + u * dir.columnStep.y + v * dir.rowStep.y;
+            double want = 0.0, got = 0.0;
+            const bool visible = expectedElevation(reader, u, v, &want);
+            const auto st = tin.findElevationAtXY(x, y, &got, false);
+            if (visible) {
+                ASSERT_EQ(st, VelkSurfaceStatus::kOk) << u << " " << v;
+                EXPECT_NEAR(got, want, 1e-9 * std::abs(want)) << u << " " << v;
+            } else {
+                EXPECT_NE(st, VelkSurfaceStatus::kOk) << u << " " << v;
+            }
+        }
+    }
+}
+
+TEST(TinFromGrid, TwoByTwoGridIsTwoTrianglesOnTheDiagonal)
+{
+    VelkTestGridReader reader =
+        makeGridReader(2, 2, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, terrain, [](auto, auto) { return false; });
+    VelkSurfaceTinImp tin(true);
+    ASSERT_EQ(tin.createFromGrid(&reader), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin.validate(nullptr));
+    // Nodes 4 (0, 0), 5 (0, 1), 6 (1, 0), 7 (1, 1): A = (4, 6, 5), B = (5, 6, 7) across 6-5.
+    std::set<std::uint32_t> a(tin.triangleRecord(0)->m_points, tin.triangleRecord(0)->m_points + 3);
+    std::set<std::uint32_t> b(tin.triangleRecord(1)->m_points, tin.triangleRecord(1)->m_points + 3);
+    EXPECT_EQ(a, (std::set<std::uint32_t>{4, 5, 6}));
+    EXPECT_EQ(b, (std::set<std::uint32_t>{5, 6, 7}));
+    EXPECT_NE(tin.triangleRecord(0)->findEdgeFacingNeighbor(1), 3u);
+    EXPECT_FALSE(tin.getDeletedFlag(0));
+}
+
+// A TIN of range points only may hold their two triangles; the grid replaces them.
+TEST(TinFromGrid, ReplacesTheRangeTrianglesOfAnEmptyTin)
+{
+    auto tin = makeRangeSquareTin();
+    VelkTestGridReader reader = makeGridReader(4, 3, {-2, -2, 0}, {1, 0, 0}, {0, 1, 0}, terrain, [](auto, auto) { return false; });
+    ASSERT_EQ(tin->createFromGrid(&reader), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin->validate(nullptr));
+    EXPECT_EQ(checkTinTopology(*tin), "");
+}
+
+TEST(TinFromGrid, CentreHoleIsRefilledHiddenOverItsSixNeighbours)
+{
+    VelkTestGridReader reader = makeGridReader(3, 3, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, terrain,
+                                               [](auto r, auto c) { return r == 1 && c == 1; });
+    VelkSurfaceTinImp tin(true);
+    ASSERT_EQ(tin.createFromGrid(&reader), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin.validate(nullptr));
+    EXPECT_TRUE(tin.pointRecord(4 + 4)->getDeletedFlag());
+    double z;
+    EXPECT_NE(tin.findElevationAtXY(1.05, 1.02, &z, false), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(tin.findElevationAtXY(0.1, 0.1, &z, false), VelkSurfaceStatus::kOk);
+}
+
+struct GridFault {
+    const char* name;
+    std::function<void(VelkTestGridReader&)> damage;
+    VelkSurfaceStatus::Status want;
+};
+
+TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
+{
+    const auto none = [](auto, auto) { return false; };
+    const GridFault kFaults[] = {
+        {"no columns", [](VelkTestGridReader& g) { g.columns = 0; }, VelkSurfaceStatus::kInsufficientData},
+        {"every node without data",
+         [](VelkTestGridReader& g) {
+             for (auto& row : g.rows)
+                 for (auto& p : row) p.z = VelkTestGridReader::kNoData;
+         },
+         VelkSurfaceStatus::kInsufficientData},
+        {"a null row", [](VelkTestGridReader& g) { g.nullRowAt = 2; }, VelkSurfaceStatus::kFailed},
+        {"a short row", [](VelkTestGridReader& g) { g.rows[1].setLength(3); }, VelkSurfaceStatus::kFailed},
+        {"the reader ends early", [](VelkTestGridReader& g) { g.endMarkAt = 2; }, VelkSurfaceStatus::kFailed},
+        {"node count wraps", [](VelkTestGridReader& g) { g.columns = 1ull << 33, g.rowCount = 1ull << 31; },
+         VelkSurfaceStatus::kFailed},
+        {"a whole row without data splits it",
+         [](VelkTestGridReader& g) {
+             for (auto& p : g.rows[2]) p.z = VelkTestGridReader::kNoData;
+         },
+         VelkSurfaceStatus::kFailed},
+        {"only one row has data",
+         [](VelkTestGridReader& g) {
+             for (std::size_t r = 1; r < g.rows.size(); ++r)
+                 for (auto& p : g.rows[r]) p.z = VelkTestGridReader::kNoData;
+         },
+         VelkSurfaceStatus::kFailed},
+        {"non-finite elevations are no data",
+         [](VelkTestGridReader& g) { g.rows[2][2].z = std::nan(""), g.rows[2][3].z = INFINITY; }, VelkSurfaceStatus::kOk},
+    };
+    for (const GridFault& f : kFaults) {
+        SCOPED_TRACE(f.name);
+        VelkTestGridReader reader = makeGridReader(6, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, terrain, none);
+        f.damage(reader);
+        VelkSurfaceTinImp tin(true);
+        EXPECT_EQ(tin.createFromGrid(&reader), f.want);
+        if (f.want == VelkSurfaceStatus::kOk) {
+            EXPECT_TRUE(tin.validate(nullptr));
+        }
+    }
+    // One column, turned either way, spans no cell.
+    for (const KoGePoint3d rowStep : {KoGePoint3d(0, 1, 0), KoGePoint3d(1, 0, 0)}) {
+        VelkTestGridReader reader = makeGridReader(1, 5, {0, 0, 0}, {1, 1, 0}, rowStep, terrain, none);
+        VelkSurfaceTinImp tin(true);
+        EXPECT_EQ(tin.createFromGrid(&reader), VelkSurfaceStatus::kFailed);
+    }
+    VelkTestGridReader reader = makeGridReader(3, 3, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, terrain, none);
+    VelkSurfaceTinImp loaded(true);
+    ASSERT_EQ(loaded.createFromGrid(&reader), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(loaded.createFromGrid(&reader), VelkSurfaceStatus::kFailed);
+    EXPECT_EQ(loaded.createFromGrid(nullptr), VelkSurfaceStatus::kFailed);
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "VelkSurfaceReaders.h"
+#include "VelkSurfaceRes.h"
+#include "VelkSurfaceTolerances.h"
+#include "platform/math/VelkGeUtils.h"
+#include "platform/utility/VelkProgress.h"
+#include "platform/utility/VelkResString.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinEdgeRecord.h"
+#include "tin/VelkTinEdgeTable.h"
+#include "tin/VelkTinIndexedBuild.h"
+#include "tin/VelkTinPointQuadTree.h"
+
+// Faces in two modes. Direct: on a TIN without triangles each face is filled as it is and the
+// faces are linked across shared edges. Incremental: the face vertices are triangulated as points,
+// the face edges forced in, and on a new surface every face applied as a boundary.
+
+namespace {
+
+using Status = VelkSurfaceStatus::Status;
+
+constexpr unsigned kFillingFacesText = 1009;
+constexpr unsigned kInsertingEdgesText = 1002;
+
+struct QuadTreeRelease {
+    VelkBlockPool* pool = nullptr;
+    void operator()(VelkTinPointQuadTree* root) const { VelkTinPointQuadTree::destroy(root, pool); }
+};
+
+// The points of this call by plan cell, for the lookup of every face vertex: cells are no smaller
+// than the coincidence tolerance, so a point within it of a position lies in a cell that the
+// position's tolerance square reaches. It answers as the point quadtree would (the live point within the tolerance in x and in
+// y), without scanning the quadtree's large leaves.
+class FacePointIndex {
+public:
+    FacePointIndex(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY)
+        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY)
+    {
+        const double span = std::max(maxX - minX, maxY - minY);
+        // Four tolerances across: most positions then reach one cell, rarely two or four.
+        m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
+        if (!(m_cell > 0.0) || !std::isfinite(m_x0) || !std::isfinite(m_y0)) m_cell = 1.0, m_x0 = m_y0 = 0.0;
+    }
+    void add(std::uint32_t point)
+    {
+        const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
+        auto [it, added] = m_heads.emplace(keyOf(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0)), 0u);
+        m_entries.push_back({point, added ? kNoIndex : it->second});
+        it->second = static_cast<std::uint32_t>(m_entries.size() - 1);
+    }
+    std::uint32_t find(double x, double y) const
+    {
+        const std::int64_t x0 = cellOf(x - m_tolerance, m_x0), x1 = cellOf(x + m_tolerance, m_x0);
+        const std::int64_t y0 = cellOf(y - m_tolerance, m_y0), y1 = cellOf(y + m_tolerance, m_y0);
+        for (std::int64_t cx = x0; cx <= x1; ++cx)
+            for (std::int64_t cy = y0; cy <= y1; ++cy) {
+                const auto it = m_heads.find(keyOf(cx, cy));
+                for (std::uint32_t e = it == m_heads.end() ? kNoIndex : it->second; e != kNoIndex;
+                     e = m_entries[e].next) {
+                    const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
+                    if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.samePoint(x, y, m_tolerance))
+                        return m_entries[e].point;
+                }
+            }
+        return kNoIndex;
+    }
+
+private:
+    struct Entry {
+        std::uint32_t point;
+        std::uint32_t next;
+    };
+    // Far cells are clamped together; the distance test still decides.
+    std::int64_t cellOf(double v, double origin) const
+    {
+        const double c = std::floor((v - origin) / m_cell);
+        return c > 0x3FFFFFFF ? 0x3FFFFFFF : c < -0x3FFFFFFF ? -0x3FFFFFFF : static_cast<std::int64_t>(c);
+    }
+    static std::uint64_t keyOf(std::int64_t cx, std::int64_t cy)
+    {
+        return (static_cast<std::uint64_t>(cx + 0x40000000) << 32) | static_cast<std::uint64_t>(cy + 0x40000000);
+    }
+
+    VelkSurfaceTinImp& m_tin;
+    double m_tolerance, m_cell = 1.0, m_x0, m_y0;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_heads;
+    std::vector<Entry> m_entries;
+};
+
+// A progress task over the faces that ends with its scope.
+class FaceTask {
+public:
+    FaceTask(unsigned textId, std::uint64_t faces)
+    {
+        VelkSurfaceRes scope;
+        VelkResString text;
+        text.loadString(textId);
+        VelkProgress::setProgressTaskStart(text, static_cast<std::uint32_t>(faces));
+    }
+    ~FaceTask() { VelkProgress::setProgressEnd(); }
+    FaceTask(const FaceTask&) = delete;
+    FaceTask& operator=(const FaceTask&) = delete;
+};
+
+class FaceListBuild {
+public:
+    FaceListBuild(VelkSurfaceTinImp& tin, VelkFaceReader& reader, bool lock)
+        : m_tin(tin), m_reader(reader), m_tree(nullptr, m_release), m_lock(lock)
+    {
+        m_face.setCapacity(8);
+    }
+    Status run(bool retriangulate);
+
+private:
+    Status collectPoints();
+    Status storeVertex(const KoGePoint3d& v);
+    Status buildDirect();
+    void fillFace(VelkTinEdgeTable& table);
+    Status lockFaceEdges();
+    Status closeDirectNetwork(Status status);
+    Status buildIncremental();
+    Status insertFaceEdges();
+    Status applyFacesAsBoundaries();
+    Status finish(Status status);
+    bool nextUsableFace();
+    // The face's points in order; false when a vertex stands for no point.
+    bool facePoints(std::vector<std::uint32_t>& points, bool locate);
+    std::uint32_t pointAt(double x, double y, bool locate);
+    void widenRangeToExtremes(bool* grew);
+
+    VelkSurfaceTinImp& m_tin;
+    VelkFaceReader& m_reader;
+    QuadTreeRelease m_release;
+    std::unique_ptr<VelkTinPointQuadTree, QuadTreeRelease&> m_tree;
+    std::unique_ptr<FacePointIndex> m_index;
+    KoArray<KoGePoint3d> m_face;
+    bool m_lock;
+    std::uint32_t m_trianglesBefore = 0;
+    std::uint32_t m_newPoints = 0;
+    // Left, bottom, right, top.
+    std::uint32_t m_extremes[4] = {kNoIndex, kNoIndex, kNoIndex, kNoIndex};
+};
+
+Status FaceListBuild::run(bool retriangulate)
+{
+    if (m_tin.getNumberOfTriangles() < 2) m_tin.resetRangePoints();
+    m_trianglesBefore = m_tin.getNumberOfTriangles();
+    Status status = collectPoints();
+    if (status == VelkSurfaceStatus::kOk)
+        status = m_trianglesBefore <= 2 && !retriangulate ? buildDirect() : buildIncremental();
+    m_tree.reset();
+    return finish(status);
+}
+
+Status FaceListBuild::collectPoints()
+{
+    double minX, minY, maxX, maxY;
+    m_reader.getXYLimits(minX, minY, maxX, maxY);
+    m_tree.reset(VelkTinPointQuadTree::create(&m_tin, minX, minY, maxX, maxY, &m_release.pool, true));
+    if (!m_tree) return VelkSurfaceStatus::kFailed;
+    m_index = std::make_unique<FacePointIndex>(m_tin, minX, minY, maxX, maxY);
+    m_reader.startOver();
+    while (m_reader.nextFace(m_face))
+        for (const KoGePoint3d& v : m_face)
+            if (const Status st = storeVertex(v); st != VelkSurfaceStatus::kOk) return st;
+    const int directions[4] = {2, 3, 0, 1};
+    for (int k = 0; k < 4; ++k) m_extremes[k] = VelkTinPointQuadTree::findExtremePoint(m_tree.get(), directions[k]);
+    return VelkSurfaceStatus::kOk;
+}
+
+// Vertices at one position are one point, which keeps the first z.
+Status FaceListBuild::storeVertex(const KoGePoint3d& v)
+{
+    // A vertex without a plan position stands for no point; the faces that use it fail the build.
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return VelkSurfaceStatus::kOk;
+    const std::uint32_t found = m_index->find(v.x, v.y);
+    if (found == kNoIndex) {
+        const std::uint32_t point = m_tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
+        if (point == kNoIndex) return VelkSurfaceStatus::kFailed;
+        m_tin.setCoordinates(point, v.x, v.y, v.z);
+        VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
+        m_index->add(point);
+        ++m_newPoints;
+        return VelkSurfaceStatus::kOk;
+    }
+    const double kept = m_tin.pointRecord(found)->m_z;
+    const VelkSurface::VelkSurfaceBuildCallbacks& cb = m_tin.buildCallbacks();
+    if (kept != v.z && cb.duplicatePoint) cb.duplicatePoint(v.x, v.y, kept, v.z, cb.duplicatePointData);
+    return VelkSurfaceStatus::kOk;
+}
+
+bool FaceListBuild::nextUsableFace()
+{
+    while (m_reader.nextFace(m_face))
+        if (m_face.length() >= 3) return true;
+    return false;
+}
+
+std::uint32_t FaceListBuild::pointAt(double x, double y, bool locate)
+{
+    const std::uint32_t point = m_index->find(x, y);
+    if (point != kNoIndex || !locate) return point;
+    // A vertex merged into an older one has left the tree: the survivor is where it landed.
+    std::uint32_t tri;
+    VelkSurfaceTin::VelkSurfaceTinTrianglePoint vertex;
+    VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge;
+    if (m_tin.findTriangleAtXY(x, y, &tri, &vertex, &edge) != VelkSurfaceStatus::kOk || vertex >= 3) return kNoIndex;
+    return m_tin.triangleRecord(tri)->m_points[vertex];
+}
+
+bool FaceListBuild::facePoints(std::vector<std::uint32_t>& points, bool locate)
+{
+    points.clear();
+    for (const KoGePoint3d& v : m_face) {
+        const std::uint32_t p = pointAt(v.x, v.y, locate);
+        if (p == kNoIndex) return false;
+        points.push_back(p);
+    }
+    // A face that repeats its first vertex is closed by its last edge already.
+    if (points.size() > 1 && points.back() == points.front()) points.pop_back();
+    return true;
+}
+
+Status FaceListBuild::buildDirect()
+{
+    m_tin.emptyTriangles(true);
+    m_tin.resetRangePoints();
+    VelkTinEdgeTable table(&m_tin);
+    Status status = VelkSurfaceStatus::kOk;
+    m_reader.startOver();
+    {
+        const FaceTask task(kFillingFacesText, m_reader.numFaces());
+        std::vector<std::uint32_t> points;
+        while (status == VelkSurfaceStatus::kOk && m_reader.nextFace(m_face)) {
+            VelkProgress::tickTask();
+            if (m_face.length() < 3) continue;
+            VelkGeUtils::setPolygonDirection(m_face, false);
+            if (!facePoints(points, false)) {
+                status = VelkSurfaceStatus::kFailed;
+                break;
+            }
+            std::deque<VelkTinEdgeRecord> loop;
+            for (std::size_t k = 1; k < points.size(); ++k)
+                loop.push_back(VelkTinEdgeRecord::open(points[k], points[k - 1]));
+            loop.push_back(VelkTinEdgeRecord::open(points.front(), points.back()));
+            // A face that cannot be filled leaves a gap, closed below with hidden triangles.
+            (void)m_tin.fillPolygonByEarClipping(loop, nullptr, &table, false, true);
+        }
+    }
+    if (status == VelkSurfaceStatus::kOk && m_lock) status = lockFaceEdges();
+    status = closeDirectNetwork(status);
+    if (status == VelkSurfaceStatus::kOk) {
+        m_tin.notifyTriangulateProgress(14, 0, 0);
+        m_tin.hideTrianglesOutsideFaces(table);
+        m_tin.notifyTriangulateProgress(16, 1, 1);
+    }
+    return status;
+}
+
+Status FaceListBuild::lockFaceEdges()
+{
+    m_reader.startOver();
+    std::vector<std::uint32_t> points;
+    while (nextUsableFace()) {
+        VelkGeUtils::setPolygonDirection(m_face, false);
+        if (!facePoints(points, false)) return VelkSurfaceStatus::kFailed;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            std::uint32_t tri;
+            VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge;
+            const std::uint32_t prev = points[(k + points.size() - 1) % points.size()];
+            if (prev != points[k] && m_tin.findConnectingEdge(prev, points[k], &tri, &edge))
+                m_tin.setEdgeLockedFlag(tri, edge, true);
+        }
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+// Holes the faces enclose and gaps of faces that could not be filled get hidden triangles, then
+// the exterior ring closes the faces' outline to the range points; the result must validate.
+Status FaceListBuild::closeDirectNetwork(Status status)
+{
+    widenRangeToExtremes(nullptr);
+    if (status == VelkSurfaceStatus::kOk && !VelkTinIndexedBuild::fillInnerBorderLoops(m_tin, m_extremes[0]))
+        status = VelkSurfaceStatus::kFailed;
+    const std::uint32_t* x = m_extremes;
+    if (!m_tin.triangulateExteriorRegion(x[0], x[1], x[2], x[3], false)) return VelkSurfaceStatus::kFailed;
+    if (status == VelkSurfaceStatus::kOk && !m_tin.validate(nullptr)) status = VelkSurfaceStatus::kFailed;
+    return status;
+}
+
+void FaceListBuild::widenRangeToExtremes(bool* grew)
+{
+    if (grew) *grew = false;
+    for (const std::uint32_t p : m_extremes) {
+        if (p == kNoIndex) continue;
+        bool widened = false;
+        const VelkSurfaceTinPoint& r = *m_tin.pointRecord(p);
+        m_tin.updateRange(r.m_x, r.m_y, r.m_z, &widened);
+        if (grew && widened) *grew = true;
+    }
+}
+
+Status FaceListBuild::buildIncremental()
+{
+    bool grew = false;
+    widenRangeToExtremes(&grew);
+    if (m_trianglesBefore > 2) {
+        if (grew && !m_tin.recomputeExteriorTriangles(false, true, false)) return VelkSurfaceStatus::kFailed;
+    } else if (m_trianglesBefore < 2) {
+        (void)m_tin.createFirstRangeTriangles();
+    }
+    m_tin.notifyTriangulateProgress(8, 0, 0);
+    Status status = VelkSurfaceStatus::kOk;
+    VelkTinQuadTreeInsertContext context{&m_tin, &status, 0, m_newPoints};
+    if (!VelkTinPointQuadTree::enumPointsInLeafOrder(m_tree.get(), &context)) return VelkSurfaceStatus::kInterrupted;
+    m_tin.notifyTriangulateProgress(10, 1, 1);
+    m_tin.notifyTriangulateProgress(11, 0, 0);
+    if (status == VelkSurfaceStatus::kOk) status = insertFaceEdges();
+    m_tin.notifyTriangulateProgress(13, 0, 0);
+    if (m_trianglesBefore > 2) {
+        m_tin.notifyTriangulateProgress(14, 0, 0);
+        m_tin.hideRangePointTriangles();
+        m_tin.notifyTriangulateProgress(16, 1, 1);
+        return status;
+    }
+    m_tin.enumTriangles(
+        [](std::uint32_t tri, void* tin) {
+            static_cast<VelkSurfaceTinImp*>(tin)->setDeletedFlag(tri, true);
+            return true;
+        },
+        &m_tin, true);
+    return status == VelkSurfaceStatus::kOk ? applyFacesAsBoundaries() : status;
+}
+
+// The face edges go in as breakline edges; one that cannot be inserted does not fail the build.
+Status FaceListBuild::insertFaceEdges()
+{
+    m_reader.startOver();
+    const FaceTask task(kInsertingEdgesText, m_reader.numFaces());
+    std::vector<std::uint32_t> points;
+    while (m_reader.nextFace(m_face)) {
+        VelkProgress::tickTask();
+        if (m_face.length() < 3) continue;
+        if (!facePoints(points, true)) return VelkSurfaceStatus::kFailed;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const std::uint32_t from = points[k], to = points[(k + 1) % points.size()];
+            if (from != to) (void)m_tin.insertBreaklineEdge(from, to, m_lock, nullptr, true, false, nullptr, false);
+        }
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+// On a new surface each face, snapped to its points, shows the triangles inside it.
+Status FaceListBuild::applyFacesAsBoundaries()
+{
+    m_reader.startOver();
+    const FaceTask task(kFillingFacesText, m_reader.numFaces());
+    Status status = VelkSurfaceStatus::kOk;
+    while (status == VelkSurfaceStatus::kOk && nextUsableFace()) {
+        VelkProgress::tickTask();
+        for (KoGePoint3d& v : m_face) {
+            const std::uint32_t p = pointAt(v.x, v.y, true);
+            if (p == kNoIndex) break;
+            const VelkSurfaceTinPoint& r = *m_tin.pointRecord(p);
+            v.x = r.m_x, v.y = r.m_y;
+        }
+        status = m_tin.applyBoundary(m_face, VelkSurface::kShowInside, false, false);
+        if (status == VelkSurfaceStatus::kInvalidBoundary || status == VelkSurfaceStatus::kInvalidPoint)
+            status = VelkSurfaceStatus::kOk;
+    }
+    return status;
+}
+
+// The range frames the network's points again; it may have moved inward, so the exterior ring is
+// checked and rebuilt where its fans no longer turn counter-clockwise.
+Status FaceListBuild::finish(Status status)
+{
+    if (status != VelkSurfaceStatus::kOk) return status;
+    m_tin.notifyTriangulateProgress(2, 0, 0);
+    m_tin.resetRangePoints();
+    const std::uint32_t records = m_tin.records().pointCount();
+    const std::uint32_t total = records >= 4 ? records - 4 : 0;
+    std::uint32_t done = 0;
+    for (std::uint32_t p = 0; p < records; ++p) {
+        if (m_tin.isRangePoint(p) || m_tin.ownerTriangle(p) == kNoIndex) continue;
+        m_tin.notifyTriangulateProgress(3, ++done, total);
+        const VelkSurfaceTinPoint& r = *m_tin.pointRecord(p);
+        m_tin.updateRange(r.m_x, r.m_y, r.m_z, nullptr);
+    }
+    m_tin.notifyTriangulateProgress(4, 1, 1);
+    if (!m_tin.recomputeExteriorTriangles(false, true, false)) return VelkSurfaceStatus::kFailed;
+    return m_tin.processTrianglesForMaximumSideLength();
+}
+
+} // namespace
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::addFaceList(VelkFaceReader* reader, bool retriangulate,
+                                                         bool lockFaceEdges)
+{
+    if (!reader || reader->numFaces() == 0) return VelkSurfaceStatus::kFailed;
+    return FaceListBuild(*this, *reader, lockFaceEdges).run(retriangulate);
+}

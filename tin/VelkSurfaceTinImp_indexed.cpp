@@ -1,0 +1,405 @@
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "VelkSurfaceReaders.h"
+#include "VelkSurfaceRes.h"
+#include "VelkSurfaceTinReaders.h"
+#include "foundation/VelkBitArray.h"
+#include "platform/math/VelkGeUtils.h"
+#include "platform/math/VelkLineCombine.h"
+#include "platform/utility/VelkProgress.h"
+#include "platform/utility/VelkResString.h"
+#include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinIndexedBuild.h"
+
+// Loaders of meshes whose topology the host decided. Every index a reader hands over is checked
+// against the records before it is used; any failure after the start empties the TIN.
+
+namespace {
+
+using Status = VelkSurfaceStatus::Status;
+
+constexpr std::uint32_t kProgressFromFaces = 400;
+constexpr unsigned kReadingMeshText = 1019;
+constexpr unsigned kLinkingText = 1009;
+constexpr std::uint32_t kLineCombineHint = 47;
+
+// A progress task that ends with its scope.
+class ProgressTask {
+public:
+    ProgressTask(bool on, unsigned textId, std::uint32_t total) : m_on(on)
+    {
+        if (!m_on) return;
+        VelkSurfaceRes scope;
+        VelkResString text;
+        text.loadString(textId);
+        VelkProgress::setProgressTaskStart(text, total);
+    }
+    ~ProgressTask()
+    {
+        if (m_on) VelkProgress::setProgressEnd();
+    }
+    ProgressTask(const ProgressTask&) = delete;
+    ProgressTask& operator=(const ProgressTask&) = delete;
+    void tick() const
+    {
+        if (m_on) VelkProgress::tickTask();
+    }
+
+private:
+    bool m_on;
+};
+
+// Counts what the combiner delivers: the open edges of the faces joined into polylines.
+struct BorderCount {
+    std::uint32_t closed = 0;
+    std::uint32_t open = 0;
+    static std::int32_t count(KoArray<KoGePoint3d>&, bool closed, void* data)
+    {
+        auto* self = static_cast<BorderCount*>(data);
+        ++(closed ? self->closed : self->open);
+        return 0;
+    }
+};
+
+class FaceMeshLoad {
+public:
+    FaceMeshLoad(VelkSurfaceTinImp& tin, VelkPointAndFaceReader& reader) : m_tin(tin), m_reader(reader) {}
+    Status run();
+
+private:
+    Status readPoints();
+    Status readFaces();
+    Status linkFaces(BorderCount& border);
+    Status closeToRange(const BorderCount& border);
+
+    VelkSurfaceTinImp& m_tin;
+    VelkPointAndFaceReader& m_reader;
+    VelkTinIndexedExtent m_extent;
+    VelkBitArray m_created;
+    bool m_progress = false;
+};
+
+Status FaceMeshLoad::run()
+{
+    m_progress = m_reader.numFaces() > kProgressFromFaces;
+    if (const Status st = readPoints(); st != VelkSurfaceStatus::kOk) return st;
+    if (const Status st = readFaces(); st != VelkSurfaceStatus::kOk) return st;
+    BorderCount border;
+    if (const Status st = linkFaces(border); st != VelkSurfaceStatus::kOk) return st;
+    return closeToRange(border);
+}
+
+Status FaceMeshLoad::readPoints()
+{
+    const std::uint32_t maxIndex = m_reader.maxPointIndex();
+    const std::uint64_t count = maxIndex != 0 ? std::uint64_t{maxIndex} + 1 : m_reader.numPoints();
+    if (!VelkTinIndexedBuild::allocatePoints(m_tin, count)) return VelkSurfaceStatus::kCannotAddRecord;
+    const ProgressTask task(m_progress, kReadingMeshText, m_reader.numFaces() + m_reader.numPoints());
+    m_reader.startOverPoints();
+    double x, y, z;
+    std::uint32_t index;
+    while (m_reader.nextPoint(nullptr)) {
+        if (!m_reader.currentPoint(x, y, z, index)) continue;
+        if (maxIndex != 0 && index > maxIndex) return VelkSurfaceStatus::kFailed;
+        if (!VelkTinIndexedBuild::growPointsTo(m_tin, index)) return VelkSurfaceStatus::kCannotAddRecord;
+        m_tin.setCoordinates(index, x, y, z);
+        task.tick();
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+Status FaceMeshLoad::readFaces()
+{
+    const std::uint32_t maxIndex = m_reader.maxFaceIndex();
+    const std::uint64_t count = maxIndex != 0 ? std::uint64_t{maxIndex} + 1 : m_reader.numFaces();
+    if (!VelkTinIndexedBuild::allocateTriangles(m_tin, count)) return VelkSurfaceStatus::kCannotAddRecord;
+    const ProgressTask task(m_progress, kReadingMeshText, 0);
+    const std::uint32_t points = m_tin.records().pointCount();
+    m_reader.startOverFaces();
+    std::uint32_t index, a, b, c;
+    while (m_reader.nextFace(index)) {
+        if (!m_reader.currentFacePoints(a, b, c)) continue;
+        if ((maxIndex != 0 && index > maxIndex) || a >= points || b >= points || c >= points)
+            return VelkSurfaceStatus::kFailed;
+        if (!VelkTinIndexedBuild::growTrianglesTo(m_tin, index)) return VelkSurfaceStatus::kCannotAddRecord;
+        m_tin.setPoints(index, a, b, c);
+        m_created.set(index, true);
+        if (!VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(a), m_tin.getPoint3d(b), m_tin.getPoint3d(c), 0.0))
+            return VelkSurfaceStatus::kNotCounterClockwise;
+        std::uint32_t unused;
+        bool visible;
+        if (m_reader.currentFaceVisible(unused, visible)) m_tin.setDeletedFlag(index, !visible);
+        task.tick();
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+// Neighbours and locks; a neighbour 0 is none, and that edge joins the border.
+Status FaceMeshLoad::linkFaces(BorderCount& border)
+{
+    VelkLineCombine combine(&BorderCount::count, &border, kLineCombineHint);
+    {
+        const ProgressTask task(m_progress, kLinkingText, m_reader.numFaces());
+        const std::uint32_t triangles = m_tin.records().triangleCount();
+        m_reader.startOverFaces();
+        std::uint32_t index, n[3];
+        bool locked[3];
+        while (m_reader.nextFace(index)) {
+            if (index >= triangles || index >= m_created.size() || !m_created[index])
+                return VelkSurfaceStatus::kCannotAddRecord;
+            if (!m_reader.currentFaceNeighbors(n[0], n[1], n[2]) ||
+                !m_reader.currentFaceLockedEdges(locked[0], locked[1], locked[2]))
+                return VelkSurfaceStatus::kFailed;
+            for (std::uint32_t e = 0; e < 3; ++e) {
+                m_tin.setEdgeLockedFlag(index, e, locked[e]);
+                if (n[e] == 0) {
+                    n[e] = kNoIndex;
+                    KoGePoint3d p, q;
+                    m_tin.endPointsOfEdge(index, e, p, q);
+                    combine.go(p, q);
+                } else if (n[e] >= m_created.size() || !m_created[n[e]]) {
+                    return VelkSurfaceStatus::kFailed;
+                }
+            }
+            m_tin.setAllNeighbors(index, n[0], n[1], n[2]);
+            task.tick();
+        }
+    }
+    combine.flush(true);
+    return VelkSurfaceStatus::kOk;
+}
+
+Status FaceMeshLoad::closeToRange(const BorderCount& border)
+{
+    if (border.closed != 1 || border.open != 0) return VelkSurfaceStatus::kBoundaryNotSimple;
+    if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kInconsistentTopology;
+    VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    m_extent.trackNetworkPoints(m_tin);
+    m_tin.resetRangePoints();
+    if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent)) return VelkSurfaceStatus::kInconsistentTopology;
+    return VelkSurfaceStatus::kOk;
+}
+
+// The reader's type numbers; 0 keeps the type 2 of a new record.
+void applyReaderPointType(VelkSurfaceTinPoint& record, int readerType)
+{
+    VelkSurfacePoint::VelkSurfacePointType type;
+    switch (readerType) {
+    case 0:
+        return;
+    case 1:
+        type = VelkSurfacePoint::kRangePoint;
+        break;
+    case 2:
+        type = VelkSurfacePoint::kPointType4;
+        break;
+    case 4:
+        type = VelkSurfacePoint::kPointType8;
+        break;
+    case 8:
+        type = VelkSurfacePoint::kGridPoint;
+        break;
+    default:
+        type = VelkSurfacePoint::kAddedPoint;
+        break;
+    }
+    const VelkSurfacePoint word(type);
+    record.m_flags = (record.m_flags & ~VelkSurfaceTinPoint::kTypeMask) | (word.flagWord() & VelkSurfaceTinPoint::kTypeMask);
+}
+
+class TriangleMeshLoad {
+public:
+    TriangleMeshLoad(VelkSurfaceTinImp& tin, VelkIndexedPointAndTriangleReader& reader) : m_tin(tin), m_reader(reader)
+    {
+    }
+    Status run();
+
+private:
+    Status allocate();
+    Status readPoints(const ProgressTask& task);
+    // Both passes: the vertices (checked, counter-clockwise unless the range points were given),
+    // then the neighbours and locks; either or both at once.
+    Status readTriangles(bool vertices, bool links, bool checkCcw, const ProgressTask& task);
+    Status withGivenRange();
+    Status withoutGivenRange();
+    void collectRangeCandidates();
+    Status fillHoles();
+
+    VelkSurfaceTinImp& m_tin;
+    VelkIndexedPointAndTriangleReader& m_reader;
+    std::uint32_t m_maxPoint = kNoIndex, m_maxTriangle = kNoIndex;
+    std::uint32_t m_pointRecords = 0, m_triangleRecords = 0;
+    std::set<std::uint32_t> m_givenRange;
+    std::vector<std::uint32_t> m_candidates;
+    VelkTinIndexedExtent m_extent;
+    VelkBitArray m_filled;
+    bool m_progress = false;
+};
+
+Status TriangleMeshLoad::run()
+{
+    if (const Status st = allocate(); st != VelkSurfaceStatus::kOk) return st;
+    m_progress = m_reader.numTriangles() > kProgressFromFaces;
+    {
+        const ProgressTask task(m_progress, kReadingMeshText, m_reader.numTriangles() + m_reader.numPoints());
+        if (const Status st = readPoints(task); st != VelkSurfaceStatus::kOk) return st;
+    }
+    return m_givenRange.size() == 4 ? withGivenRange() : withoutGivenRange();
+}
+
+// Four spare point records beyond the reader's, for range points.
+Status TriangleMeshLoad::allocate()
+{
+    m_maxPoint = m_reader.maxPointIndex();
+    m_maxTriangle = m_reader.maxTriangleIndex();
+    const std::uint64_t points = m_maxPoint != kNoIndex ? std::uint64_t{m_maxPoint} + 1 : m_reader.numPoints();
+    const std::uint64_t triangles =
+        m_maxTriangle != kNoIndex ? std::uint64_t{m_maxTriangle} + 1 : m_reader.numTriangles();
+    if (!VelkTinIndexedBuild::allocatePoints(m_tin, points + 4) ||
+        !VelkTinIndexedBuild::allocateTriangles(m_tin, triangles))
+        return VelkSurfaceStatus::kCannotAddRecord;
+    m_pointRecords = m_tin.records().pointCount();
+    m_triangleRecords = m_tin.records().triangleCount();
+    return VelkSurfaceStatus::kOk;
+}
+
+// A point whose index the reader leaves unset, or one beyond the records, is skipped; one past the
+// highest index the reader named is an inconsistent reader.
+Status TriangleMeshLoad::readPoints(const ProgressTask& task)
+{
+    m_reader.startOverPoints();
+    double x = 0.0, y = 0.0, z = 0.0;
+    int type = 0;
+    while (m_reader.nextPoint()) {
+        std::uint32_t index = kNoIndex;
+        if (!m_reader.currentPoint(index, x, y, z, type) || index == kNoIndex) continue;
+        if (m_maxPoint != kNoIndex && index > m_maxPoint) return VelkSurfaceStatus::kFailed;
+        if (index >= m_pointRecords) continue;
+        VelkSurfaceTinPoint& record = *m_tin.pointRecord(index);
+        record.setCoordinates(x, y, z);
+        applyReaderPointType(record, type);
+        if (type == 1) m_givenRange.insert(index);
+        task.tick();
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw, const ProgressTask& task)
+{
+    VelkIndexedTriangle record{{kNoIndex, kNoIndex, kNoIndex}, {kNoIndex, kNoIndex, kNoIndex}, true, {}};
+    m_reader.startOverTriangles();
+    std::uint32_t index;
+    while (m_reader.nextTriangle()) {
+        index = kNoIndex;
+        if (!m_reader.currentTriangle(index, record) || index == kNoIndex) continue;
+        if (m_maxTriangle != kNoIndex && index > m_maxTriangle) return VelkSurfaceStatus::kFailed;
+        if (index >= m_triangleRecords) continue;
+        if (vertices) {
+            const std::uint32_t* v = record.point;
+            if (v[0] >= m_pointRecords || v[1] >= m_pointRecords || v[2] >= m_pointRecords)
+                return VelkSurfaceStatus::kFailed;
+            m_tin.setPoints(index, v[0], v[1], v[2]);
+            m_filled.set(index, true);
+            m_tin.setDeletedFlag(index, !record.visible);
+            if (checkCcw &&
+                !VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(v[0]), m_tin.getPoint3d(v[1]), m_tin.getPoint3d(v[2]), 0.0))
+                return VelkSurfaceStatus::kNotCounterClockwise;
+        }
+        if (links) {
+            if (index >= m_filled.size() || !m_filled[index]) return VelkSurfaceStatus::kFailed;
+            for (const std::uint32_t nb : record.neighbour)
+                if (nb != kNoIndex && nb >= m_triangleRecords) return VelkSurfaceStatus::kFailed;
+            for (std::uint32_t e = 0; e < 3; ++e) m_tin.setEdgeLockedFlag(index, e, record.locked[e]);
+            m_tin.setAllNeighbors(index, record.neighbour[0], record.neighbour[1], record.neighbour[2]);
+        }
+        task.tick();
+    }
+    return VelkSurfaceStatus::kOk;
+}
+
+Status TriangleMeshLoad::withGivenRange()
+{
+    {
+        const ProgressTask task(m_progress, kReadingMeshText, 0);
+        if (const Status st = readTriangles(true, true, false, task); st != VelkSurfaceStatus::kOk) return st;
+    }
+    for (std::uint32_t p = 0; p < m_pointRecords; ++p)
+        if (m_tin.ownerTriangle(p) == kNoIndex && !m_tin.pointRecord(p)->getDeletedFlag())
+            m_tin.setPointDeletedFlag(p, true);
+    // No walk runs before the validation, which refuses links that disagree.
+    VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    std::uint32_t range[4];
+    std::copy(m_givenRange.begin(), m_givenRange.end(), range);
+    for (const std::uint32_t r : range)
+        if (m_tin.ownerTriangle(r) == kNoIndex) return VelkSurfaceStatus::kFailed;
+    m_tin.sortRangePoints(range);
+    m_tin.setRangePoints(range[0], range[1], range[2], range[3], true);
+    return m_tin.validate(nullptr) ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+}
+
+Status TriangleMeshLoad::withoutGivenRange()
+{
+    {
+        const ProgressTask task(m_progress, kReadingMeshText, 0);
+        if (const Status st = readTriangles(true, false, true, task); st != VelkSurfaceStatus::kOk) return st;
+    }
+    collectRangeCandidates();
+    m_extent.trackNetworkPoints(m_tin);
+    {
+        const ProgressTask task(m_progress, kLinkingText, m_reader.numTriangles());
+        if (const Status st = readTriangles(false, true, false, task); st != VelkSurfaceStatus::kOk) return st;
+    }
+    if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kFailed;
+    VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    if (!m_extent.any) return VelkSurfaceStatus::kFailed;
+    if (const Status st = fillHoles(); st != VelkSurfaceStatus::kOk) return st;
+    if (m_candidates.size() == 4) {
+        for (const std::uint32_t c : m_candidates) applyReaderPointType(*m_tin.pointRecord(c), 1);
+        m_tin.setRangePoints(m_candidates[0], m_candidates[1], m_candidates[2], m_candidates[3], true);
+    } else {
+        m_tin.resetRangePoints();
+    }
+    return VelkTinIndexedBuild::closeToRange(m_tin, m_extent) ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+}
+
+// Points no triangle uses: the first four are kept for range points, the others deleted.
+void TriangleMeshLoad::collectRangeCandidates()
+{
+    for (std::uint32_t p = 0; p < m_pointRecords; ++p) {
+        if (m_tin.ownerTriangle(p) != kNoIndex) continue;
+        if (m_candidates.size() < 4)
+            m_candidates.push_back(p);
+        else
+            m_tin.setPointDeletedFlag(p, true);
+    }
+}
+
+Status TriangleMeshLoad::fillHoles()
+{
+    return VelkTinIndexedBuild::fillInnerBorderLoops(m_tin, m_extent.extremes[0]) ? VelkSurfaceStatus::kOk
+                                                                                   : VelkSurfaceStatus::kFailed;
+}
+
+} // namespace
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::addPointsAndFaces(VelkPointAndFaceReader* reader)
+{
+    if (!reader || getNumberOfTriangles() > 2) return VelkSurfaceStatus::kFailed;
+    emptyAll(false, false);
+    const Status status = FaceMeshLoad(*this, *reader).run();
+    if (status != VelkSurfaceStatus::kOk) emptyAll(false, false);
+    return status;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::createFromPointsAndTriangles(VelkIndexedPointAndTriangleReader* reader)
+{
+    if (!reader || getNumberOfTriangles() > 2) return VelkSurfaceStatus::kFailed;
+    emptyAll(false, false);
+    const Status status = TriangleMeshLoad(*this, *reader).run();
+    if (status != VelkSurfaceStatus::kOk) emptyAll(false, false);
+    return status;
+}

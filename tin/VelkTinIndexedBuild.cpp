@@ -1,0 +1,92 @@
+#include "tin/VelkTinIndexedBuild.h"
+
+#include <algorithm>
+
+#include "tin/VelkSurfaceTinImp.h"
+
+void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
+{
+    const std::uint32_t count = tin.records().pointCount();
+    for (std::uint32_t v = 0; v < count; ++v) {
+        if (tin.ownerTriangle(v) == kNoIndex) continue;
+        const VelkSurfaceTinPoint& p = *tin.pointRecord(v);
+        if (!any) {
+            any = true;
+            minX = maxX = p.m_x, minY = maxY = p.m_y, minZ = maxZ = p.m_z;
+            std::fill(std::begin(extremes), std::end(extremes), v);
+            continue;
+        }
+        minX = std::min(minX, p.m_x), maxX = std::max(maxX, p.m_x);
+        minY = std::min(minY, p.m_y), maxY = std::max(maxY, p.m_y);
+        minZ = std::min(minZ, p.m_z), maxZ = std::max(maxZ, p.m_z);
+        tin.updateExtremePoints(extremes, v);
+    }
+}
+
+bool VelkTinIndexedBuild::allocatePoints(VelkSurfaceTinImp& tin, std::uint64_t count)
+{
+    if (tin.records().pointCount() + count > kRecordLimit) return false;
+    if (count > 0) tin.addPoint(VelkSurfacePoint::kAddedPoint, static_cast<std::uint32_t>(count));
+    return true;
+}
+
+bool VelkTinIndexedBuild::allocateTriangles(VelkSurfaceTinImp& tin, std::uint64_t count)
+{
+    if (tin.records().triangleCount() + count > kRecordLimit) return false;
+    if (count > 0) tin.addTriangle(static_cast<std::uint32_t>(count));
+    return true;
+}
+
+bool VelkTinIndexedBuild::growPointsTo(VelkSurfaceTinImp& tin, std::uint32_t index)
+{
+    const std::uint32_t have = tin.records().pointCount();
+    return index < have || allocatePoints(tin, std::uint64_t{index} + 1 - have);
+}
+
+bool VelkTinIndexedBuild::growTrianglesTo(VelkSurfaceTinImp& tin, std::uint32_t index)
+{
+    const std::uint32_t have = tin.records().triangleCount();
+    return index < have || allocateTriangles(tin, std::uint64_t{index} + 1 - have);
+}
+
+bool VelkTinIndexedBuild::linksAgree(VelkSurfaceTinImp& tin)
+{
+    const std::uint32_t count = tin.records().triangleCount();
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const VelkSurfaceTinTriangle& tri = *tin.triangleRecord(t);
+        if (tri.m_points[0] == kNoIndex) continue;
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            const std::uint32_t nb = tri.m_neighbors[e];
+            if (nb == kNoIndex) continue;
+            if (nb >= count || nb == t) return false;
+            const VelkSurfaceTinTriangle& other = *tin.triangleRecord(nb);
+            const std::uint32_t f = other.findEdgeFacingNeighbor(t);
+            if (f >= 3 || other.m_points[f] != tri.m_points[(e + 1) % 3] ||
+                other.m_points[(f + 1) % 3] != tri.m_points[e])
+                return false;
+        }
+    }
+    return true;
+}
+
+void VelkTinIndexedBuild::freeBlankTriangles(VelkSurfaceTinImp& tin)
+{
+    const std::uint32_t count = tin.records().triangleCount();
+    for (std::uint32_t t = 0; t < count; ++t)
+        if (tin.triangleRecord(t)->m_points[0] == kNoIndex) tin.freeTriangle(t);
+}
+
+bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent)
+{
+    if (!extent.any) return false;
+    tin.setRange(extent.minX, extent.minY, extent.minZ, extent.maxX, extent.maxY, extent.maxZ);
+    const std::uint32_t* x = extent.extremes;
+    return tin.triangulateExteriorRegion(x[0], x[1], x[2], x[3], false) && tin.validate(nullptr);
+}
+
+// TODO(#14): trace the loops with the border-loop tracer once it lands; until then the holes are
+// left open, and the validation that follows every caller refuses them.
+bool VelkTinIndexedBuild::fillInnerBorderLoops(VelkSurfaceTinImp&, std::uint32_t start)
+{
+    return start != kNoIndex;
+}

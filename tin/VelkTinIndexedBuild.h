@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+class VelkSurfaceTinImp;
+
+// The vertices met by an indexed loader: z range, plan extent and the extreme points that the
+// exterior fill starts from (left, bottom, right, top, left).
+struct VelkTinIndexedExtent {
+    double minX, minY, minZ, maxX, maxY, maxZ;
+    std::uint32_t extremes[5];
+    bool any = false;
+    // Over the points that a triangle owns, once each.
+    void trackNetworkPoints(VelkSurfaceTinImp& tin);
+};
+
+// Steps shared by the loaders of host-numbered meshes. Host counts and indices are checked here
+// before any record is allocated for them.
+class VelkTinIndexedBuild {
+public:
+    // Appends count point records of type 2 (triangle records): false, nothing appended, when the
+    // records would reach the index limit.
+    static bool allocatePoints(VelkSurfaceTinImp& tin, std::uint64_t count);
+    static bool allocateTriangles(VelkSurfaceTinImp& tin, std::uint64_t count);
+    // Appends records up to index: false when index lies beyond the limit.
+    static bool growPointsTo(VelkSurfaceTinImp& tin, std::uint32_t index);
+    static bool growTrianglesTo(VelkSurfaceTinImp& tin, std::uint32_t index);
+    // Every triangle in use names each neighbour's record in use, and that neighbour names it back
+    // across the same two points: the walks that follow can then trust the links.
+    static bool linksAgree(VelkSurfaceTinImp& tin);
+    // Records the host never filled join the freed list.
+    static void freeBlankTriangles(VelkSurfaceTinImp& tin);
+    // Fills every inner border loop of a network that has no exterior yet (holes, gaps) with
+    // hidden triangles, tracing from start, a point of the outer border. False when the border
+    // cannot be traced or a loop cannot be filled.
+    static bool fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start);
+    // Range from the extent, the exterior ring from the border, then validation: false on a failure.
+    static bool closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent);
+
+    // Record indices stay below 2^31, as everywhere the host hands counts over.
+    static constexpr std::uint64_t kRecordLimit = 0x7FFFFFFFu;
+};
