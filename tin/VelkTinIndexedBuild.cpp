@@ -1,7 +1,10 @@
 #include "tin/VelkTinIndexedBuild.h"
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
+#include "tin/VelkSurfaceTinBorderTracer.h"
 #include "tin/VelkSurfaceTinImp.h"
 
 void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
@@ -84,9 +87,14 @@ bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinInde
     return tin.triangulateExteriorRegion(x[0], x[1], x[2], x[3], false) && tin.validate(nullptr);
 }
 
-// TODO(#14): trace the loops with the border-loop tracer once it lands; until then the holes are
-// left open, and the validation that follows every caller refuses them.
-bool VelkTinIndexedBuild::fillInnerBorderLoops(VelkSurfaceTinImp&, std::uint32_t start)
+// Every hole of the set is filled with hidden triangles, legalised inside the hole; the first fill
+// that fails leaves the remaining holes open.
+bool VelkTinIndexedBuild::fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start)
 {
-    return start != kNoIndex;
+    VelkSurfaceTinBorderTracer tracer(&tin, tin.getNumberOfTriangles());
+    std::vector<std::deque<VelkTinEdgeRecord>> loops;
+    if (!tracer.traceBorderLoops(loops, start)) return false;
+    for (auto& loop : loops)
+        if (tin.fillPolygonByEarClipping(loop, nullptr, nullptr, true, true) != 0) return false;
+    return true;
 }

@@ -67,6 +67,21 @@ TEST(TinFaceList, DirectModeFillsAndLinksTheFaces)
     }
 }
 
+// The middle square left out: the ring of faces around it ends at a hole, which is filled hidden.
+TEST(TinFaceList, DirectModeFillsAHoleOfTheFacesHidden)
+{
+    std::vector<KoArray<KoGePoint3d>> faces = squareFaces();
+    faces.erase(faces.begin() + 4);
+    VelkMultiPolyFaceReader reader(faces);
+    VelkSurfaceTinImp tin(true);
+    ASSERT_EQ(tin.addFaceList(&reader, false, false), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin.validate(nullptr));
+    EXPECT_DOUBLE_EQ(visiblePlanArea(tin), 8.0);
+    double z = 0.0;
+    EXPECT_NE(tin.findElevationAtXY(1.5, 1.5, z), VelkSurfaceStatus::kOk);
+    EXPECT_EQ(tin.findElevationAtXY(0.5, 1.5, z), VelkSurfaceStatus::kOk);
+}
+
 TEST(TinFaceList, SharedVertexKeepsTheFirstElevationAndReportsTheSecond)
 {
     struct Seen {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -56,6 +57,54 @@ TEST(TinIndexedInput, ValidatedTinFedBackGivesTheSameTriangles)
         EXPECT_TRUE(tin.validate(nullptr));
         EXPECT_EQ(triangleSignatures(tin, false, true), triangleSignatures(*source, false, true));
     }
+}
+
+// The mesh with the triangles whose centroid lies in the box taken out, so that the rest ends at
+// a hole; their neighbours name none there.
+VelkTestMesh withHole(VelkTestMesh mesh, double x0, double y0, double x1, double y1)
+{
+    std::vector<double> px(mesh.maxPointIndex + 1), py(mesh.maxPointIndex + 1);
+    for (const VelkTestMeshPoint& p : mesh.points) px[p.index] = p.x, py[p.index] = p.y;
+    std::vector<std::uint32_t> dropped;
+    std::erase_if(mesh.triangles, [&](const VelkTestMeshTriangle& t) {
+        double cx = 0.0, cy = 0.0;
+        for (const std::uint32_t v : t.triangle.point) cx += px[v] / 3.0, cy += py[v] / 3.0;
+        const bool inBox = cx > x0 && cx < x1 && cy > y0 && cy < y1;
+        if (inBox) dropped.push_back(t.index);
+        return inBox;
+    });
+    for (VelkTestMeshTriangle& t : mesh.triangles)
+        for (std::uint32_t& nb : t.triangle.neighbour)
+            if (std::find(dropped.begin(), dropped.end(), nb) != dropped.end()) nb = kNoIndex;
+    return mesh;
+}
+
+TEST(TinIndexedInput, AHoleInIndexedTrianglesIsFilledHiddenAndRefusesNumberedFaces)
+{
+    auto source = makeMarkedTin();
+    const auto kept = [](const VelkTriangleSignature& s) {
+        const double cx = (s.corners[0][0] + s.corners[1][0] + s.corners[2][0]) / 3.0;
+        const double cy = (s.corners[0][1] + s.corners[1][1] + s.corners[2][1]) / 3.0;
+        return !(cx > 65 && cx < 85 && cy > 65 && cy < 85);
+    };
+    std::vector<VelkTriangleSignature> want;
+    for (const VelkTriangleSignature& s : triangleSignatures(*source, false, true))
+        if (kept(s)) want.push_back(s);
+    const VelkTestMesh mesh = withHole(meshOf(*source, false), 65, 65, 85, 85);
+    ASSERT_LT(mesh.triangles.size(), meshOf(*source, false).triangles.size());
+    VelkSurfaceTinImp tin;
+    VelkTestIndexedReader reader(mesh);
+    ASSERT_EQ(tin.createFromPointsAndTriangles(&reader), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin.validate(nullptr));
+    EXPECT_EQ(triangleSignatures(tin, false, true), want);
+    double z = 0.0;
+    EXPECT_NE(tin.findElevationAtXY(75, 75, z), VelkSurfaceStatus::kOk);
+
+    // Numbered faces must have one outer border: a hole refuses them.
+    VelkTestPointAndFaceReader faces(mesh);
+    VelkSurfaceTinImp fromFaces;
+    EXPECT_EQ(fromFaces.addPointsAndFaces(&faces), VelkSurfaceStatus::kBoundaryNotSimple);
+    EXPECT_TRUE(isEmpty(fromFaces));
 }
 
 struct MeshFault {
