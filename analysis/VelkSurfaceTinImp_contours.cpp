@@ -61,6 +61,30 @@ struct TinArrays {
     std::uint32_t pointCount;
 };
 
+// The triangles a pass is about to trace, each asked for ahead of its turn: its record
+// kPrefetchDistance triangles ahead, its vertices (read from that record) half as far. For passes
+// that skip most triangles, whose next record is seldom the next in memory.
+class TriangleLookahead {
+public:
+    explicit TriangleLookahead(const TinArrays& arrays) : m_arrays(arrays) {}
+    bool isFull() const { return m_queued - m_taken == kPrefetchDistance; }
+    bool isEmpty() const { return m_queued == m_taken; }
+    [[gnu::always_inline]] void push(std::uint32_t tri)
+    {
+        __builtin_prefetch(m_arrays.triangles + tri);
+        m_ring[m_queued++ % kPrefetchDistance] = tri;
+        if (m_queued - m_taken > kPrefetchDistance / 2)
+            m_arrays.prefetchVertices(m_ring[(m_queued - 1 - kPrefetchDistance / 2) % kPrefetchDistance]);
+    }
+    std::uint32_t pop() { return m_ring[m_taken++ % kPrefetchDistance]; }
+
+private:
+    const TinArrays& m_arrays;
+    std::uint32_t m_ring[kPrefetchDistance];
+    std::uint32_t m_queued = 0;
+    std::uint32_t m_taken = 0;
+};
+
 // The vertex order table: every case of the three elevations, equal ones in vertex order.
 SortedTriangle sortTrianglePointsByZ(const TinArrays& arrays, const VelkSurfaceTinTriangle& t)
 {
@@ -348,15 +372,12 @@ bool traceSpannedTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursDat
     TinContourTracer tracer(tin, arrays, data, nullptr);
     const std::vector<std::uint32_t>& words = data.spannedTriangles.words();
     const std::uint32_t count = arrays.triangleCount;
-    std::uint32_t ahead = nextSpanned(words, 0, count);
-    for (std::uint32_t k = 0; k < kPrefetchDistance && ahead < count; ++k) {
-        arrays.prefetchVertices(ahead);
-        ahead = nextSpanned(words, ahead + 1, count);
-    }
-    std::uint32_t done = 0;
-    for (std::uint32_t tri = nextSpanned(words, 0, count); tri < count; tri = nextSpanned(words, tri + 1, count)) {
-        arrays.prefetchVertices(ahead);
-        ahead = nextSpanned(words, ahead + 1, count);
+    TriangleLookahead ahead(arrays);
+    std::uint32_t next = nextSpanned(words, 0, count), done = 0;
+    for (;;) {
+        for (; !ahead.isFull() && next < count; next = nextSpanned(words, next + 1, count)) ahead.push(next);
+        if (ahead.isEmpty()) break;
+        const std::uint32_t tri = ahead.pop();
         if (data.progress)
             for (; done < tri; ++done) VelkProgress::tickTask();
         done = tri + 1;
