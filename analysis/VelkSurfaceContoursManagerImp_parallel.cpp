@@ -56,12 +56,15 @@ bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bo
     return true;
 }
 
-// Levels task, task + tasks, ... of the full record, with the task's interval and progress off.
+// Levels task, task + tasks, ... of the full record, with the task's interval and progress off, and
+// the triangle spans all tasks share.
 std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceImpEnumContoursData& full,
+                                                             const std::vector<VelkTriangleElevationSpan>& spans,
                                                              std::uint32_t task, std::uint32_t tasks)
 {
     auto data = std::make_unique<VelkSurfaceImpEnumContoursData>();
     data->surface = full.surface;
+    data->triangleSpans = spans.empty() ? nullptr : &spans;
     data->interval = tasks * full.interval;
     data->options = full.options;
     data->minimumArea = full.minimumArea;
@@ -71,12 +74,13 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceIm
     return data;
 }
 
-// The counting pass of one task: its estimate plus its visited bits.
+// The counting pass of one task: its estimate plus its visited bits and its sieve of the spans.
 std::uint64_t estimateContourTaskMemory(VelkSurfaceImpEnumContoursData* data)
 {
     data->phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     data->surface->collectContourSegments(data);
-    return estimateContourMemory(data->levels) + std::uint64_t{data->surface->getTriangleIdCount() / 32} * 4;
+    return estimateContourMemory(data->levels) + std::uint64_t{data->surface->getTriangleIdCount() / 32} * 4 +
+           VelkContourLevelSieve::tableBytes(data->levels.size());
 }
 
 // The storing pass and the joining of one task. A task whose levels got no segment has nothing to
@@ -158,7 +162,9 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     clearContours();
     VelkSurfaceImp& surface = *request.surface;
     double zMin = 0.0, zMax = 0.0;
-    surface.getElevationRange(true, zMin, zMax);
+    // The spans let each task's counting pass read only the triangles that may hold its levels.
+    std::vector<VelkTriangleElevationSpan> spans;
+    surface.getElevationRangeAndSpans(true, zMin, zMax, spans);
     if (isFlatRange(zMin, zMax)) return true;
     // Too many levels, or a request that makes none (the count is decided in floating point).
     const std::uint32_t levelCount = countRegularContourLevels(request, zMin, zMax);
@@ -173,11 +179,14 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     std::vector<std::unique_ptr<VelkSurfaceImpEnumContoursData>> data;
     std::vector<std::future<std::uint64_t>> counting;
     for (std::uint32_t i = 0; i < tasks; ++i) {
-        data.push_back(makeTaskData(*full, i, tasks));
+        data.push_back(makeTaskData(*full, spans, i, tasks));
         counting.push_back(std::async(std::launch::async, estimateContourTaskMemory, data.back().get()));
     }
-    std::uint64_t estimate = 0;
+    std::uint64_t estimate = spans.size() * sizeof(VelkTriangleElevationSpan);
     for (auto& future : counting) estimate += future.get();
+    // Only the counting passes read the spans.
+    for (auto& task : data) task->triangleSpans = nullptr;
+    std::vector<VelkTriangleElevationSpan>().swap(spans);
     if (estimate > budget) {
         setStatus(kStatusOverBudget);
         return false;

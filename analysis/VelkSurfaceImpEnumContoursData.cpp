@@ -12,6 +12,10 @@ static_assert(sizeof(VelkSurfaceContourSegment) == 48, "the memory estimate coun
 
 namespace {
 
+// Cells per level of a sieve, and the most cells: 128 KiB, however many levels.
+constexpr std::size_t kSieveCellsPerLevel = 64;
+constexpr std::size_t kSieveMaximumCells = 16384;
+
 // The first regular level at or above zMin.
 double firstRegularLevel(double base, double interval, double zMin)
 {
@@ -19,6 +23,29 @@ double firstRegularLevel(double base, double interval, double zMin)
 }
 
 } // namespace
+
+VelkContourLevelSieve::VelkContourLevelSieve(const std::vector<VelkSurfaceContourLevel>& levels)
+{
+    const std::size_t cells = std::clamp<std::size_t>(kSieveCellsPerLevel * levels.size(), 1, kSieveMaximumCells);
+    m_lowestLevel.assign(cells + 1, INFINITY);
+    if (levels.empty()) return;
+    m_base = levels.front().elevation;
+    const double rise = levels.back().elevation - m_base;
+    // The highest level lies in the last cell, not on its end: spans above it find no level.
+    m_cellsPerUnit = rise > 0.0 ? static_cast<double>(cells - 1) / rise : 0.0;
+    m_aboveCell = static_cast<double>(cells);
+    m_above = cells;
+    std::size_t k = 0;
+    for (std::size_t cell = 0; cell <= cells; ++cell) {
+        while (k < levels.size() && cellOf(levels[k].elevation) < cell) ++k;
+        if (k < levels.size()) m_lowestLevel[cell] = levels[k].elevation;
+    }
+}
+
+std::uint64_t VelkContourLevelSieve::tableBytes(std::size_t levels)
+{
+    return sizeof(double) * (std::clamp<std::size_t>(kSieveCellsPerLevel * levels, 1, kSieveMaximumCells) + 1);
+}
 
 std::uint32_t countRegularContourLevels(const VelkSurfaceContoursParams& request, double zMin, double zMax)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -10,6 +11,25 @@
 
 class VelkSurfaceImp;
 struct VelkSurfaceContoursParams;
+
+// A triangle's elevation span in single precision, rounded outward so that it holds the triangle's
+// own; low above high for a triangle that traces no level of its own (hidden, out of the network or
+// the elevation guard, or flat).
+struct VelkTriangleElevationSpan {
+    float low;
+    float high;
+    bool isEmpty() const { return !(low <= high); }
+};
+constexpr VelkTriangleElevationSpan kNoElevationSpan{INFINITY, -INFINITY};
+// The span of [low, high] rounded outward, without a test: a margin of 2^-23 of the value (twice
+// the 2^-24 of it that a conversion to nearest may move it) plus the smallest float (the step
+// below the normal range). Inline and free of branches: the elevation range makes one per triangle.
+inline VelkTriangleElevationSpan makeTriangleElevationSpan(double low, double high)
+{
+    constexpr double relative = 0x1p-23, smallest = 0x1p-149;
+    return {static_cast<float>(low - std::fabs(low) * relative - smallest),
+            static_cast<float>(high + std::fabs(high) * relative + smallest)};
+}
 
 struct VelkSurfaceContourSegment {
     KoGePoint3d start;
@@ -51,6 +71,41 @@ struct VelkSurfaceImpEnumContoursData {
     // holds a level. The storing pass of the same record traces only those triangles, the only ones
     // that can give segments within its span; empty when no such collection ran.
     VelkBitArray spannedTriangles;
+    // The driver's spans by triangle id, built beside the elevation range and shared read-only by
+    // every task's record, or null. A counting collection reads the triangles of only those spans
+    // that may hold one of the record's levels: most triangles hold none.
+    const std::vector<VelkTriangleElevationSpan>* triangleSpans = nullptr;
+};
+
+// Whether a triangle's span may hold a level of a list, decided from a table instead of a search
+// of the list: the range from the lowest to the highest level cut into cells (and one cell for
+// all above), each with the lowest level whose cell is not below it. A level at or above the
+// span's low end lies in the low end's cell or above, so a span whose cell's level lies above its
+// high end holds none; of the others the exact test decides. For the counting passes over the
+// triangle spans, which ask it for every triangle.
+class VelkContourLevelSieve {
+public:
+    explicit VelkContourLevelSieve(const std::vector<VelkSurfaceContourLevel>& levels);
+    bool mayHoldLevel(const VelkTriangleElevationSpan& span) const
+    {
+        return m_lowestLevel[cellOf(span.low)] <= span.high;
+    }
+    // The bytes of the table for a list of this many levels.
+    static std::uint64_t tableBytes(std::size_t levels);
+
+private:
+    // Monotonic in z (a NaN goes to cell 0), which keeps the table's promise whatever the rounding.
+    std::size_t cellOf(double z) const
+    {
+        const double cell = (z - m_base) * m_cellsPerUnit;
+        return !(cell > 0.0) ? 0 : cell >= m_aboveCell ? m_above : static_cast<std::size_t>(cell);
+    }
+
+    double m_base = 0.0;
+    double m_cellsPerUnit = 0.0;
+    double m_aboveCell = 0.0;
+    std::size_t m_above = 0;
+    std::vector<double> m_lowestLevel;
 };
 
 // Levels are refused beyond this many regular ones.

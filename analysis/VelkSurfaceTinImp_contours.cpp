@@ -364,6 +364,32 @@ bool traceAllTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& d
     return true;
 }
 
+// The pass of traceAllTriangles over the driver's spans: a triangle is read only when its span may
+// hold a level, and the tracer's own test on its exact elevations decides. Skipped triangles still
+// count for progress.
+bool traceTrianglesInSpans(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+{
+    const TinArrays arrays(tin);
+    data.spannedTriangles = VelkBitArray(arrays.triangleCount);
+    TinContourTracer tracer(tin, arrays, data, &data.spannedTriangles);
+    const VelkContourLevelSieve sieve(data.levels);
+    const VelkTriangleElevationSpan* spans = data.triangleSpans->data();
+    TriangleLookahead ahead(arrays);
+    std::uint32_t scanned = 0;
+    for (;;) {
+        for (; !ahead.isFull() && scanned < arrays.triangleCount; ++scanned) {
+            const VelkTriangleElevationSpan span = spans[scanned];
+            if (!span.isEmpty() && sieve.mayHoldLevel(span))
+                ahead.push(scanned);
+            else if (data.progress)
+                VelkProgress::tickTask();
+        }
+        if (ahead.isEmpty()) return true;
+        const std::uint32_t tri = ahead.pop();
+        if (!tracer.traceTriangleContours(tri, arrays.triangles[tri])) return false;
+    }
+}
+
 // The same pass over only the triangles an earlier pass found a level in: no other triangle holds
 // a level of the (narrower) span. Skipped triangles still count for progress.
 bool traceSpannedTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
@@ -392,30 +418,57 @@ bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& 
 {
     VelkBitArray visited(tin.getTriangleIdCount());
     const VisitedScope scope(data, visited);
-    if (spannedOnly && data.spannedTriangles.size() == tin.records().triangleCount())
-        return traceSpannedTriangles(tin, data);
+    const std::uint32_t count = tin.records().triangleCount();
+    if (spannedOnly && data.spannedTriangles.size() == count) return traceSpannedTriangles(tin, data);
+    // Without levels the full pass fails at the first triangle it traces, as it always has.
+    if (!spannedOnly && data.triangleSpans && data.triangleSpans->size() == count && !data.levels.empty())
+        return traceTrianglesInSpans(tin, data);
     return traceAllTriangles(tin, data);
+}
+
+// The elevation range over the visible triangles within the guard; with spans, also the span of
+// each triangle, empty for those that trace no level of their own.
+void scanElevationRange(VelkSurfaceTinImp& tin, bool showProgress, double& zMin, double& zMax,
+                        std::vector<VelkTriangleElevationSpan>* spans)
+{
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    const TinArrays arrays(tin);
+    const double horizontal = VelkSurfaceTolerances::m_triangleFaceIsHorizontal;
+    for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
+        arrays.prefetchVertices(tri + kPrefetchDistance);
+        VelkTriangleElevationSpan span = kNoElevationSpan;
+        const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
+        if (!(t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) && !tin.getDeletedFlag(tri)) {
+            const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
+            const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
+            if (!(highZ > kElevationGuard || lowZ < -kElevationGuard)) {
+                if (lowZ < low) low = lowZ;
+                if (highZ > high) high = highZ;
+                // The tracer's own test for a flat triangle, on the same values.
+                if (spans && highZ - lowZ > horizontal) span = makeTriangleElevationSpan(lowZ, highZ);
+                if (showProgress) VelkProgress::tickTask();
+            }
+        }
+        if (spans) spans->push_back(span);
+    }
+    zMin = low;
+    zMax = high;
 }
 
 } // namespace
 
 bool VelkSurfaceTinImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
 {
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    const TinArrays arrays(*this);
-    for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
-        arrays.prefetchVertices(tri + kPrefetchDistance);
-        const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
-        if ((t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) || getDeletedFlag(tri)) continue;
-        const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
-        const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
-        if (highZ > kElevationGuard || lowZ < -kElevationGuard) continue;
-        if (lowZ < low) low = lowZ;
-        if (highZ > high) high = highZ;
-        if (showProgress) VelkProgress::tickTask();
-    }
-    zMin = low;
-    zMax = high;
+    scanElevationRange(*this, showProgress, zMin, zMax, nullptr);
+    return true;
+}
+
+bool VelkSurfaceTinImp::getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                                  std::vector<VelkTriangleElevationSpan>& spans)
+{
+    spans.clear();
+    spans.reserve(m_records->triangleCount());
+    scanElevationRange(*this, showProgress, zMin, zMax, &spans);
     return true;
 }
 

@@ -21,6 +21,7 @@ class VelkSurfacePoint;
 class VelkSurfaceTriangleLoc;
 struct VelkSurfaceImpEnumContoursData;
 struct VelkSurfaceRegionData;
+struct VelkTriangleElevationSpan;
 
 // Point-enumeration request of enumPoints.
 struct VelkSurfaceImpEnumPointsData {
@@ -111,6 +112,11 @@ public:
     // Size of the triangle id space.
     virtual std::uint32_t getTriangleIdCount() = 0;
     virtual bool getElevationRange(bool showProgress, double& zMin, double& zMax) = 0;
+    // getElevationRange in the same pass filling spans, one per triangle id, for the counting
+    // collections of a parallel generation (VelkSurfaceImpEnumContoursData::triangleSpans). This
+    // body leaves spans empty: the collections then read every triangle.
+    virtual bool getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                           std::vector<VelkTriangleElevationSpan>& spans);
     virtual bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours);
     virtual bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours);
     virtual std::uint64_t getContourProgressTotal();

@@ -410,6 +410,8 @@ public:
                              void* data) override;
     std::uint32_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
+    bool getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                   std::vector<VelkTriangleElevationSpan>& spans) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
     std::uint64_t getContourProgressTotal() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -166,6 +167,69 @@ TEST(ContourLevels, ElevationSpanSegmentsAndEstimate)
     addContourSegment(data, 2, {0, 0, 3}, {1, 0, 3});
     EXPECT_EQ(data.levels[2].segments.size(), 1u);
     EXPECT_EQ(data.levels[2].segmentCount, 3);
+}
+
+TEST(ContourLevels, TriangleSpansHoldTheirElevationsAndAFewFloatStepsMore)
+{
+    // Values with no float of their own, floats themselves, the guard's ends and values near zero.
+    std::vector<double> values{0.1, -0.1, 1.0 / 3.0, 0.5, -2.0, 99999.99, 100000.0, -100000.0, 0.0, 1e-30, -1e-42};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(-100000.0, 100000.0);
+    for (int k = 0; k < 1000; ++k) values.push_back(anywhere(random));
+    for (const double z : values) {
+        const VelkTriangleElevationSpan span = makeTriangleElevationSpan(z, z);
+        EXPECT_FALSE(span.isEmpty()) << z;
+        EXPECT_LE(span.low, z);
+        EXPECT_GE(span.high, z);
+        // Wider by at most a few float steps: the pass over the spans stays selective.
+        const double few = std::fabs(z) * 0x1p-21 + 0x1p-147;
+        EXPECT_GE(span.low, z - few) << z;
+        EXPECT_LE(span.high, z + few) << z;
+    }
+    EXPECT_TRUE(kNoElevationSpan.isEmpty());
+}
+
+TEST(ContourLevels, TheSieveLetsThroughEverySpanThatHoldsALevel)
+{
+    std::mt19937 random(11);
+    // Regular lists by repeated addition, uneven ones with specific elevations (one far off), a
+    // single level and none.
+    std::vector<std::vector<double>> lists;
+    for (const int count : {1, 7, 100, 5000}) {
+        std::vector<double> levels;
+        double z = 12.3;
+        for (int k = 0; k < count; ++k, z += 0.25) levels.push_back(z);
+        lists.push_back(levels);
+        levels.insert(levels.end(), {-1e9, 13.01, 13.02, 40.0});
+        std::sort(levels.begin(), levels.end());
+        lists.push_back(levels);
+    }
+    lists.push_back({});
+    std::uniform_real_distribution<double> where(0.0, 1.0), extent(0.0, 0.05);
+    for (const std::vector<double>& list : lists) {
+        SCOPED_TRACE(std::to_string(list.size()) + " levels");
+        const auto data = recordWith(list, 0.25);
+        const VelkContourLevelSieve sieve(data.levels);
+        const double from = list.empty() ? 0.0 : std::max(list.front(), 0.0) - 1.0;
+        const double to = list.empty() ? 1.0 : list.back() + 1.0;
+        int held = 0, passed = 0;
+        for (int k = 0; k < 20000; ++k) {
+            // Spans on a level exactly, and anywhere.
+            const double low =
+                k % 4 == 0 && !list.empty() ? list[k / 4 % list.size()] : from + (to - from) * where(random);
+            const VelkTriangleElevationSpan span = makeTriangleElevationSpan(low, low + extent(random));
+            const auto first = std::lower_bound(list.begin(), list.end(), static_cast<double>(span.low));
+            const bool holds = first != list.end() && *first <= span.high;
+            const bool mayHold = sieve.mayHoldLevel(span);
+            EXPECT_TRUE(mayHold || !holds) << "[" << span.low << ", " << span.high << "]";
+            held += holds;
+            passed += mayHold;
+        }
+        // Selective on a regular list: few spans let through that hold no level.
+        if (list.size() == 100) {
+            EXPECT_LT(passed - held, 20000 / 50);
+        }
+    }
 }
 
 TEST(ContourLevels, InsertionKeepsTheLevelAlreadyPresent)
