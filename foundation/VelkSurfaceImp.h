@@ -110,7 +110,7 @@ public:
     virtual bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
                                      void* data) = 0;
     // Size of the triangle id space.
-    virtual std::uint32_t getTriangleIdCount() = 0;
+    virtual std::uint64_t getTriangleIdCount() = 0;
     virtual bool getElevationRange(bool showProgress, double& zMin, double& zMax) = 0;
     // getElevationRange in the same pass filling spans, one per triangle id, for the counting
     // collections of a parallel generation (VelkSurfaceImpEnumContoursData::triangleSpans). This

@@ -12,6 +12,7 @@
 #include "tin/VelkSurfaceTinImp.h"
 
 struct VelkFakeMesh;
+class VelkSurfaceGridImp;
 
 // A TIN without range points holding exactly the given counter-clockwise triangles, all visible,
 // with neighbours matched across shared edges (none across the border).
@@ -19,6 +20,9 @@ std::unique_ptr<VelkSurfaceTinImp> buildTinFromTriangles(const std::vector<KoGeP
                                                          const std::vector<std::array<std::uint32_t, 3>>& triangles);
 // The same over a fake mesh's lattice (its hidden marks become hidden triangles).
 std::unique_ptr<VelkSurfaceTinImp> buildTinFromMesh(const VelkFakeMesh& mesh);
+
+// A TIN holding the triangles of the grid's visible cells, points at equal positions shared.
+std::unique_ptr<VelkSurfaceTinImp> buildTinFromGridTriangles(VelkSurfaceGridImp& grid);
 
 // A TIN surface handle over a given implementation, for the members that VelkSurface implements.
 class VelkTestTinSurface : public VelkSurfaceTin {
@@ -32,10 +36,10 @@ public:
 // counting pass over the triangle spans of the elevation range, as the parallel driver's tasks.
 enum class VelkTracePasses { kAsTheSerialDriver, kStoreOverAll, kCountOverSpans };
 
-// The counting and the storing pass of a generation over all levels of the request's range; empty
-// when the request makes no levels.
+// The counting and the storing pass of a generation over all levels of the request's range, on a
+// TIN or any other surface; empty when the request makes no levels.
 std::unique_ptr<VelkSurfaceImpEnumContoursData>
-traceTinContours(VelkSurfaceTinImp& tin, double base, double interval, std::vector<double> specific = {},
+traceTinContours(VelkSurfaceImp& tin, double base, double interval, std::vector<double> specific = {},
                  std::uint32_t options = 0, double maximumSlope = 0.0,
                  VelkTracePasses passes = VelkTracePasses::kAsTheSerialDriver);
 
