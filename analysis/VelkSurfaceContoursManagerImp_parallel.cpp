@@ -28,9 +28,11 @@ constexpr std::uint32_t kFreeThreads = 2;
 
 std::atomic<std::uint32_t> gHardwareThreads{0};
 
-// One polyline a task reported, with the flags the task computed.
+// One polyline a task reported, with the flags the task computed and its plan extent, found on
+// the task's thread rather than the caller's.
 struct VelkCollectedContour {
     KoArray<KoGePoint3d> points;
+    VelkSurfaceContourKey extent;
     bool major;
     bool closed;
     bool depression;
@@ -49,6 +51,7 @@ bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bo
     VelkCollectedContour& contour = static_cast<VelkContourCollector*>(collector)->emplace_back();
     // The joiner's own array, const only by the callback type: its points are taken over.
     contour.points.swap(const_cast<KoArray<KoGePoint3d>&>(polyline));
+    contour.extent = VelkSurfaceContoursManagerImp::planExtent(contour.points);
     contour.major = major;
     contour.closed = closed;
     contour.depression = depression;
@@ -59,7 +62,7 @@ bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bo
 // Levels task, task + tasks, ... of the full record, with the task's interval and progress off, and
 // the triangle spans all tasks share.
 std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceImpEnumContoursData& full,
-                                                             const std::vector<VelkTriangleElevationSpan>& spans,
+                                                             const VelkTriangleElevationSpans& spans,
                                                              std::uint32_t task, std::uint32_t tasks)
 {
     auto data = std::make_unique<VelkSurfaceImpEnumContoursData>();
@@ -119,7 +122,8 @@ void mergeCollectedContours(VelkSurfaceContoursManagerImp& manager, std::vector<
         for (VelkCollectedContour& contour : collected) {
             const double z = contour.points.isEmpty() ? 0.0 : contour.points[0].z;
             manager.addContour(contour.points, z, 0xFFFFFFFFu, contour.specific, contour.closed, contour.depression,
-                               KoGePoint3d(), KoGePoint3d(), isMajorContour(context, z), false, !inside);
+                               KoGePoint3d(), KoGePoint3d(), isMajorContour(context, z), false, !inside,
+                               &contour.extent);
         }
         collected.clear();
     }
@@ -162,9 +166,10 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     clearContours();
     VelkSurfaceImp& surface = *request.surface;
     double zMin = 0.0, zMax = 0.0;
-    // The spans let each task's counting pass read only the triangles that may hold its levels.
-    std::vector<VelkTriangleElevationSpan> spans;
-    surface.getElevationRangeAndSpans(true, zMin, zMax, spans);
+    // The spans let each task's counting pass read only the triangles that may hold its levels. The
+    // range is scanned on as many threads as the most tasks the rule can give.
+    VelkTriangleElevationSpans spans;
+    surface.getElevationRangeAndSpans(true, zMin, zMax, spans, taskCount(32 * kMaximumTasks, hardwareThreads()));
     if (isFlatRange(zMin, zMax)) return true;
     // Too many levels, or a request that makes none (the count is decided in floating point).
     const std::uint32_t levelCount = countRegularContourLevels(request, zMin, zMax);
@@ -186,7 +191,7 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     for (auto& future : counting) estimate += future.get();
     // Only the counting passes read the spans.
     for (auto& task : data) task->triangleSpans = nullptr;
-    std::vector<VelkTriangleElevationSpan>().swap(spans);
+    spans.clear();
     if (estimate > budget) {
         setStatus(kStatusOverBudget);
         return false;

@@ -33,6 +33,32 @@ inline VelkTriangleElevationSpan makeTriangleElevationSpan(double low, double hi
             static_cast<float>(high + std::fabs(high) * relative + smallest)};
 }
 
+// The spans of a surface's triangles by id, as the elevation range writes them: every entry once,
+// from several threads, so the storage is not cleared first.
+class VelkTriangleElevationSpans {
+public:
+    // Room for count spans, their values undefined until written.
+    void allocate(std::uint32_t count)
+    {
+        m_spans = std::make_unique_for_overwrite<VelkTriangleElevationSpan[]>(count);
+        m_count = count;
+    }
+    void clear()
+    {
+        m_spans.reset();
+        m_count = 0;
+    }
+    bool empty() const { return m_count == 0; }
+    std::uint32_t size() const { return m_count; }
+    VelkTriangleElevationSpan* data() { return m_spans.get(); }
+    const VelkTriangleElevationSpan* data() const { return m_spans.get(); }
+    const VelkTriangleElevationSpan& operator[](std::size_t tri) const { return m_spans[tri]; }
+
+private:
+    std::unique_ptr<VelkTriangleElevationSpan[]> m_spans;
+    std::uint32_t m_count = 0;
+};
+
 struct VelkSurfaceContourSegment {
     KoGePoint3d start;
     KoGePoint3d end;
@@ -76,7 +102,7 @@ struct VelkSurfaceImpEnumContoursData {
     // The driver's spans by triangle id, built beside the elevation range and shared read-only by
     // every task's record, or null. A counting collection reads the triangles of only those spans
     // that may hold one of the record's levels: most triangles hold none.
-    const std::vector<VelkTriangleElevationSpan>* triangleSpans = nullptr;
+    const VelkTriangleElevationSpans* triangleSpans = nullptr;
 };
 
 // Whether a triangle's span may hold a level of a list, decided from a table instead of a search

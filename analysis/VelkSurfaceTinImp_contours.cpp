@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "VelkSurfaceTolerances.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
@@ -392,15 +394,32 @@ bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& 
     return traceAllTriangles(tin, data);
 }
 
-// The elevation range over the visible triangles within the guard; with spans, also the span of
-// each triangle, empty for those that trace no level of their own.
-void scanElevationRange(VelkSurfaceTinImp& tin, bool showProgress, double& zMin, double& zMax,
-                        std::vector<VelkTriangleElevationSpan>* spans)
+// Triangles per task of a parallel elevation range at least: fewer are not worth a thread.
+constexpr std::uint32_t kTrianglesPerRangeTask = 16384;
+
+// The elevation range of some triangles, and how many of them it counted.
+struct ElevationScan {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    std::uint32_t counted = 0;
+    void add(const ElevationScan& other)
+    {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+        counted += other.counted;
+    }
+};
+
+// The elevation range over the visible triangles [begin, end) within the guard, a progress tick for
+// each when asked; with spans (indexed by triangle id), also the span of each triangle, empty for
+// those that trace no level of their own.
+ElevationScan scanElevationRange(VelkSurfaceTinImp& tin, std::uint32_t begin, std::uint32_t end, bool showProgress,
+                                 VelkTriangleElevationSpan* spans)
 {
-    double low = std::numeric_limits<double>::infinity(), high = -low;
+    ElevationScan scan;
     const TinArrays arrays(tin);
     const double horizontal = VelkSurfaceTolerances::m_triangleFaceIsHorizontal;
-    for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
+    for (std::uint32_t tri = begin; tri < end; ++tri) {
         arrays.prefetchVertices(tri + kPrefetchDistance);
         VelkTriangleElevationSpan span = kNoElevationSpan;
         const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
@@ -408,33 +427,51 @@ void scanElevationRange(VelkSurfaceTinImp& tin, bool showProgress, double& zMin,
             const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
             const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
             if (!(highZ > kElevationGuard || lowZ < -kElevationGuard)) {
-                if (lowZ < low) low = lowZ;
-                if (highZ > high) high = highZ;
+                if (lowZ < scan.low) scan.low = lowZ;
+                if (highZ > scan.high) scan.high = highZ;
                 // The tracer's own test for a flat triangle, on the same values.
                 if (spans && highZ - lowZ > horizontal) span = makeTriangleElevationSpan(lowZ, highZ);
+                ++scan.counted;
                 if (showProgress) VelkProgress::tickTask();
             }
         }
-        if (spans) spans->push_back(span);
+        if (spans) spans[tri] = span;
     }
-    zMin = low;
-    zMax = high;
+    return scan;
 }
 
 } // namespace
 
 bool VelkSurfaceTinImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
 {
-    scanElevationRange(*this, showProgress, zMin, zMax, nullptr);
+    const ElevationScan scan = scanElevationRange(*this, 0, m_records->triangleCount(), showProgress, nullptr);
+    zMin = scan.low;
+    zMax = scan.high;
     return true;
 }
 
 bool VelkSurfaceTinImp::getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
-                                                  std::vector<VelkTriangleElevationSpan>& spans)
+                                                  VelkTriangleElevationSpans& spans, std::uint32_t tasks)
 {
-    spans.clear();
-    spans.reserve(m_records->triangleCount());
-    scanElevationRange(*this, showProgress, zMin, zMax, &spans);
+    const std::uint32_t count = m_records->triangleCount();
+    spans.allocate(count);
+    // Parts of equal size; the caller's thread scans the first and alone ticks, for the others too.
+    const std::uint32_t parts = std::clamp(tasks, 1u, std::max(1u, count / kTrianglesPerRangeTask));
+    const auto bound = [count, parts](std::uint32_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts);
+    };
+    std::vector<std::future<ElevationScan>> others;
+    for (std::uint32_t part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, [this, &spans, begin = bound(part), end = bound(part + 1)] {
+            return scanElevationRange(*this, begin, end, false, spans.data());
+        }));
+    ElevationScan whole = scanElevationRange(*this, 0, bound(1), showProgress, spans.data());
+    const std::uint32_t ownCount = whole.counted;
+    for (auto& other : others) whole.add(other.get());
+    if (showProgress && VelkProgress::data().enabled.load())
+        for (std::uint32_t k = ownCount; k < whole.counted; ++k) VelkProgress::tickTask();
+    zMin = whole.low;
+    zMax = whole.high;
     return true;
 }
 

@@ -55,7 +55,7 @@ bool saveIntoManager(VelkSurfaceImp* surface, VelkSurfaceContoursManager* manage
 } // namespace
 
 bool VelkSurfaceImp::getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
-                                               std::vector<VelkTriangleElevationSpan>& spans)
+                                               VelkTriangleElevationSpans& spans, std::uint32_t)
 {
     spans.clear();
     return getElevationRange(showProgress, zMin, zMax);

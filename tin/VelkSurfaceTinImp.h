@@ -435,7 +435,7 @@ public:
     std::uint64_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
     bool getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
-                                   std::vector<VelkTriangleElevationSpan>& spans) override;
+                                   VelkTriangleElevationSpans& spans, std::uint32_t tasks) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
     std::uint64_t getContourProgressTotal() override;

@@ -165,9 +165,9 @@ void BM_ContoursCountingPass(benchmark::State& state)
     data.interval = static_cast<double>(tasks) * full->interval;
     for (std::size_t k = 0; k < full->levels.size(); k += tasks)
         data.levels.emplace_back().elevation = full->levels[k].elevation;
-    std::vector<VelkTriangleElevationSpan> spans;
+    VelkTriangleElevationSpans spans;
     double zMin = 0.0, zMax = 0.0;
-    tin.getElevationRangeAndSpans(false, zMin, zMax, spans);
+    tin.getElevationRangeAndSpans(false, zMin, zMax, spans, 1);
     if (tasks > 1) data.triangleSpans = &spans;
     data.phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     for (auto _ : state) {

@@ -137,8 +137,8 @@ TEST(TinContours, TheSpansHoldTheTrianglesThatTraceLevelsOfTheirOwn)
     tin->setDeletedFlag(1, true);
     tin->triangleRecord(3)->m_flags |= VelkSurfaceTinTriangle::kNotInNetwork;
     double zMin = 0.0, zMax = 0.0, rangeMin = 0.0, rangeMax = 0.0;
-    std::vector<VelkTriangleElevationSpan> spans;
-    EXPECT_TRUE(tin->getElevationRangeAndSpans(false, zMin, zMax, spans));
+    VelkTriangleElevationSpans spans;
+    EXPECT_TRUE(tin->getElevationRangeAndSpans(false, zMin, zMax, spans, 1));
     EXPECT_TRUE(tin->getElevationRange(false, rangeMin, rangeMax));
     EXPECT_EQ(zMin, rangeMin);
     EXPECT_EQ(zMax, rangeMax);
@@ -148,6 +148,47 @@ TEST(TinContours, TheSpansHoldTheTrianglesThatTraceLevelsOfTheirOwn)
     EXPECT_LE(spans[0].low, 0.1);
     EXPECT_GE(spans[0].high, 0.7);
     for (const std::uint32_t t : {1u, 2u, 3u, 4u}) EXPECT_TRUE(spans[t].isEmpty()) << "triangle " << t;
+}
+
+TEST(TinContours, TheSpansScannedOnSeveralThreadsAreThoseOfOne)
+{
+    // Enough triangles for four parts, some hidden and one beyond the guard.
+    std::vector<KoGePoint3d> points = squareTerrainPoints(40000, 13);
+    points[123].z = 150000.0;
+    auto tin = buildDelaunayTin(points);
+    for (std::uint32_t t = 0; t < tin->records().triangleCount(); t += 11) tin->setDeletedFlag(t, true);
+    double zMin = 0.0, zMax = 0.0;
+    VelkTriangleElevationSpans want;
+    ASSERT_TRUE(tin->getElevationRangeAndSpans(false, zMin, zMax, want, 1));
+    ASSERT_GT(want.size(), 4u * 16384u);
+    std::uint32_t counted = 0;
+    for (std::uint32_t t = 0; t < want.size(); ++t) {
+        KoGePoint3d c[3];
+        tin->getPoints(t, c);
+        counted += tin->isInNetwork(t) && !tin->getDeletedFlag(t) && c[0].z < 1e5 && c[1].z < 1e5 && c[2].z < 1e5;
+    }
+    VelkProgress::Listener listener;
+    VelkProgress::setListener(&listener);
+    VelkProgress::setProgressStart(L"contours", 1);
+    for (const std::uint32_t tasks : {2u, 4u, 10u}) {
+        SCOPED_TRACE(std::to_string(tasks) + " tasks");
+        VelkProgress::setProgressTaskStart(L"range", 1);
+        double low = 0.0, high = 0.0;
+        VelkTriangleElevationSpans got;
+        ASSERT_TRUE(tin->getElevationRangeAndSpans(true, low, high, got, tasks));
+        const std::uint32_t ticks = VelkProgress::data().taskCounter.load();
+        VelkProgress::setProgressEnd();
+        EXPECT_EQ(low, zMin);
+        EXPECT_EQ(high, zMax);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t t = 0; t < want.size(); ++t) {
+            ASSERT_TRUE(got[t].low == want[t].low && got[t].high == want[t].high) << "triangle " << t;
+        }
+        // A tick for every visible triangle within the guard, all from this thread.
+        EXPECT_EQ(ticks, counted);
+    }
+    VelkProgress::setProgressEnd();
+    VelkProgress::setListener(nullptr);
 }
 
 //   3 ----- 2      two triangles (0, 1, 2) and (0, 2, 3); the level runs along a shared or a border

@@ -78,9 +78,9 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp&
                                             static_cast<std::uint32_t>(specific.size()), specific.data(), {}, nullptr,
                                             nullptr, {}, nullptr, nullptr);
     double zMin = 0.0, zMax = 0.0;
-    std::vector<VelkTriangleElevationSpan> spans;
+    VelkTriangleElevationSpans spans;
     if (passes == VelkTracePasses::kCountOverSpans)
-        tin.getElevationRangeAndSpans(false, zMin, zMax, spans);
+        tin.getElevationRangeAndSpans(false, zMin, zMax, spans, 1);
     else
         tin.getElevationRange(false, zMin, zMax);
     auto data = buildEnumContoursData(request, zMin, zMax);
