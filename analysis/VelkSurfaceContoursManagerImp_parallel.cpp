@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint64_t kMinimumBudget = 10485760;
 constexpr std::uint32_t kMaximumTasks = 10;
+static_assert(kMaximumTasks <= kMaximumMarkedTasks, "a triangle's mark has a bit for every task");
 // Hardware threads left to the rest of the process.
 constexpr std::uint32_t kFreeThreads = 2;
 
@@ -60,14 +61,15 @@ bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bo
 }
 
 // Levels task, task + tasks, ... of the full record, with the task's interval and progress off, and
-// the triangle spans all tasks share.
+// the triangle marks all tasks share.
 std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceImpEnumContoursData& full,
-                                                             const VelkTriangleElevationSpans& spans,
+                                                             const std::vector<std::uint16_t>& marks,
                                                              std::uint32_t task, std::uint32_t tasks)
 {
     auto data = std::make_unique<VelkSurfaceImpEnumContoursData>();
     data->surface = full.surface;
-    data->triangleSpans = spans.empty() ? nullptr : &spans;
+    data->triangleTasks = marks.empty() ? nullptr : &marks;
+    data->taskBit = static_cast<std::uint16_t>(1u << task);
     data->interval = tasks * full.interval;
     data->options = full.options;
     data->minimumArea = full.minimumArea;
@@ -77,13 +79,33 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceIm
     return data;
 }
 
-// The counting pass of one task: its estimate plus its visited bits and its sieve of the spans.
+// Which tasks' levels each triangle's span may hold, marked in equal parts on the tasks' threads:
+// one pass for all tasks instead of one through every span per task. Empty without spans.
+std::vector<std::uint16_t> markTrianglesForTasks(const VelkTriangleElevationSpans& spans,
+                                                 const std::vector<VelkSurfaceContourLevel>& levels, std::uint32_t tasks)
+{
+    std::vector<std::uint16_t> marks(spans.size());
+    if (spans.empty()) return marks;
+    const VelkContourLevelSieve sieve(levels);
+    const auto bound = [&spans, tasks](std::uint32_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{spans.size()} * part / tasks);
+    };
+    std::vector<std::future<void>> parts;
+    for (std::uint32_t part = 1; part < tasks; ++part)
+        parts.push_back(std::async(std::launch::async, [&, begin = bound(part), end = bound(part + 1)] {
+            markContourTasks(sieve, spans, tasks, begin, end, marks);
+        }));
+    markContourTasks(sieve, spans, tasks, 0, bound(1), marks);
+    for (auto& part : parts) part.get();
+    return marks;
+}
+
+// The counting pass of one task: its estimate plus its visited bits.
 std::uint64_t estimateContourTaskMemory(VelkSurfaceImpEnumContoursData* data)
 {
     data->phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     data->surface->collectContourSegments(data);
-    return estimateContourMemory(data->levels) + std::uint64_t{data->surface->getTriangleIdCount() / 32} * 4 +
-           VelkContourLevelSieve::tableBytes(data->levels.size());
+    return estimateContourMemory(data->levels) + std::uint64_t{data->surface->getTriangleIdCount() / 32} * 4;
 }
 
 // The storing pass and the joining of one task. A task whose levels got no segment has nothing to
@@ -181,17 +203,21 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     const std::uint64_t budget = VelkLODUtils::maxAvailableMemory(kMinimumBudget, 0);
     const std::uint32_t tasks = taskCount(levelCount, hardwareThreads());
 
+    // The spans, the sieve and the marks are counted whole, as if all lived at once.
+    std::uint64_t estimate = spans.size() * (sizeof(VelkTriangleElevationSpan) + sizeof(std::uint16_t)) +
+                             VelkContourLevelSieve::tableBytes(full->levels.size());
+    std::vector<std::uint16_t> marks = markTrianglesForTasks(spans, full->levels, tasks);
+    spans.clear();
     std::vector<std::unique_ptr<VelkSurfaceImpEnumContoursData>> data;
     std::vector<std::future<std::uint64_t>> counting;
     for (std::uint32_t i = 0; i < tasks; ++i) {
-        data.push_back(makeTaskData(*full, spans, i, tasks));
+        data.push_back(makeTaskData(*full, marks, i, tasks));
         counting.push_back(std::async(std::launch::async, estimateContourTaskMemory, data.back().get()));
     }
-    std::uint64_t estimate = spans.size() * sizeof(VelkTriangleElevationSpan);
     for (auto& future : counting) estimate += future.get();
-    // Only the counting passes read the spans.
-    for (auto& task : data) task->triangleSpans = nullptr;
-    spans.clear();
+    // Only the counting passes read the marks.
+    for (auto& task : data) task->triangleTasks = nullptr;
+    std::vector<std::uint16_t>().swap(marks);
     if (estimate > budget) {
         setStatus(kStatusOverBudget);
         return false;

@@ -99,24 +99,26 @@ struct VelkSurfaceImpEnumContoursData {
     // holds a level. The storing pass of the same record traces only those triangles, the only ones
     // that can give segments within its span; empty when no such collection ran.
     VelkBitArray spannedTriangles;
-    // The driver's spans by triangle id, built beside the elevation range and shared read-only by
-    // every task's record, or null. A counting collection reads the triangles of only those spans
-    // that may hold one of the record's levels: most triangles hold none.
-    const VelkTriangleElevationSpans* triangleSpans = nullptr;
+    // The driver's task marks by triangle id (see markContourTasks), shared read-only by every
+    // task's record, or null, and the bit of this record's task. A counting collection reads only
+    // the triangles marked for its task: most triangles hold none of its levels.
+    const std::vector<std::uint16_t>* triangleTasks = nullptr;
+    std::uint16_t taskBit = 0;
 };
 
-// Whether a triangle's span may hold a level of a list, decided from a table instead of a search
-// of the list: the range from the lowest to the highest level cut into cells (and one cell for
-// all above), each with the lowest level whose cell is not below it. A level at or above the
-// span's low end lies in the low end's cell or above, so a span whose cell's level lies above its
-// high end holds none; of the others the exact test decides. For the counting passes over the
-// triangle spans, which ask it for every triangle.
+// The levels of a list that a triangle's span may hold, decided from a table instead of a search of
+// the list: the range from the lowest to the highest level cut into cells (and one cell for all
+// above), each with the number of levels in the cells below it. A level the span holds lies in a
+// cell from the span's low end's to its high end's, so its index lies among those of the levels of
+// these cells; of them the exact test decides.
 class VelkContourLevelSieve {
 public:
     explicit VelkContourLevelSieve(const std::vector<VelkSurfaceContourLevel>& levels);
-    bool mayHoldLevel(const VelkTriangleElevationSpan& span) const
+    // The indices [first, end) of the list's levels in the span's cells; none when first >= end.
+    void levelsOfSpan(const VelkTriangleElevationSpan& span, std::uint32_t& first, std::uint32_t& end) const
     {
-        return m_lowestLevel[cellOf(span.low)] <= span.high;
+        first = m_levelsBelow[cellOf(span.low)];
+        end = m_levelsBelow[cellOf(span.high) + 1];
     }
     // The bytes of the table for a list of this many levels.
     static std::uint64_t tableBytes(std::size_t levels);
@@ -133,8 +135,16 @@ private:
     double m_cellsPerUnit = 0.0;
     double m_aboveCell = 0.0;
     std::size_t m_above = 0;
-    std::vector<double> m_lowestLevel;
+    std::vector<std::uint32_t> m_levelsBelow;
 };
+
+// The most tasks that task marks can tell apart.
+constexpr std::uint32_t kMaximumMarkedTasks = 16;
+// Marks the triangles [begin, end) for the tasks of a parallel generation, task i tracing levels
+// i, i + tasks, i + 2 tasks, ... of the list the sieve was made of: bit i of a triangle's mark is
+// set when its span may hold one of task i's levels; an empty span's mark is 0.
+void markContourTasks(const VelkContourLevelSieve& sieve, const VelkTriangleElevationSpans& spans,
+                      std::uint32_t tasks, std::uint32_t begin, std::uint32_t end, std::vector<std::uint16_t>& marks);
 
 // Levels are refused beyond this many regular ones.
 constexpr double kMaximumContourLevels = 1000000.0;

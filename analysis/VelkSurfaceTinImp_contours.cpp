@@ -332,22 +332,21 @@ bool traceAllTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& d
     return true;
 }
 
-// The pass of traceAllTriangles over the driver's spans: a triangle is read only when its span may
-// hold a level, and the tracer's own test on its exact elevations decides. Skipped triangles still
-// count for progress.
-bool traceTrianglesInSpans(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+// The pass of traceAllTriangles over the triangles the driver marked for the record's task: a
+// triangle is read only when its span may hold one of the task's levels, and the tracer's own test
+// on its exact elevations decides. Skipped triangles still count for progress.
+bool traceTrianglesOfTask(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
 {
     const TinArrays arrays(tin);
     data.spannedTriangles = VelkBitArray(arrays.triangleCount);
     TinContourTracer tracer(tin, arrays, data, &data.spannedTriangles);
-    const VelkContourLevelSieve sieve(data.levels);
-    const VelkTriangleElevationSpan* spans = data.triangleSpans->data();
+    const std::uint16_t* marks = data.triangleTasks->data();
+    const std::uint16_t bit = data.taskBit;
     TriangleLookahead ahead(arrays);
     std::uint32_t scanned = 0;
     for (;;) {
         for (; !ahead.isFull() && scanned < arrays.triangleCount; ++scanned) {
-            const VelkTriangleElevationSpan span = spans[scanned];
-            if (!span.isEmpty() && sieve.mayHoldLevel(span))
+            if (marks[scanned] & bit)
                 ahead.push(scanned);
             else if (data.progress)
                 VelkProgress::tickTask();
@@ -389,8 +388,8 @@ bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& 
     const std::uint32_t count = tin.records().triangleCount();
     if (spannedOnly && data.spannedTriangles.size() == count) return traceSpannedTriangles(tin, data);
     // Without levels the full pass fails at the first triangle it traces, as it always has.
-    if (!spannedOnly && data.triangleSpans && data.triangleSpans->size() == count && !data.levels.empty())
-        return traceTrianglesInSpans(tin, data);
+    if (!spannedOnly && data.triangleTasks && data.triangleTasks->size() == count && !data.levels.empty())
+        return traceTrianglesOfTask(tin, data);
     return traceAllTriangles(tin, data);
 }
 

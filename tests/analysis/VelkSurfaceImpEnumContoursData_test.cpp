@@ -189,7 +189,7 @@ TEST(ContourLevels, TriangleSpansHoldTheirElevationsAndAFewFloatStepsMore)
     EXPECT_TRUE(kNoElevationSpan.isEmpty());
 }
 
-TEST(ContourLevels, TheSieveLetsThroughEverySpanThatHoldsALevel)
+TEST(ContourLevels, TriangleMarksHoldEveryTaskWithALevelInTheSpan)
 {
     std::mt19937 random(11);
     // Regular lists by repeated addition, uneven ones with specific elevations (one far off), a
@@ -205,29 +205,42 @@ TEST(ContourLevels, TheSieveLetsThroughEverySpanThatHoldsALevel)
         lists.push_back(levels);
     }
     lists.push_back({});
-    std::uniform_real_distribution<double> where(0.0, 1.0), extent(0.0, 0.05);
+    std::uniform_real_distribution<double> where(0.0, 1.0), extent(0.0, 0.6);
     for (const std::vector<double>& list : lists) {
-        SCOPED_TRACE(std::to_string(list.size()) + " levels");
         const auto data = recordWith(list, 0.25);
         const VelkContourLevelSieve sieve(data.levels);
         const double from = list.empty() ? 0.0 : std::max(list.front(), 0.0) - 1.0;
         const double to = list.empty() ? 1.0 : list.back() + 1.0;
-        int held = 0, passed = 0;
-        for (int k = 0; k < 20000; ++k) {
-            // Spans on a level exactly, and anywhere.
-            const double low =
-                k % 4 == 0 && !list.empty() ? list[k / 4 % list.size()] : from + (to - from) * where(random);
-            const VelkTriangleElevationSpan span = makeTriangleElevationSpan(low, low + extent(random));
-            const auto first = std::lower_bound(list.begin(), list.end(), static_cast<double>(span.low));
-            const bool holds = first != list.end() && *first <= span.high;
-            const bool mayHold = sieve.mayHoldLevel(span);
-            EXPECT_TRUE(mayHold || !holds) << "[" << span.low << ", " << span.high << "]";
-            held += holds;
-            passed += mayHold;
+        // Spans on a level exactly, anywhere, and one empty.
+        constexpr std::uint32_t kSpans = 4000;
+        VelkTriangleElevationSpans spans;
+        spans.allocate(kSpans + 1);
+        for (std::uint32_t k = 0; k < kSpans; ++k) {
+            const double low = k % 4 == 0 && !list.empty() ? list[k / 4 % list.size()] : from + (to - from) * where(random);
+            spans.data()[k] = makeTriangleElevationSpan(low, low + extent(random));
         }
-        // Selective on a regular list: few spans let through that hold no level.
-        if (list.size() == 100) {
-            EXPECT_LT(passed - held, 20000 / 50);
+        spans.data()[kSpans] = kNoElevationSpan;
+        for (const std::uint32_t tasks : {1u, 3u, 4u, 10u}) {
+            SCOPED_TRACE(std::to_string(list.size()) + " levels, " + std::to_string(tasks) + " tasks");
+            std::vector<std::uint16_t> marks(spans.size(), 0xFFFF);
+            // In two parts, as the driver's threads mark them.
+            markContourTasks(sieve, spans, tasks, 0, kSpans / 2, marks);
+            markContourTasks(sieve, spans, tasks, kSpans / 2, spans.size(), marks);
+            int extra = 0;
+            for (std::uint32_t k = 0; k < kSpans; ++k) {
+                const VelkTriangleElevationSpan& span = spans[k];
+                std::uint32_t want = 0;
+                for (std::size_t level = 0; level < list.size(); ++level)
+                    if (span.low <= list[level] && list[level] <= span.high) want |= 1u << (level % tasks);
+                ASSERT_EQ(marks[k] & want, want) << "[" << span.low << ", " << span.high << "]";
+                EXPECT_EQ(marks[k] >> tasks, 0);
+                extra += marks[k] != want;
+            }
+            EXPECT_EQ(marks[kSpans], 0);
+            // Selective on a regular list: few marks hold a task without a level in the span.
+            if (list.size() == 100) {
+                EXPECT_LT(extra, static_cast<int>(kSpans / 20));
+            }
         }
     }
 }

@@ -85,10 +85,16 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp&
         tin.getElevationRange(false, zMin, zMax);
     auto data = buildEnumContoursData(request, zMin, zMax);
     if (!data) return nullptr;
-    if (!spans.empty()) data->triangleSpans = &spans;
+    // One task: its marks are those of the spans that may hold a level.
+    std::vector<std::uint16_t> marks(spans.size());
+    if (!spans.empty()) {
+        markContourTasks(VelkContourLevelSieve(data->levels), spans, 1, 0, spans.size(), marks);
+        data->triangleTasks = &marks;
+        data->taskBit = 1;
+    }
     data->phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     tin.collectContourSegments(data.get());
-    data->triangleSpans = nullptr;
+    data->triangleTasks = nullptr;
     reserveContourSegments(data->levels);
     if (passes == VelkTracePasses::kStoreOverAll) data->spannedTriangles = VelkBitArray();
     data->phase = VelkSurfaceImpEnumContoursData::kStoringPhase;

@@ -33,7 +33,8 @@ public:
 
 // How traceTinContours runs its two passes: as the serial driver; with the storing pass forgetting
 // which triangles the counting pass found levels in, so that it visits them all; or with the
-// counting pass over the triangle spans of the elevation range, as the parallel driver's tasks.
+// counting pass over the triangles marked from the spans of the elevation range, as the parallel
+// driver's tasks.
 enum class VelkTracePasses { kAsTheSerialDriver, kStoreOverAll, kCountOverSpans };
 
 // The counting and the storing pass of a generation over all levels of the request's range, on a
