@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the TIN and analysis tests with ThreadSanitizer into build-tsan/ and runs the tests that
-# read one TIN from several threads: concurrent readers, and parallel contour generation with
-# polygons and the depression test. Any report fails the run.
+# read one TIN from several threads: concurrent readers, parallel contour generation with polygons
+# and the depression test, and the elevation range scanned in parts. Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -12,4 +12,4 @@ cmake --build "$build_dir" --target tin_tests analysis_tests VelkSurfaceRes
 export TSAN_OPTIONS="halt_on_error=1 abort_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$build_dir/bin/tin_tests" --gtest_filter='TinConcurrentReads.*:TinStartIndex.Concurrent*'
 "$build_dir/bin/analysis_tests" \
-    --gtest_filter='ContourGeneration.*Parallel*:ContourGeneration.ATask*:ContourGeneration.OutcomesAndStatuses*'
+    --gtest_filter='ContourGeneration.*Parallel*:ContourGeneration.ATask*:ContourGeneration.OutcomesAndStatuses*:TinContours.TheSpansScannedOnSeveralThreads*'
