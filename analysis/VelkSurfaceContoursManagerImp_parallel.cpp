@@ -79,19 +79,20 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceIm
     return data;
 }
 
-// Which tasks' levels each triangle's span may hold, marked in equal parts on the tasks' threads:
-// one pass for all tasks instead of one through every span per task. Empty without spans.
+// Which tasks' levels each triangle's span may hold, marked in equal parts on as many threads: one
+// pass for all tasks instead of one through every span per task. Empty without spans.
 std::vector<std::uint16_t> markTrianglesForTasks(const VelkTriangleElevationSpans& spans,
-                                                 const std::vector<VelkSurfaceContourLevel>& levels, std::uint32_t tasks)
+                                                 const std::vector<VelkSurfaceContourLevel>& levels, std::uint32_t tasks,
+                                                 std::uint32_t threads)
 {
     std::vector<std::uint16_t> marks(spans.size());
     if (spans.empty()) return marks;
     const VelkContourLevelSieve sieve(levels);
-    const auto bound = [&spans, tasks](std::uint32_t part) {
-        return static_cast<std::uint32_t>(std::uint64_t{spans.size()} * part / tasks);
+    const auto bound = [&spans, threads](std::uint32_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{spans.size()} * part / threads);
     };
     std::vector<std::future<void>> parts;
-    for (std::uint32_t part = 1; part < tasks; ++part)
+    for (std::uint32_t part = 1; part < threads; ++part)
         parts.push_back(std::async(std::launch::async, [&, begin = bound(part), end = bound(part + 1)] {
             markContourTasks(sieve, spans, tasks, begin, end, marks);
         }));
@@ -189,9 +190,10 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     VelkSurfaceImp& surface = *request.surface;
     double zMin = 0.0, zMax = 0.0;
     // The spans let each task's counting pass read only the triangles that may hold its levels. The
-    // range is scanned on as many threads as the most tasks the rule can give.
+    // range and the marks are made on as many threads as the most tasks the rule can give.
+    const std::uint32_t threads = taskCount(32 * kMaximumTasks, hardwareThreads());
     VelkTriangleElevationSpans spans;
-    surface.getElevationRangeAndSpans(true, zMin, zMax, spans, taskCount(32 * kMaximumTasks, hardwareThreads()));
+    surface.getElevationRangeAndSpans(true, zMin, zMax, spans, threads);
     if (isFlatRange(zMin, zMax)) return true;
     // Too many levels, or a request that makes none (the count is decided in floating point).
     const std::uint32_t levelCount = countRegularContourLevels(request, zMin, zMax);
@@ -206,7 +208,7 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     // The spans, the sieve and the marks are counted whole, as if all lived at once.
     std::uint64_t estimate = spans.size() * (sizeof(VelkTriangleElevationSpan) + sizeof(std::uint16_t)) +
                              VelkContourLevelSieve::tableBytes(full->levels.size());
-    std::vector<std::uint16_t> marks = markTrianglesForTasks(spans, full->levels, tasks);
+    std::vector<std::uint16_t> marks = markTrianglesForTasks(spans, full->levels, tasks, threads);
     spans.clear();
     std::vector<std::unique_ptr<VelkSurfaceImpEnumContoursData>> data;
     std::vector<std::future<std::uint64_t>> counting;
