@@ -20,25 +20,6 @@ std::wstring keyText(const wchar_t* key)
     return key ? std::wstring(key) : std::wstring();
 }
 
-VelkSurfaceContourKey keyOf(const VelkSurfaceContour& contour)
-{
-    VelkSurfaceContourKey key;
-    key.elevation = contour.elevation;
-    key.id = contour.id;
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    key.minX = kInf;
-    key.maxX = -kInf;
-    key.minY = kInf;
-    key.maxY = -kInf;
-    for (const KoGePoint3d& p : contour.points) {
-        key.minX = std::min(key.minX, p.x);
-        key.maxX = std::max(key.maxX, p.x);
-        key.minY = std::min(key.minY, p.y);
-        key.maxY = std::max(key.maxY, p.y);
-    }
-    return key;
-}
-
 bool addContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bool closed, bool depression, bool specific,
                         void* manager, bool outside)
 {
@@ -134,7 +115,8 @@ KoArray<KoGePoint3d> VelkSurfaceContoursManagerImp::getContourPoints(int index) 
 
 int VelkSurfaceContoursManagerImp::addContour(KoArray<KoGePoint3d>& points, double elevation, std::uint32_t id,
                                               bool specific, bool closed, bool depression, const KoGePoint3d& first,
-                                              const KoGePoint3d& second, bool major, bool spare, bool outside)
+                                              const KoGePoint3d& second, bool major, bool spare, bool outside,
+                                              const VelkSurfaceContourKey* extent)
 {
     const auto index = static_cast<std::uint32_t>(m_contours.size());
     VelkSurfaceContour& contour = m_contours.emplace_back();
@@ -151,8 +133,28 @@ int VelkSurfaceContoursManagerImp::addContour(KoArray<KoGePoint3d>& points, doub
     contour.points.swap(points);
     points.setCapacity(0);
     points.setGrowLength(KoArray<KoGePoint3d>::kDefaultGrowLength);
-    m_keys.emplace(keyOf(contour), index);
+    VelkSurfaceContourKey key = extent ? *extent : planExtent(contour.points);
+    key.elevation = contour.elevation;
+    key.id = contour.id;
+    m_keys.emplace(key, index);
     return static_cast<int>(index);
+}
+
+VelkSurfaceContourKey VelkSurfaceContoursManagerImp::planExtent(const KoArray<KoGePoint3d>& points)
+{
+    VelkSurfaceContourKey key;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    key.minX = kInf;
+    key.maxX = -kInf;
+    key.minY = kInf;
+    key.maxY = -kInf;
+    for (const KoGePoint3d& p : points) {
+        key.minX = std::min(key.minX, p.x);
+        key.maxX = std::max(key.maxX, p.x);
+        key.minY = std::min(key.minY, p.y);
+        key.maxY = std::max(key.maxY, p.y);
+    }
+    return key;
 }
 
 void VelkSurfaceContoursManagerImp::clearContours()

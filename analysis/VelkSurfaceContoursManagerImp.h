@@ -40,10 +40,13 @@ public:
     virtual bool generateContours(const VelkSurfaceContoursParams& request) = 0;
 
     // Appends a contour and returns its index. The points' storage moves into the contour; the
-    // caller's array is left empty (grow length 8).
+    // caller's array is left empty (grow length 8). The key's plan extent is that of the points,
+    // or when given the one planExtent found for them before.
     int addContour(KoArray<KoGePoint3d>& points, double elevation, std::uint32_t id, bool specific, bool closed,
                    bool depression, const KoGePoint3d& first, const KoGePoint3d& second, bool major, bool spare,
-                   bool outside);
+                   bool outside, const VelkSurfaceContourKey* extent = nullptr);
+    // A key holding only the plan extent of the points.
+    static VelkSurfaceContourKey planExtent(const KoArray<KoGePoint3d>& points);
     // Removes every contour and key entry; user data stays.
     void clearContours();
 

@@ -23,14 +23,17 @@ namespace {
 
 constexpr std::uint64_t kMinimumBudget = 10485760;
 constexpr std::uint32_t kMaximumTasks = 10;
+static_assert(kMaximumTasks <= kMaximumMarkedTasks, "a triangle's mark has a bit for every task");
 // Hardware threads left to the rest of the process.
 constexpr std::uint32_t kFreeThreads = 2;
 
 std::atomic<std::uint32_t> gHardwareThreads{0};
 
-// One polyline a task reported, with the flags the task computed.
+// One polyline a task reported, with the flags the task computed and its plan extent, found on
+// the task's thread rather than the caller's.
 struct VelkCollectedContour {
     KoArray<KoGePoint3d> points;
+    VelkSurfaceContourKey extent;
     bool major;
     bool closed;
     bool depression;
@@ -49,6 +52,7 @@ bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bo
     VelkCollectedContour& contour = static_cast<VelkContourCollector*>(collector)->emplace_back();
     // The joiner's own array, const only by the callback type: its points are taken over.
     contour.points.swap(const_cast<KoArray<KoGePoint3d>&>(polyline));
+    contour.extent = VelkSurfaceContoursManagerImp::planExtent(contour.points);
     contour.major = major;
     contour.closed = closed;
     contour.depression = depression;
@@ -56,12 +60,16 @@ bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bo
     return true;
 }
 
-// Levels task, task + tasks, ... of the full record, with the task's interval and progress off.
+// Levels task, task + tasks, ... of the full record, with the task's interval and progress off, and
+// the triangle marks all tasks share.
 std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceImpEnumContoursData& full,
+                                                             const std::vector<std::uint16_t>& marks,
                                                              std::uint32_t task, std::uint32_t tasks)
 {
     auto data = std::make_unique<VelkSurfaceImpEnumContoursData>();
     data->surface = full.surface;
+    data->triangleTasks = marks.empty() ? nullptr : &marks;
+    data->taskBit = static_cast<std::uint16_t>(1u << task);
     data->interval = tasks * full.interval;
     data->options = full.options;
     data->minimumArea = full.minimumArea;
@@ -69,6 +77,28 @@ std::unique_ptr<VelkSurfaceImpEnumContoursData> makeTaskData(const VelkSurfaceIm
     data->progress = false;
     for (std::size_t k = task; k < full.levels.size(); k += tasks) data->levels.emplace_back().elevation = full.levels[k].elevation;
     return data;
+}
+
+// Which tasks' levels each triangle's span may hold, marked in equal parts on as many threads: one
+// pass for all tasks instead of one through every span per task. Empty without spans.
+std::vector<std::uint16_t> markTrianglesForTasks(const VelkTriangleElevationSpans& spans,
+                                                 const std::vector<VelkSurfaceContourLevel>& levels, std::uint32_t tasks,
+                                                 std::uint32_t threads)
+{
+    std::vector<std::uint16_t> marks(spans.size());
+    if (spans.empty()) return marks;
+    const VelkContourLevelSieve sieve(levels);
+    const auto bound = [&spans, threads](std::uint32_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{spans.size()} * part / threads);
+    };
+    std::vector<std::future<void>> parts;
+    for (std::uint32_t part = 1; part < threads; ++part)
+        parts.push_back(std::async(std::launch::async, [&, begin = bound(part), end = bound(part + 1)] {
+            markContourTasks(sieve, spans, tasks, begin, end, marks);
+        }));
+    markContourTasks(sieve, spans, tasks, 0, bound(1), marks);
+    for (auto& part : parts) part.get();
+    return marks;
 }
 
 // The counting pass of one task: its estimate plus its visited bits.
@@ -115,7 +145,8 @@ void mergeCollectedContours(VelkSurfaceContoursManagerImp& manager, std::vector<
         for (VelkCollectedContour& contour : collected) {
             const double z = contour.points.isEmpty() ? 0.0 : contour.points[0].z;
             manager.addContour(contour.points, z, 0xFFFFFFFFu, contour.specific, contour.closed, contour.depression,
-                               KoGePoint3d(), KoGePoint3d(), isMajorContour(context, z), false, !inside);
+                               KoGePoint3d(), KoGePoint3d(), isMajorContour(context, z), false, !inside,
+                               &contour.extent);
         }
         collected.clear();
     }
@@ -158,7 +189,11 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     clearContours();
     VelkSurfaceImp& surface = *request.surface;
     double zMin = 0.0, zMax = 0.0;
-    surface.getElevationRange(true, zMin, zMax);
+    // The spans let each task's counting pass read only the triangles that may hold its levels. The
+    // range and the marks are made on as many threads as the most tasks the rule can give.
+    const std::uint32_t threads = taskCount(32 * kMaximumTasks, hardwareThreads());
+    VelkTriangleElevationSpans spans;
+    surface.getElevationRangeAndSpans(true, zMin, zMax, spans, threads);
     if (isFlatRange(zMin, zMax)) return true;
     // Too many levels, or a request that makes none (the count is decided in floating point).
     const std::uint32_t levelCount = countRegularContourLevels(request, zMin, zMax);
@@ -170,14 +205,21 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     const std::uint64_t budget = VelkLODUtils::maxAvailableMemory(kMinimumBudget, 0);
     const std::uint32_t tasks = taskCount(levelCount, hardwareThreads());
 
+    // The spans, the sieve and the marks are counted whole, as if all lived at once.
+    std::uint64_t estimate = spans.size() * (sizeof(VelkTriangleElevationSpan) + sizeof(std::uint16_t)) +
+                             VelkContourLevelSieve::tableBytes(full->levels.size());
+    std::vector<std::uint16_t> marks = markTrianglesForTasks(spans, full->levels, tasks, threads);
+    spans.clear();
     std::vector<std::unique_ptr<VelkSurfaceImpEnumContoursData>> data;
     std::vector<std::future<std::uint64_t>> counting;
     for (std::uint32_t i = 0; i < tasks; ++i) {
-        data.push_back(makeTaskData(*full, i, tasks));
+        data.push_back(makeTaskData(*full, marks, i, tasks));
         counting.push_back(std::async(std::launch::async, estimateContourTaskMemory, data.back().get()));
     }
-    std::uint64_t estimate = 0;
     for (auto& future : counting) estimate += future.get();
+    // Only the counting passes read the marks.
+    for (auto& task : data) task->triangleTasks = nullptr;
+    std::vector<std::uint16_t>().swap(marks);
     if (estimate > budget) {
         setStatus(kStatusOverBudget);
         return false;

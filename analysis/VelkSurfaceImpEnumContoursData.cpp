@@ -12,6 +12,10 @@ static_assert(sizeof(VelkSurfaceContourSegment) == 48, "the memory estimate coun
 
 namespace {
 
+// Cells per level of a sieve, and the most cells: 128 KiB, however many levels.
+constexpr std::size_t kSieveCellsPerLevel = 64;
+constexpr std::size_t kSieveMaximumCells = 16384;
+
 // The first regular level at or above zMin.
 double firstRegularLevel(double base, double interval, double zMin)
 {
@@ -19,6 +23,52 @@ double firstRegularLevel(double base, double interval, double zMin)
 }
 
 } // namespace
+
+VelkContourLevelSieve::VelkContourLevelSieve(const std::vector<VelkSurfaceContourLevel>& levels)
+{
+    const std::size_t cells = std::clamp<std::size_t>(kSieveCellsPerLevel * levels.size(), 1, kSieveMaximumCells);
+    // Cell c counts the levels of cells 0 to c - 1; one entry more for the cell above all.
+    m_levelsBelow.assign(cells + 2, 0);
+    if (levels.empty()) return;
+    m_base = levels.front().elevation;
+    const double rise = levels.back().elevation - m_base;
+    // The highest level lies in the last cell, not on its end: spans above it find no level. A
+    // single elevation takes cells of unit height.
+    m_cellsPerUnit = rise > 0.0 ? static_cast<double>(cells - 1) / rise : 1.0;
+    m_aboveCell = static_cast<double>(cells);
+    m_above = cells;
+    std::uint32_t k = 0;
+    for (std::size_t cell = 0; cell < m_levelsBelow.size(); ++cell) {
+        while (k < levels.size() && cellOf(levels[k].elevation) < cell) ++k;
+        m_levelsBelow[cell] = k;
+    }
+}
+
+std::uint64_t VelkContourLevelSieve::tableBytes(std::size_t levels)
+{
+    return sizeof(std::uint32_t) *
+           (std::clamp<std::size_t>(kSieveCellsPerLevel * levels, 1, kSieveMaximumCells) + 2);
+}
+
+void markContourTasks(const VelkContourLevelSieve& sieve, const VelkTriangleElevationSpans& spans,
+                      std::uint32_t tasks, std::uint32_t begin, std::uint32_t end, std::vector<std::uint16_t>& marks)
+{
+    const std::uint32_t all = (1u << tasks) - 1u;
+    for (std::uint32_t tri = begin; tri < end; ++tri) {
+        const VelkTriangleElevationSpan& span = spans[tri];
+        std::uint32_t first = 0, last = 0;
+        sieve.levelsOfSpan(span, first, last);
+        std::uint32_t mark = 0;
+        // An empty span's cells come out reversed; a NaN one's (cell 0) go to the exact test.
+        if (first < last) {
+            // Levels first to last - 1 belong to the tasks from first mod tasks on, cyclically.
+            const std::uint32_t count = last - first;
+            const std::uint32_t run = count >= tasks ? all : ((1u << count) - 1u) << (first % tasks);
+            mark = (run | run >> tasks) & all;
+        }
+        marks[tri] = static_cast<std::uint16_t>(mark);
+    }
+}
 
 std::uint32_t countRegularContourLevels(const VelkSurfaceContoursParams& request, double zMin, double zMax)
 {

@@ -14,6 +14,51 @@
 class VelkSurfaceImp;
 struct VelkSurfaceContoursParams;
 
+// A triangle's elevation span in single precision, rounded outward so that it holds the triangle's
+// own; low above high for a triangle that traces no level of its own (hidden, out of the network or
+// the elevation guard, or flat).
+struct VelkTriangleElevationSpan {
+    float low;
+    float high;
+    bool isEmpty() const { return !(low <= high); }
+};
+constexpr VelkTriangleElevationSpan kNoElevationSpan{INFINITY, -INFINITY};
+// The span of [low, high] rounded outward, without a test: a margin of 2^-23 of the value (twice
+// the 2^-24 of it that a conversion to nearest may move it) plus the smallest float (the step
+// below the normal range). Inline and free of branches: the elevation range makes one per triangle.
+inline VelkTriangleElevationSpan makeTriangleElevationSpan(double low, double high)
+{
+    constexpr double relative = 0x1p-23, smallest = 0x1p-149;
+    return {static_cast<float>(low - std::fabs(low) * relative - smallest),
+            static_cast<float>(high + std::fabs(high) * relative + smallest)};
+}
+
+// The spans of a surface's triangles by id, as the elevation range writes them: every entry once,
+// from several threads, so the storage is not cleared first.
+class VelkTriangleElevationSpans {
+public:
+    // Room for count spans, their values undefined until written.
+    void allocate(std::uint32_t count)
+    {
+        m_spans = std::make_unique_for_overwrite<VelkTriangleElevationSpan[]>(count);
+        m_count = count;
+    }
+    void clear()
+    {
+        m_spans.reset();
+        m_count = 0;
+    }
+    bool empty() const { return m_count == 0; }
+    std::uint32_t size() const { return m_count; }
+    VelkTriangleElevationSpan* data() { return m_spans.get(); }
+    const VelkTriangleElevationSpan* data() const { return m_spans.get(); }
+    const VelkTriangleElevationSpan& operator[](std::size_t tri) const { return m_spans[tri]; }
+
+private:
+    std::unique_ptr<VelkTriangleElevationSpan[]> m_spans;
+    std::uint32_t m_count = 0;
+};
+
 struct VelkSurfaceContourSegment {
     KoGePoint3d start;
     KoGePoint3d end;
@@ -54,7 +99,52 @@ struct VelkSurfaceImpEnumContoursData {
     // holds a level. The storing pass of the same record traces only those triangles, the only ones
     // that can give segments within its span; empty when no such collection ran.
     VelkBitArray spannedTriangles;
+    // The driver's task marks by triangle id (see markContourTasks), shared read-only by every
+    // task's record, or null, and the bit of this record's task. A counting collection reads only
+    // the triangles marked for its task: most triangles hold none of its levels.
+    const std::vector<std::uint16_t>* triangleTasks = nullptr;
+    std::uint16_t taskBit = 0;
 };
+
+// The levels of a list that a triangle's span may hold, decided from a table instead of a search of
+// the list: the range from the lowest to the highest level cut into cells (and one cell for all
+// above), each with the number of levels in the cells below it. A level the span holds lies in a
+// cell from the span's low end's to its high end's, so its index lies among those of the levels of
+// these cells; of them the exact test decides.
+class VelkContourLevelSieve {
+public:
+    explicit VelkContourLevelSieve(const std::vector<VelkSurfaceContourLevel>& levels);
+    // The indices [first, end) of the list's levels in the span's cells; none when first >= end.
+    void levelsOfSpan(const VelkTriangleElevationSpan& span, std::uint32_t& first, std::uint32_t& end) const
+    {
+        first = m_levelsBelow[cellOf(span.low)];
+        end = m_levelsBelow[cellOf(span.high) + 1];
+    }
+    // The bytes of the table for a list of this many levels.
+    static std::uint64_t tableBytes(std::size_t levels);
+
+private:
+    // Monotonic in z (a NaN goes to cell 0), which keeps the table's promise whatever the rounding.
+    std::size_t cellOf(double z) const
+    {
+        const double cell = (z - m_base) * m_cellsPerUnit;
+        return !(cell > 0.0) ? 0 : cell >= m_aboveCell ? m_above : static_cast<std::size_t>(cell);
+    }
+
+    double m_base = 0.0;
+    double m_cellsPerUnit = 0.0;
+    double m_aboveCell = 0.0;
+    std::size_t m_above = 0;
+    std::vector<std::uint32_t> m_levelsBelow;
+};
+
+// The most tasks that task marks can tell apart.
+constexpr std::uint32_t kMaximumMarkedTasks = 16;
+// Marks the triangles [begin, end) for the tasks of a parallel generation, task i tracing levels
+// i, i + tasks, i + 2 tasks, ... of the list the sieve was made of: bit i of a triangle's mark is
+// set when its span may hold one of task i's levels; an empty span's mark is 0.
+void markContourTasks(const VelkContourLevelSieve& sieve, const VelkTriangleElevationSpans& spans,
+                      std::uint32_t tasks, std::uint32_t begin, std::uint32_t end, std::vector<std::uint16_t>& marks);
 
 // Levels are refused beyond this many regular ones.
 constexpr double kMaximumContourLevels = 1000000.0;

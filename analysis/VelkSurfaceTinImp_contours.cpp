@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "VelkSurfaceTolerances.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
@@ -59,6 +61,30 @@ struct TinArrays {
     const VelkSurfaceTinPoint* points;
     std::uint32_t triangleCount;
     std::uint32_t pointCount;
+};
+
+// The triangles a pass is about to trace, each asked for ahead of its turn: its record
+// kPrefetchDistance triangles ahead, its vertices (read from that record) half as far. For passes
+// that skip most triangles, whose next record is seldom the next in memory.
+class TriangleLookahead {
+public:
+    explicit TriangleLookahead(const TinArrays& arrays) : m_arrays(arrays) {}
+    bool isFull() const { return m_queued - m_taken == kPrefetchDistance; }
+    bool isEmpty() const { return m_queued == m_taken; }
+    [[gnu::always_inline]] void push(std::uint32_t tri)
+    {
+        __builtin_prefetch(m_arrays.triangles + tri);
+        m_ring[m_queued++ % kPrefetchDistance] = tri;
+        if (m_queued - m_taken > kPrefetchDistance / 2)
+            m_arrays.prefetchVertices(m_ring[(m_queued - 1 - kPrefetchDistance / 2) % kPrefetchDistance]);
+    }
+    std::uint32_t pop() { return m_ring[m_taken++ % kPrefetchDistance]; }
+
+private:
+    const TinArrays& m_arrays;
+    std::uint32_t m_ring[kPrefetchDistance];
+    std::uint32_t m_queued = 0;
+    std::uint32_t m_taken = 0;
 };
 
 // The vertex order table: every case of the three elevations, equal ones in vertex order.
@@ -306,6 +332,31 @@ bool traceAllTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& d
     return true;
 }
 
+// The pass of traceAllTriangles over the triangles the driver marked for the record's task: a
+// triangle is read only when its span may hold one of the task's levels, and the tracer's own test
+// on its exact elevations decides. Skipped triangles still count for progress.
+bool traceTrianglesOfTask(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
+{
+    const TinArrays arrays(tin);
+    data.spannedTriangles = VelkBitArray(arrays.triangleCount);
+    TinContourTracer tracer(tin, arrays, data, &data.spannedTriangles);
+    const std::uint16_t* marks = data.triangleTasks->data();
+    const std::uint16_t bit = data.taskBit;
+    TriangleLookahead ahead(arrays);
+    std::uint32_t scanned = 0;
+    for (;;) {
+        for (; !ahead.isFull() && scanned < arrays.triangleCount; ++scanned) {
+            if (marks[scanned] & bit)
+                ahead.push(scanned);
+            else if (data.progress)
+                VelkProgress::tickTask();
+        }
+        if (ahead.isEmpty()) return true;
+        const std::uint32_t tri = ahead.pop();
+        if (!tracer.traceTriangleContours(tri, arrays.triangles[tri])) return false;
+    }
+}
+
 // The same pass over only the triangles an earlier pass found a level in: no other triangle holds
 // a level of the (narrower) span. Skipped triangles still count for progress.
 bool traceSpannedTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data)
@@ -314,15 +365,12 @@ bool traceSpannedTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursDat
     TinContourTracer tracer(tin, arrays, data, nullptr);
     const std::vector<std::uint32_t>& words = data.spannedTriangles.words();
     const std::uint32_t count = arrays.triangleCount;
-    std::uint32_t ahead = nextSpanned(words, 0, count);
-    for (std::uint32_t k = 0; k < kPrefetchDistance && ahead < count; ++k) {
-        arrays.prefetchVertices(ahead);
-        ahead = nextSpanned(words, ahead + 1, count);
-    }
-    std::uint32_t done = 0;
-    for (std::uint32_t tri = nextSpanned(words, 0, count); tri < count; tri = nextSpanned(words, tri + 1, count)) {
-        arrays.prefetchVertices(ahead);
-        ahead = nextSpanned(words, ahead + 1, count);
+    TriangleLookahead ahead(arrays);
+    std::uint32_t next = nextSpanned(words, 0, count), done = 0;
+    for (;;) {
+        for (; !ahead.isFull() && next < count; next = nextSpanned(words, next + 1, count)) ahead.push(next);
+        if (ahead.isEmpty()) break;
+        const std::uint32_t tri = ahead.pop();
         if (data.progress)
             for (; done < tri; ++done) VelkProgress::tickTask();
         done = tri + 1;
@@ -337,30 +385,92 @@ bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& 
 {
     VelkBitArray visited(tin.getTriangleIdCount());
     const VisitedScope scope(data, visited);
-    if (spannedOnly && data.spannedTriangles.size() == tin.records().triangleCount())
-        return traceSpannedTriangles(tin, data);
+    const std::uint32_t count = tin.records().triangleCount();
+    if (spannedOnly && data.spannedTriangles.size() == count) return traceSpannedTriangles(tin, data);
+    // Without levels the full pass fails at the first triangle it traces, as it always has.
+    if (!spannedOnly && data.triangleTasks && data.triangleTasks->size() == count && !data.levels.empty())
+        return traceTrianglesOfTask(tin, data);
     return traceAllTriangles(tin, data);
+}
+
+// Triangles per task of a parallel elevation range at least: fewer are not worth a thread.
+constexpr std::uint32_t kTrianglesPerRangeTask = 16384;
+
+// The elevation range of some triangles, and how many of them it counted.
+struct ElevationScan {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    std::uint32_t counted = 0;
+    void add(const ElevationScan& other)
+    {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+        counted += other.counted;
+    }
+};
+
+// The elevation range over the visible triangles [begin, end) within the guard, a progress tick for
+// each when asked; with spans (indexed by triangle id), also the span of each triangle, empty for
+// those that trace no level of their own.
+ElevationScan scanElevationRange(VelkSurfaceTinImp& tin, std::uint32_t begin, std::uint32_t end, bool showProgress,
+                                 VelkTriangleElevationSpan* spans)
+{
+    ElevationScan scan;
+    const TinArrays arrays(tin);
+    const double horizontal = VelkSurfaceTolerances::m_triangleFaceIsHorizontal;
+    for (std::uint32_t tri = begin; tri < end; ++tri) {
+        arrays.prefetchVertices(tri + kPrefetchDistance);
+        VelkTriangleElevationSpan span = kNoElevationSpan;
+        const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
+        if (!(t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) && !tin.getDeletedFlag(tri)) {
+            const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
+            const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
+            if (!(highZ > kElevationGuard || lowZ < -kElevationGuard)) {
+                if (lowZ < scan.low) scan.low = lowZ;
+                if (highZ > scan.high) scan.high = highZ;
+                // The tracer's own test for a flat triangle, on the same values.
+                if (spans && highZ - lowZ > horizontal) span = makeTriangleElevationSpan(lowZ, highZ);
+                ++scan.counted;
+                if (showProgress) VelkProgress::tickTask();
+            }
+        }
+        if (spans) spans[tri] = span;
+    }
+    return scan;
 }
 
 } // namespace
 
 bool VelkSurfaceTinImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
 {
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    const TinArrays arrays(*this);
-    for (std::uint32_t tri = 0; tri < arrays.triangleCount; ++tri) {
-        arrays.prefetchVertices(tri + kPrefetchDistance);
-        const VelkSurfaceTinTriangle& t = arrays.triangles[tri];
-        if ((t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) || getDeletedFlag(tri)) continue;
-        const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
-        const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
-        if (highZ > kElevationGuard || lowZ < -kElevationGuard) continue;
-        if (lowZ < low) low = lowZ;
-        if (highZ > high) high = highZ;
-        if (showProgress) VelkProgress::tickTask();
-    }
-    zMin = low;
-    zMax = high;
+    const ElevationScan scan = scanElevationRange(*this, 0, m_records->triangleCount(), showProgress, nullptr);
+    zMin = scan.low;
+    zMax = scan.high;
+    return true;
+}
+
+bool VelkSurfaceTinImp::getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                                  VelkTriangleElevationSpans& spans, std::uint32_t tasks)
+{
+    const std::uint32_t count = m_records->triangleCount();
+    spans.allocate(count);
+    // Parts of equal size; the caller's thread scans the first and alone ticks, for the others too.
+    const std::uint32_t parts = std::clamp(tasks, 1u, std::max(1u, count / kTrianglesPerRangeTask));
+    const auto bound = [count, parts](std::uint32_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts);
+    };
+    std::vector<std::future<ElevationScan>> others;
+    for (std::uint32_t part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, [this, &spans, begin = bound(part), end = bound(part + 1)] {
+            return scanElevationRange(*this, begin, end, false, spans.data());
+        }));
+    ElevationScan whole = scanElevationRange(*this, 0, bound(1), showProgress, spans.data());
+    const std::uint32_t ownCount = whole.counted;
+    for (auto& other : others) whole.add(other.get());
+    if (showProgress && VelkProgress::data().enabled.load())
+        for (std::uint32_t k = ownCount; k < whole.counted; ++k) VelkProgress::tickTask();
+    zMin = whole.low;
+    zMax = whole.high;
     return true;
 }
 

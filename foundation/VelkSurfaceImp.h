@@ -21,6 +21,7 @@ class VelkSurfacePoint;
 class VelkSurfaceTriangleLoc;
 struct VelkSurfaceImpEnumContoursData;
 struct VelkSurfaceRegionData;
+class VelkTriangleElevationSpans;
 
 // Point-enumeration request of enumPoints.
 struct VelkSurfaceImpEnumPointsData {
@@ -111,6 +112,12 @@ public:
     // Size of the triangle id space.
     virtual std::uint64_t getTriangleIdCount() = 0;
     virtual bool getElevationRange(bool showProgress, double& zMin, double& zMax) = 0;
+    // getElevationRange in the same pass filling spans, one per triangle id, for the counting
+    // collections of a parallel generation (VelkSurfaceImpEnumContoursData::triangleSpans), on up to
+    // `tasks` threads; progress ticks only on the caller's. This body leaves spans empty: the
+    // collections then read every triangle.
+    virtual bool getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                           VelkTriangleElevationSpans& spans, std::uint32_t tasks);
     virtual bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours);
     virtual bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours);
     virtual std::uint64_t getContourProgressTotal();

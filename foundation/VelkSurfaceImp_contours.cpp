@@ -3,6 +3,7 @@
 
 #include "analysis/VelkSurfaceContoursManagerImp.h"
 #include "analysis/VelkSurfaceContoursParams.h"
+#include "analysis/VelkSurfaceImpEnumContoursData.h"
 #include "foundation/VelkSurfaceImp.h"
 
 namespace {
@@ -52,6 +53,13 @@ bool saveIntoManager(VelkSurfaceImp* surface, VelkSurfaceContoursManager* manage
 }
 
 } // namespace
+
+bool VelkSurfaceImp::getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                               VelkTriangleElevationSpans& spans, std::uint32_t)
+{
+    spans.clear();
+    return getElevationRange(showProgress, zMin, zMax);
+}
 
 bool VelkSurfaceImp::enumContoursPolygons(KoArray<KoArray<KoGePoint3d>*>& insidePolygons,
                                           VelkSurface::ContourCallback inside, void* insideData,

@@ -443,6 +443,8 @@ public:
                              void* data) override;
     std::uint64_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
+    bool getElevationRangeAndSpans(bool showProgress, double& zMin, double& zMax,
+                                   VelkTriangleElevationSpans& spans, std::uint32_t tasks) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
     std::uint64_t getContourProgressTotal() override;

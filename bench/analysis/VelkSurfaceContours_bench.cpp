@@ -109,8 +109,14 @@ void generate(benchmark::State& state, bool parallel)
         parallel ? VelkSurfaceContoursManagerImpParallel::taskCount(static_cast<std::uint32_t>(state.range(0)),
                                                                     VelkSurfaceContoursManagerImpParallel::hardwareThreads())
                  : 1;
+    // The parallel estimate adds each task's visited bits, the triangle spans and marks and the
+    // sieve of the levels.
+    const std::uint64_t triangles = tin.tin().getTriangleIdCount();
     const std::uint64_t estimate =
-        serialEstimate(tin, spec) + (parallel ? tasks * std::uint64_t{tin.tin().getTriangleIdCount() / 32} * 4 : 0);
+        serialEstimate(tin, spec) +
+        (parallel ? tasks * (triangles / 32 * 4) + triangles * (sizeof(VelkTriangleElevationSpan) + 2) +
+                        VelkContourLevelSieve::tableBytes(static_cast<std::size_t>(state.range(0)))
+                  : 0);
     std::int64_t extraPeak = 0, peak = 0;
     for (auto _ : state) {
         auto manager = VelkSurfaceContoursManager::create(parallel);
@@ -146,21 +152,40 @@ void BM_ContoursParallel(benchmark::State& state)
 }
 BENCHMARK(BM_ContoursParallel)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One counting pass over every triangle, the part that each parallel task repeats in full.
+// One counting pass: with one task (third argument 1) over every triangle and all levels, as the
+// serial generation makes it; with T tasks the pass of task 0 over its levels 0, T, 2T, ... and the
+// triangles marked for it, as each parallel task makes it.
 void BM_ContoursCountingPass(benchmark::State& state)
 {
     const LevelSpec spec = levelSpec(static_cast<int>(state.range(0)));
     VelkSurfaceTinImp& tin = millionPointTin(state.range(1) != 0).tin();
-    const auto data = buildEnumContoursData(request(spec), spec.zMin, spec.zMax);
-    data->surface = &tin;
-    data->phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
+    const auto tasks = static_cast<std::uint32_t>(state.range(2));
+    const auto full = buildEnumContoursData(request(spec), spec.zMin, spec.zMax);
+    VelkSurfaceImpEnumContoursData data;
+    data.surface = &tin;
+    data.interval = tasks * full->interval;
+    for (std::size_t k = 0; k < full->levels.size(); k += tasks)
+        data.levels.emplace_back().elevation = full->levels[k].elevation;
+    VelkTriangleElevationSpans spans;
+    double zMin = 0.0, zMax = 0.0;
+    tin.getElevationRangeAndSpans(false, zMin, zMax, spans, 1);
+    std::vector<std::uint16_t> marks(spans.size());
+    markContourTasks(VelkContourLevelSieve(full->levels), spans, tasks, 0, spans.size(), marks);
+    if (tasks > 1) {
+        data.triangleTasks = &marks;
+        data.taskBit = 1;
+    }
+    data.phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     for (auto _ : state) {
-        for (VelkSurfaceContourLevel& level : data->levels) level.segmentCount = 0;
-        benchmark::DoNotOptimize(tin.collectContourSegments(data.get()));
+        for (VelkSurfaceContourLevel& level : data.levels) level.segmentCount = 0;
+        benchmark::DoNotOptimize(tin.collectContourSegments(&data));
     }
     state.SetItemsProcessed(state.iterations() * tin.getTriangleIdCount());
 }
-BENCHMARK(BM_ContoursCountingPass)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContoursCountingPass)
+    ->ArgsProduct({{100}, {0, 1}, {1, 4}})
+    ->ArgsProduct({{500}, {0, 1}, {1, 10}})
+    ->Unit(benchmark::kMillisecond);
 
 // Writes the TIN's visible triangles, their points and the levels for the peer script, once.
 std::filesystem::path peerInput(int levels)

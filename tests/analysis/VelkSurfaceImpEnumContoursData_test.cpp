@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -166,6 +167,82 @@ TEST(ContourLevels, ElevationSpanSegmentsAndEstimate)
     addContourSegment(data, 2, {0, 0, 3}, {1, 0, 3});
     EXPECT_EQ(data.levels[2].segments.size(), 1u);
     EXPECT_EQ(data.levels[2].segmentCount, 3);
+}
+
+TEST(ContourLevels, TriangleSpansHoldTheirElevationsAndAFewFloatStepsMore)
+{
+    // Values with no float of their own, floats themselves, the guard's ends and values near zero.
+    std::vector<double> values{0.1, -0.1, 1.0 / 3.0, 0.5, -2.0, 99999.99, 100000.0, -100000.0, 0.0, 1e-30, -1e-42};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(-100000.0, 100000.0);
+    for (int k = 0; k < 1000; ++k) values.push_back(anywhere(random));
+    for (const double z : values) {
+        const VelkTriangleElevationSpan span = makeTriangleElevationSpan(z, z);
+        EXPECT_FALSE(span.isEmpty()) << z;
+        EXPECT_LE(span.low, z);
+        EXPECT_GE(span.high, z);
+        // Wider by at most a few float steps: the pass over the spans stays selective.
+        const double few = std::fabs(z) * 0x1p-21 + 0x1p-147;
+        EXPECT_GE(span.low, z - few) << z;
+        EXPECT_LE(span.high, z + few) << z;
+    }
+    EXPECT_TRUE(kNoElevationSpan.isEmpty());
+}
+
+TEST(ContourLevels, TriangleMarksHoldEveryTaskWithALevelInTheSpan)
+{
+    std::mt19937 random(11);
+    // Regular lists by repeated addition, uneven ones with specific elevations (one far off), a
+    // single level and none.
+    std::vector<std::vector<double>> lists;
+    for (const int count : {1, 7, 100, 5000}) {
+        std::vector<double> levels;
+        double z = 12.3;
+        for (int k = 0; k < count; ++k, z += 0.25) levels.push_back(z);
+        lists.push_back(levels);
+        levels.insert(levels.end(), {-1e9, 13.01, 13.02, 40.0});
+        std::sort(levels.begin(), levels.end());
+        lists.push_back(levels);
+    }
+    lists.push_back({});
+    std::uniform_real_distribution<double> where(0.0, 1.0), extent(0.0, 0.6);
+    for (const std::vector<double>& list : lists) {
+        const auto data = recordWith(list, 0.25);
+        const VelkContourLevelSieve sieve(data.levels);
+        const double from = list.empty() ? 0.0 : std::max(list.front(), 0.0) - 1.0;
+        const double to = list.empty() ? 1.0 : list.back() + 1.0;
+        // Spans on a level exactly, anywhere, and one empty.
+        constexpr std::uint32_t kSpans = 4000;
+        VelkTriangleElevationSpans spans;
+        spans.allocate(kSpans + 1);
+        for (std::uint32_t k = 0; k < kSpans; ++k) {
+            const double low = k % 4 == 0 && !list.empty() ? list[k / 4 % list.size()] : from + (to - from) * where(random);
+            spans.data()[k] = makeTriangleElevationSpan(low, low + extent(random));
+        }
+        spans.data()[kSpans] = kNoElevationSpan;
+        for (const std::uint32_t tasks : {1u, 3u, 4u, 10u}) {
+            SCOPED_TRACE(std::to_string(list.size()) + " levels, " + std::to_string(tasks) + " tasks");
+            std::vector<std::uint16_t> marks(spans.size(), 0xFFFF);
+            // In two parts, as the driver's threads mark them.
+            markContourTasks(sieve, spans, tasks, 0, kSpans / 2, marks);
+            markContourTasks(sieve, spans, tasks, kSpans / 2, spans.size(), marks);
+            int extra = 0;
+            for (std::uint32_t k = 0; k < kSpans; ++k) {
+                const VelkTriangleElevationSpan& span = spans[k];
+                std::uint32_t want = 0;
+                for (std::size_t level = 0; level < list.size(); ++level)
+                    if (span.low <= list[level] && list[level] <= span.high) want |= 1u << (level % tasks);
+                ASSERT_EQ(marks[k] & want, want) << "[" << span.low << ", " << span.high << "]";
+                EXPECT_EQ(marks[k] >> tasks, 0);
+                extra += marks[k] != want;
+            }
+            EXPECT_EQ(marks[kSpans], 0);
+            // Selective on a regular list: few marks hold a task without a level in the span.
+            if (list.size() == 100) {
+                EXPECT_LT(extra, static_cast<int>(kSpans / 20));
+            }
+        }
+    }
 }
 
 TEST(ContourLevels, InsertionKeepsTheLevelAlreadyPresent)

@@ -35,7 +35,7 @@ TEST(TinContours, RandomTerrainSegmentsAreTheCrossingsOfEveryTriangle)
         expectLevelsMatchTheOracle(*tin, *data);
         // The storing pass over the triangles the counting pass found levels in stores what a pass
         // over every triangle stores, segment for segment.
-        const auto everyTriangle = traceTinContours(*tin, 0.37, 0.5, specific, 0, 0.0, true);
+        const auto everyTriangle = traceTinContours(*tin, 0.37, 0.5, specific, 0, 0.0, VelkTracePasses::kStoreOverAll);
         ASSERT_EQ(everyTriangle->levels.size(), data->levels.size());
         for (std::size_t k = 0; k < data->levels.size(); ++k) {
             const auto& a = data->levels[k].segments;
@@ -71,7 +71,7 @@ TEST(TinContours, IntegerLatticesGiveEachSegmentOnceAndOutlineTerraces)
         const auto data = traceTinContours(*tin, 0.0, 1.0);
         ASSERT_TRUE(data);
         expectLevelsMatchTheOracle(*tin, *data);
-        expectLevelsMatchTheOracle(*tin, *traceTinContours(*tin, 0.0, 1.0, {}, 0, 0.0, true));
+        expectLevelsMatchTheOracle(*tin, *traceTinContours(*tin, 0.0, 1.0, {}, 0, 0.0, VelkTracePasses::kStoreOverAll));
         for (const VelkSurfaceContourLevel& level : data->levels) {
             const auto segments = segmentsOfLevel(level);
             for (std::size_t i = 0; i < segments.size(); ++i)
@@ -79,6 +79,116 @@ TEST(TinContours, IntegerLatticesGiveEachSegmentOnceAndOutlineTerraces)
                     EXPECT_NE(compareSegmentSets({segments[i]}, {segments[j]}, 0.0), "") << "a segment twice";
         }
     }
+}
+
+// The counting pass over the spans reads fewer triangles than the full pass: it must leave the same
+// counts and the same marks, so that the storing pass stores the same segments in the same order.
+void expectTheSameTrace(const VelkSurfaceImpEnumContoursData& got, const VelkSurfaceImpEnumContoursData& want)
+{
+    EXPECT_EQ(got.spannedTriangles.words(), want.spannedTriangles.words());
+    ASSERT_EQ(got.levels.size(), want.levels.size());
+    for (std::size_t k = 0; k < want.levels.size(); ++k) {
+        const VelkSurfaceContourLevel &a = got.levels[k], &b = want.levels[k];
+        EXPECT_EQ(a.segmentCount, b.segmentCount) << "level " << b.elevation;
+        ASSERT_EQ(a.segments.size(), b.segments.size()) << "level " << b.elevation;
+        for (std::size_t j = 0; j < a.segments.size(); ++j)
+            EXPECT_TRUE(a.segments[j].start == b.segments[j].start && a.segments[j].end == b.segments[j].end);
+    }
+}
+
+TEST(TinContours, ACountingPassOverTheSpansFindsWhatTheFullPassFinds)
+{
+    // Levels at base 0.1 and interval 1 run exactly through the lattices' vertices, raised by 0.1 the
+    // way the levels are made (repeated addition): 0.1 + k has no float of its own, so a span not
+    // rounded outward loses the triangles whose lowest or highest vertex lies on a level.
+    for (const LatticeCase& c : kLattices) {
+        SCOPED_TRACE(c.name);
+        const VelkFakeMesh mesh(c.n, c.n, 0.0, 0.0, 1.0, [&c](double x, double y) {
+            double z = 0.1;
+            for (int k = 0; k < static_cast<int>(c.z(x, y)); ++k) z += 1.0;
+            return z;
+        });
+        auto tin = buildTinFromMesh(mesh);
+        for (std::uint32_t t = 0; t < tin->records().triangleCount(); t += 7) tin->setDeletedFlag(t, true);
+        const auto want = traceTinContours(*tin, 0.1, 1.0);
+        const auto got = traceTinContours(*tin, 0.1, 1.0, {}, 0, 0.0, VelkTracePasses::kCountOverSpans);
+        ASSERT_TRUE(want && got);
+        expectTheSameTrace(*got, *want);
+    }
+    // A triangulation with range points, uneven levels and the slope filter.
+    auto tin = buildDelaunayTin(squareTerrainPoints(400, 5));
+    const std::vector<double> specific{45.123, 50.0001, -1e9};
+    const auto slope = VelkSurface::kContourSlopeFilter;
+    const auto want = traceTinContours(*tin, 0.37, 0.5, specific, slope, 60.0);
+    const auto got = traceTinContours(*tin, 0.37, 0.5, specific, slope, 60.0, VelkTracePasses::kCountOverSpans);
+    ASSERT_TRUE(want && got);
+    expectTheSameTrace(*got, *want);
+}
+
+TEST(TinContours, TheSpansHoldTheTrianglesThatTraceLevelsOfTheirOwn)
+{
+    //   3 --- 2 --- 5   6 --- 7    triangle 0 (0, 1, 2) rises, 1 (0, 2, 3) is hidden, 2 (1, 4, 5)
+    //   |   / | \   |   |   /      has a vertex beyond the guard, 3 (1, 5, 2) is out of the network,
+    //   | /   |   \ |   | /        4 (6, 8, 7) is flat
+    //   0 --- 1 --- 4   8
+    auto tin = buildTinFromTriangles({{0, 0, 0.1}, {1, 0, 0.7}, {1, 1, 0.3}, {0, 1, 0.2}, {2, 0, 200000},
+                                      {2, 1, 0.4}, {3, 1, 0.5}, {4, 1, 0.5}, {3, 0, 0.5}},
+                                     {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}, {6, 8, 7}});
+    tin->setDeletedFlag(1, true);
+    tin->triangleRecord(3)->m_flags |= VelkSurfaceTinTriangle::kNotInNetwork;
+    double zMin = 0.0, zMax = 0.0, rangeMin = 0.0, rangeMax = 0.0;
+    VelkTriangleElevationSpans spans;
+    EXPECT_TRUE(tin->getElevationRangeAndSpans(false, zMin, zMax, spans, 1));
+    EXPECT_TRUE(tin->getElevationRange(false, rangeMin, rangeMax));
+    EXPECT_EQ(zMin, rangeMin);
+    EXPECT_EQ(zMax, rangeMax);
+    EXPECT_EQ(zMin, 0.1);
+    EXPECT_EQ(zMax, 0.7);
+    ASSERT_EQ(spans.size(), 5u);
+    EXPECT_LE(spans[0].low, 0.1);
+    EXPECT_GE(spans[0].high, 0.7);
+    for (const std::uint32_t t : {1u, 2u, 3u, 4u}) EXPECT_TRUE(spans[t].isEmpty()) << "triangle " << t;
+}
+
+TEST(TinContours, TheSpansScannedOnSeveralThreadsAreThoseOfOne)
+{
+    // Enough triangles for four parts, some hidden and one beyond the guard.
+    std::vector<KoGePoint3d> points = squareTerrainPoints(40000, 13);
+    points[123].z = 150000.0;
+    auto tin = buildDelaunayTin(points);
+    for (std::uint32_t t = 0; t < tin->records().triangleCount(); t += 11) tin->setDeletedFlag(t, true);
+    double zMin = 0.0, zMax = 0.0;
+    VelkTriangleElevationSpans want;
+    ASSERT_TRUE(tin->getElevationRangeAndSpans(false, zMin, zMax, want, 1));
+    ASSERT_GT(want.size(), 4u * 16384u);
+    std::uint32_t counted = 0;
+    for (std::uint32_t t = 0; t < want.size(); ++t) {
+        KoGePoint3d c[3];
+        tin->getPoints(t, c);
+        counted += tin->isInNetwork(t) && !tin->getDeletedFlag(t) && c[0].z < 1e5 && c[1].z < 1e5 && c[2].z < 1e5;
+    }
+    VelkProgress::Listener listener;
+    VelkProgress::setListener(&listener);
+    VelkProgress::setProgressStart(L"contours", 1);
+    for (const std::uint32_t tasks : {2u, 4u, 10u}) {
+        SCOPED_TRACE(std::to_string(tasks) + " tasks");
+        VelkProgress::setProgressTaskStart(L"range", 1);
+        double low = 0.0, high = 0.0;
+        VelkTriangleElevationSpans got;
+        ASSERT_TRUE(tin->getElevationRangeAndSpans(true, low, high, got, tasks));
+        const std::uint32_t ticks = VelkProgress::data().taskCounter.load();
+        VelkProgress::setProgressEnd();
+        EXPECT_EQ(low, zMin);
+        EXPECT_EQ(high, zMax);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t t = 0; t < want.size(); ++t) {
+            ASSERT_TRUE(got[t].low == want[t].low && got[t].high == want[t].high) << "triangle " << t;
+        }
+        // A tick for every visible triangle within the guard, all from this thread.
+        EXPECT_EQ(ticks, counted);
+    }
+    VelkProgress::setProgressEnd();
+    VelkProgress::setListener(nullptr);
 }
 
 //   3 ----- 2      two triangles (0, 1, 2) and (0, 2, 3); the level runs along a shared or a border

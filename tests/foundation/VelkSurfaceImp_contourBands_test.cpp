@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceImp.h"
 #include "support/VelkContourFixtures.h"
+#include "support/VelkFakeSurface.h"
 #include "support/VelkGeometryOracles.h"
+#include "support/VelkPolygonSideOracle.h"
 #include "support/VelkTinBuiltFixtures.h"
 
 namespace {
@@ -257,6 +263,108 @@ TEST(ContourBands, TinBandsCoverTheVisibleSurfaceAndStopWhenTheHostSaysSo)
     stopping.stopAfter = 4;
     EXPECT_FALSE(surface.enumContourBands(BandSink::collect, &stopping, bands, true));
     EXPECT_EQ(stopping.pieces.size(), 5u);
+}
+
+// The band area of the rectangle [x0, x1] x [y0, y1] of the plane z(x, y), by cutting the rectangle.
+double bandAreaOfRectangle(double x0, double y0, double x1, double y1, const std::function<double(double, double)>& z,
+                           const std::pair<double, double>& band)
+{
+    const Polygon corners = {{x0, y0, z(x0, y0)}, {x1, y0, z(x1, y0)}, {x1, y1, z(x1, y1)}, {x0, y1, z(x0, y1)}};
+    const Polygon cut = clipByElevation(clipByElevation(corners, band.first, 1.0), band.second, -1.0);
+    return cut.size() < 3 ? 0.0 : std::fabs(signedArea(cut));
+}
+
+TEST(ContourBands, BandsByPolygonOfAPlaneCoverTheWholeTrianglesOfTheChosenSide)
+{
+    // A 24 x 24 unit lattice on z = 0.5 x + 0.25 y, cell (10, 10) hidden. The triangles with a piece
+    // of an edge inside the rectangle [5.3, 20.6] x [7.2, 18.7] fill the cells [5, 21] x [7, 19] but
+    // the hidden one; those with a piece outside fill everything but the cells [6, 20] x [8, 18].
+    const auto plane = [](double x, double y) { return 0.5 * x + 0.25 * y; };
+    VelkFakeMesh mesh(24, 24, 0.0, 0.0, 1.0, plane);
+    mesh.hidden[2 * (10 * 24 + 10)] = mesh.hidden[2 * (10 * 24 + 10) + 1] = 1;
+    VelkTestTinSurface surface(buildTinFromMesh(mesh));
+    const KoArray<KoGePoint3d> rectangle =
+        velktest::makePolygon({{5.3, 7.2, 0}, {20.6, 7.2, 0}, {20.6, 18.7, 0}, {5.3, 18.7, 0}});
+    Bands bands = {{2.0, 5.5}, {5.5, 9.0}, {9.0, 13.25}, {13.25, 20.0}, {30.0, 40.0}};
+    BandSink inside, outside, unused;
+    ASSERT_TRUE(surface.enumContourBandsPolygon(rectangle, BandSink::collect, &inside, nullptr, nullptr, bands, false));
+    ASSERT_TRUE(surface.enumContourBandsPolygon(rectangle, BandSink::collect, &unused, BandSink::collect, &outside,
+                                                bands, false));
+    EXPECT_TRUE(unused.pieces.empty());
+    for (const BandSink* sink : {&inside, &outside}) {
+        std::vector<double> area(bands.size(), 0.0);
+        for (const BandRecord& piece : sink->pieces) {
+            area[static_cast<std::size_t>(piece.band)] += enclosedArea(piece.points);
+            const auto [low, high] = bands[static_cast<std::size_t>(piece.band)];
+            for (const KoGePoint3d& q : piece.points) {
+                EXPECT_NEAR(q.z, plane(q.x, q.y), 1e-12);
+                EXPECT_TRUE(q.z >= low - 1e-12 && q.z <= high + 1e-12);
+            }
+        }
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const double want = sink == &inside ? bandAreaOfRectangle(5, 7, 21, 19, plane, bands[k]) -
+                                                      bandAreaOfRectangle(10, 10, 11, 11, plane, bands[k])
+                                                : bandAreaOfRectangle(0, 0, 24, 24, plane, bands[k]) -
+                                                      bandAreaOfRectangle(6, 8, 20, 18, plane, bands[k]);
+            EXPECT_NEAR(area[k], want, 1e-9) << (sink == &inside ? "inside" : "outside") << ", band " << k;
+        }
+        EXPECT_EQ(area.back(), 0.0);
+    }
+    // A host that says stop is not called again.
+    BandSink stopping;
+    stopping.stopAfter = 2;
+    EXPECT_FALSE(surface.enumContourBandsPolygon(rectangle, BandSink::collect, &stopping, nullptr, nullptr, bands, true));
+    EXPECT_EQ(stopping.pieces.size(), 3u);
+}
+
+bool collectCorners(KoArray<KoGePoint3d>& corners, void* user)
+{
+    auto& triples = *static_cast<std::vector<std::array<KoGePoint3d, 3>>*>(user);
+    EXPECT_EQ(corners.length(), 3);
+    triples.push_back({corners[0], corners[1], corners[2]});
+    return true;
+}
+
+TEST(ContourBands, TheTrianglesOfAPolygonAreThoseWithAPieceOnTheChosenSide)
+{
+    // Brute force: a triangle the polygon's border crosses has pieces on both sides; one the border
+    // misses has its edges on its centroid's side.
+    VelkTestTinSurface surface(buildDelaunayTin(squareTerrainPoints(300, 4)));
+    VelkSurfaceTinImp& tin = surface.tin();
+    std::map<std::array<double, 6>, std::uint32_t> byCorners;
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        if (tri % 37 == 5) tin.setDeletedFlag(tri, true);
+        KoGePoint3d c[3];
+        tin.getPoints(tri, c);
+        byCorners[{c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y}] = tri;
+    }
+    std::mt19937 rng(9);
+    for (int trial = 0; trial < 3; ++trial) {
+        const KoArray<KoGePoint3d> polygon = velktest::makeStarPolygon(rng, 7 + 3 * trial, {48.3, 51.7, 0}, 35);
+        const auto sides = velktest::classifyTinTriangles(tin, polygon, 1e-6);
+        for (const bool insideSide : {true, false}) {
+            std::vector<std::array<KoGePoint3d, 3>> got;
+            ASSERT_TRUE(surface.enumTrianglesPolygon(polygon, collectCorners, &got, insideSide));
+            std::set<std::uint32_t> reported;
+            for (const auto& corners : got) {
+                const auto found = byCorners.find(
+                    {corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y});
+                ASSERT_NE(found, byCorners.end());
+                const std::uint32_t tri = found->second;
+                EXPECT_TRUE(reported.insert(tri).second) << "triangle " << tri << " twice";
+            }
+            for (std::uint32_t tri = 0; tri < sides.size(); ++tri) {
+                if (!tin.isInNetwork(tri) || sides[tri] == velktest::PolygonSide::kAmbiguous) continue;
+                const bool wanted = !tin.getDeletedFlag(tri) && (sides[tri] == velktest::PolygonSide::kCrossed ||
+                                                                 (sides[tri] == velktest::PolygonSide::kInside) == insideSide);
+                EXPECT_EQ(reported.count(tri), wanted ? 1u : 0u) << "triangle " << tri << (insideSide ? " inside" : " outside");
+            }
+        }
+    }
+    std::vector<std::array<KoGePoint3d, 3>> none;
+    const KoArray<KoGePoint3d> line = velktest::makePolygon({{10, 10, 0}, {60, 60, 0}, {30, 30, 0}});
+    EXPECT_FALSE(surface.enumTrianglesPolygon(line, collectCorners, &none, true));
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

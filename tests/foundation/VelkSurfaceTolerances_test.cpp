@@ -70,6 +70,8 @@ TEST(SurfaceTolerances, SettersIgnoreNegativeAndNaNButStoreZeroAndNegativeZero)
         EXPECT_TRUE(std::signbit(c.get()));
         *c.exported = 2.0; // the host may write the exported static directly
         EXPECT_EQ(c.get(), 2.0);
+        // The defaults again, for the tests that run after this one in the same process.
+        c.set(c.defaultValue);
     }
 }
 
@@ -80,6 +82,7 @@ TEST(SurfaceTolerances, ContourElevationStoresAnyValue)
     EXPECT_EQ(T::m_contourElevation, -1.0);
     T::setContourElevation(std::numeric_limits<double>::quiet_NaN());
     EXPECT_TRUE(std::isnan(T::getContourElevation()));
+    T::setContourElevation(1e-10);
 }
 
 } // namespace

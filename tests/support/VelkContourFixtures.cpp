@@ -72,19 +72,31 @@ VelkTestTinSurface::VelkTestTinSurface(std::unique_ptr<VelkSurfaceTinImp> tin) :
 
 std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp& tin, double base, double interval,
                                                                  std::vector<double> specific, std::uint32_t options,
-                                                                 double maximumSlope, bool storeOverAll)
+                                                                 double maximumSlope, VelkTracePasses passes)
 {
     const VelkSurfaceContoursParams request(&tin, base, interval, 4, options, 0.0, maximumSlope,
                                             static_cast<std::uint32_t>(specific.size()), specific.data(), {}, nullptr,
                                             nullptr, {}, nullptr, nullptr);
     double zMin = 0.0, zMax = 0.0;
-    tin.getElevationRange(false, zMin, zMax);
+    VelkTriangleElevationSpans spans;
+    if (passes == VelkTracePasses::kCountOverSpans)
+        tin.getElevationRangeAndSpans(false, zMin, zMax, spans, 1);
+    else
+        tin.getElevationRange(false, zMin, zMax);
     auto data = buildEnumContoursData(request, zMin, zMax);
     if (!data) return nullptr;
+    // One task: its marks are those of the spans that may hold a level.
+    std::vector<std::uint16_t> marks(spans.size());
+    if (!spans.empty()) {
+        markContourTasks(VelkContourLevelSieve(data->levels), spans, 1, 0, spans.size(), marks);
+        data->triangleTasks = &marks;
+        data->taskBit = 1;
+    }
     data->phase = VelkSurfaceImpEnumContoursData::kCountingPhase;
     tin.collectContourSegments(data.get());
+    data->triangleTasks = nullptr;
     reserveContourSegments(data->levels);
-    if (storeOverAll) data->spannedTriangles = VelkBitArray();
+    if (passes == VelkTracePasses::kStoreOverAll) data->spannedTriangles = VelkBitArray();
     data->phase = VelkSurfaceImpEnumContoursData::kStoringPhase;
     tin.collectContourSegmentsInLevelSpan(data.get());
     return data;

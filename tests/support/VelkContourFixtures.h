@@ -31,14 +31,18 @@ public:
     VelkSurfaceTinImp& tin() const { return *tinImp(); }
 };
 
-// The counting and the storing pass of the serial generation over all levels of the request's
-// range, as the driver runs them, on a TIN or any other surface; empty when the request makes no
-// levels. With storeOverAll the storing pass forgets which triangles the counting pass found levels
-// in, and visits them all.
-std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp& tin, double base, double interval,
-                                                                 std::vector<double> specific = {},
-                                                                 std::uint32_t options = 0, double maximumSlope = 0.0,
-                                                                 bool storeOverAll = false);
+// How traceTinContours runs its two passes: as the serial driver; with the storing pass forgetting
+// which triangles the counting pass found levels in, so that it visits them all; or with the
+// counting pass over the triangles marked from the spans of the elevation range, as the parallel
+// driver's tasks.
+enum class VelkTracePasses { kAsTheSerialDriver, kStoreOverAll, kCountOverSpans };
+
+// The counting and the storing pass of a generation over all levels of the request's range, on a
+// TIN or any other surface; empty when the request makes no levels.
+std::unique_ptr<VelkSurfaceImpEnumContoursData>
+traceTinContours(VelkSurfaceImp& tin, double base, double interval, std::vector<double> specific = {},
+                 std::uint32_t options = 0, double maximumSlope = 0.0,
+                 VelkTracePasses passes = VelkTracePasses::kAsTheSerialDriver);
 
 // A segment with its ends in lexicographic order, so that the two directions compare equal.
 struct VelkPlanSegment {
