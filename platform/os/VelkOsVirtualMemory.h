@@ -28,5 +28,10 @@ bool protect(void* address, std::uint64_t bytes, PageAccess access);
 void adviseLargePages(void* address, std::uint64_t bytes);
 // Releases the whole reservation that starts at base; false when base starts none.
 bool releaseReservation(void* base);
+// A new reservation of at least bytes, committed read-write, that holds the first keptBytes of the
+// reservation at base: their pages are moved there, not copied, so that the two never take memory
+// at once, and the old reservation is released. Null, the old reservation unchanged, when it cannot
+// be done (base starts no reservation, keptBytes do not lie in one committed range of it).
+void* moveToNewReservation(void* base, std::uint64_t keptBytes, std::uint64_t bytes);
 
 } // namespace VelkOs
