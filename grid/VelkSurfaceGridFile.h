@@ -55,23 +55,27 @@ public:
         return recordAt(entry.firstRecord +
                         static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) | (dj & (kBlockSide - 1))));
     }
+    // The record of corner 0 of cell (i, j) when the cell's four records lie in one stored block:
+    // corner 1 is kBlockSide records on, corner 2 the one after it, corner 3 the one after corner 0.
+    // Null otherwise.
+    const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int32_t i, std::int32_t j) const
+    {
+        // Unsigned, an offset before the origin is past the end too.
+        const auto di = static_cast<std::uint64_t>(std::int64_t{i} - m_iOrigin);
+        const auto dj = static_cast<std::uint64_t>(std::int64_t{j} - m_jOrigin);
+        constexpr std::uint64_t kLast = kBlockSide - 1;
+        if (di >= static_cast<std::uint64_t>(m_pointColumns) || dj >= static_cast<std::uint64_t>(m_pointRows) ||
+            (di & kLast) == kLast || (dj & kLast) == kLast)
+            return nullptr;
+        const VelkSurfaceGridFileBlockEntry& entry = m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
+        if (!entry.hasStorage()) return nullptr;
+        return recordAt(entry.firstRecord + static_cast<std::uint32_t>((di & kLast) << kBlockShift | (dj & kLast)));
+    }
     // The records of the corners of cell (i, j), counter-clockwise from corner 0; null where a node
     // has none. Inside one block the four are found with one lookup.
     void cellCornerRecords(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* (&corners)[4]) const
     {
-        const std::int64_t di = std::int64_t{i} - m_iOrigin;
-        const std::int64_t dj = std::int64_t{j} - m_jOrigin;
-        constexpr std::int64_t kLast = kBlockSide - 1;
-        if (di >= 0 && dj >= 0 && di < m_pointColumns && dj < m_pointRows && (di & kLast) != kLast &&
-            (dj & kLast) != kLast) {
-            const VelkSurfaceGridFileBlockEntry& entry =
-                m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
-            if (!entry.hasStorage()) {
-                corners[0] = corners[1] = corners[2] = corners[3] = nullptr;
-                return;
-            }
-            const VelkSurfaceGridPointRecord* first =
-                blockRecord(entry, static_cast<std::int32_t>(di & kLast), static_cast<std::int32_t>(dj & kLast));
+        if (const VelkSurfaceGridPointRecord* first = cellCornersInOneBlock(i, j)) {
             corners[0] = first;
             corners[1] = first + kBlockSide;
             corners[2] = first + kBlockSide + 1;
