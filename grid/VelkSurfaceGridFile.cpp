@@ -133,6 +133,22 @@ void VelkSurfaceGridFile::widenExtent(std::int32_t i, std::int32_t j)
     widenEntry(m_entries[static_cast<std::size_t>((di >> kBlockShift) * m_blockRows + (dj >> kBlockShift))], i, j);
 }
 
+void VelkSurfaceGridFile::recomputeExtents()
+{
+    for (std::int32_t bc = 0; bc < m_blockColumns; ++bc)
+        for (std::int32_t br = 0; br < m_blockRows; ++br) {
+            VelkSurfaceGridFileBlockEntry& entry = m_entries[std::size_t(bc) * m_blockRows + br];
+            if (!entry.hasStorage()) continue;
+            entry = VelkSurfaceGridFileBlockEntry{entry.firstRecord};
+            const std::int64_t i0 = std::int64_t{m_iOrigin} + std::int64_t{bc} * kBlockSide;
+            const std::int64_t j0 = std::int64_t{m_jOrigin} + std::int64_t{br} * kBlockSide;
+            for (std::int32_t li = 0; li < kBlockSide; ++li)
+                for (std::int32_t lj = 0; lj < kBlockSide; ++lj)
+                    if (blockRecord(entry, li, lj)->flags & VelkSurfaceGridPointRecord::kHasElevation)
+                        widenEntry(entry, static_cast<std::int32_t>(i0 + li), static_cast<std::int32_t>(j0 + lj));
+        }
+}
+
 void VelkSurfaceGridFile::widenEntry(VelkSurfaceGridFileBlockEntry& entry, std::int32_t i, std::int32_t j) const
 {
     double x, y;

@@ -71,6 +71,25 @@ public:
         if (!entry.hasStorage()) return nullptr;
         return recordAt(entry.firstRecord + static_cast<std::uint32_t>((di & kLast) << kBlockShift | (dj & kLast)));
     }
+    // Where node (i, j) lies in the table: its block's entry index and its place in the block
+    // (li * 64 + lj); false outside the table or in a block without storage.
+    bool slotOf(std::int32_t i, std::int32_t j, std::size_t& entry, std::uint32_t& local) const
+    {
+        const std::int64_t di = std::int64_t{i} - m_iOrigin;
+        const std::int64_t dj = std::int64_t{j} - m_jOrigin;
+        if (di < 0 || dj < 0 || di >= m_pointColumns || dj >= m_pointRows) return false;
+        entry = static_cast<std::size_t>((di >> kBlockShift) * m_blockRows + (dj >> kBlockShift));
+        local = static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) | (dj & (kBlockSide - 1)));
+        return m_entries[entry].hasStorage();
+    }
+    // The node at a slot of the table.
+    void nodeOfSlot(std::size_t entry, std::uint32_t local, std::int32_t& i, std::int32_t& j) const
+    {
+        const std::int64_t column = static_cast<std::int64_t>(entry) / m_blockRows;
+        const std::int64_t row = static_cast<std::int64_t>(entry) % m_blockRows;
+        i = static_cast<std::int32_t>(m_iOrigin + column * kBlockSide + (local >> kBlockShift));
+        j = static_cast<std::int32_t>(m_jOrigin + row * kBlockSide + (local & (kBlockSide - 1)));
+    }
     // The records of the corners of cell (i, j), counter-clockwise from corner 0; null where a node
     // has none. Inside one block the four are found with one lookup.
     void cellCornerRecords(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* (&corners)[4]) const
@@ -94,6 +113,9 @@ public:
     VelkSurfaceGridPointRecord* create(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* source);
     // Widens the extent of node (i, j)'s block by its position; nothing outside stored blocks.
     void widenExtent(std::int32_t i, std::int32_t j);
+    // Every stored block's extent anew from its records with an elevation, placed by the owner's
+    // current geometry; empty for a block without one.
+    void recomputeExtents();
     // The entry of the block that holds node (i, j), which must lie in the table.
     VelkSurfaceGridFileBlockEntry& entryOf(std::int32_t i, std::int32_t j)
     {
@@ -114,6 +136,11 @@ public:
     // kMaxExpectedBlocks the store grows as blocks come. Allocates nothing itself.
     void expectBlocks(std::uint64_t blocks) { m_expectedBlocks = blocks <= kMaxExpectedBlocks ? blocks : 0; }
     static constexpr std::uint64_t kMaxExpectedBlocks = 16384; // 1 GiB of records
+
+    // Makes the stored records read-only (false) or writable again (true); false, the records as
+    // they were, when the memory manager refuses. Only the records are covered, not the block table.
+    bool setWriteEnabled(bool enable) { return m_records.setWriteEnabled(enable); }
+    bool isWriteEnabled() const { return m_records.isWriteEnabled(); }
 
     // No records, no entries, origin (0, 0); the reserved storage is kept.
     void empty();

@@ -241,11 +241,21 @@ void VelkSurfaceGridImp::freePointArrays()
     m_zMax = -std::numeric_limits<double>::infinity();
     m_numRows = m_rowBase = m_numCols = m_colBase = m_numPoints = m_numCells = 0;
     m_store->empty();
+    m_pointMarks.reset();
+}
+
+VelkSurfaceGridMarks& VelkSurfaceGridImp::pointMarks()
+{
+    if (!m_pointMarks) m_pointMarks = std::make_unique<VelkSurfaceGridMarks>(*m_store);
+    return *m_pointMarks;
 }
 
 void VelkSurfaceGridImp::emptyAll(bool, bool removeClip)
 {
     freePointArrays();
+    // Cached borders describe the grid that is gone.
+    clearOuterBorderCache();
+    clearInnerBorderCache();
     m_geometry = m_construction;
     computeRotationTerms();
     if (removeClip) removeDataClip();
@@ -284,6 +294,8 @@ void VelkSurfaceGridImp::swapGrid(VelkSurfaceGridImp& other)
     std::swap(m_excludeBelow, other.m_excludeBelow);
     std::swap(m_excludeAbove, other.m_excludeAbove);
     m_store.swap(other.m_store);
+    m_pointMarks.reset();
+    other.m_pointMarks.reset();
     m_store->setOwner(this);
     other.m_store->setOwner(&other);
     computeRotationTerms();

@@ -13,9 +13,13 @@
 #include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceImp.h"
 #include "grid/VelkSurfaceGridFile.h"
+#include "grid/VelkSurfaceGridMarks.h"
 
+class VelkClip;
 class VelkGridStreamIn;
 class VelkGridStreamOut;
+struct VelkSurfaceGridPolygonCells;
+class VelkSurfaceGridTriangleLoc;
 
 // Origin, spacings and orientation (radians counter-clockwise from the world x axis) of a lattice.
 struct VelkSurfaceGridGeometry {
@@ -45,6 +49,16 @@ struct VelkSurfaceGridCellTriangles {
     // The cell edge that side s (0 from a to b, 1 from b to c, 2 from c to a) of triangle t lies
     // on; 4 for a side inside the cell.
     int edge(int t, int side) const;
+};
+
+// One actual cell, or leaf sub-cell, as the cell walks hand it out: the lattice cell (i, j) that
+// holds it, its corners 0 to 3 with the z of their records (0.0 without one) and the flags of its
+// corner-0 record (0 without one).
+struct VelkSurfaceGridCellCorners {
+    std::int32_t i = 0, j = 0;
+    KoGePoint3d corners[4];
+    std::uint32_t flags = 0;
+    VelkSurfaceGridPointDataEx cornerData; // the handle of the corner-0 record
 };
 
 // The implementation of a grid surface: the lattice, its counters and options, the block store of
@@ -103,7 +117,8 @@ public:
                              VelkSurface::PointAlongLineCallback callback, void* data) override;
     bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
                              void* data) override;
-    std::uint32_t getTriangleIdCount() override;
+    // Eight ids per cell of the index rectangle, whatever the cells' methods.
+    std::uint64_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
@@ -137,11 +152,17 @@ public:
     // Every node with an elevation and every subdivision and side point; block by block, or column by
     // column across the whole table. False also on cancellation through the progress service.
     virtual bool enumGridPoints(VelkSurfaceGrid::GridPointCallback callback, void* data, bool byColumns);
+    // The bands of the visible cells found by the cell-side test, unclipped.
     virtual bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::ContourBandCallback inside,
                                          void* insideData, VelkSurface::ContourBandCallback outside, void* outsideData,
                                          std::vector<std::pair<double, double>>& bands, bool split);
+    // The triangles of the cells found by the cell-side test (hidden ones too); false also when a cell
+    // has no triangles.
     virtual bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurface::TriangleCallback callback,
                                       void* data, bool inside);
+    // The triangles of the visible cells filled inside the polygon, then, with includeCrossed, of the
+    // visible cells it crosses, each with the border flags of its edges; false for an empty polygon,
+    // one that is not simple or not valid for clipping, or when the callback stops.
     virtual bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon,
                                             VelkSurface::TriangleInOrOnCallback callback, void* data,
                                             bool includeCrossed);
@@ -232,6 +253,11 @@ public:
     const VelkSurfaceGridFile& store() const { return *m_store; }
     const std::vector<SubdivisionRecord>& subdivisionPoints() const { return m_subdivisionPoints; }
     const std::vector<Record>& sidePoints() const { return m_sidePoints; }
+    // The processed marks of triangle-location vertices: kNodeProcessedMark of a node and
+    // kMidpointProcessedMark of a cell's midpoint (on its corner 0), made when first asked for.
+    static constexpr std::uint8_t kNodeProcessedMark = 0x1;
+    static constexpr std::uint8_t kMidpointProcessedMark = 0x2;
+    VelkSurfaceGridMarks& pointMarks();
 
     // Subdivisions. The midpoint record reached from a point through sub-link k (0 for a regular
     // point, 0 to 3 for a midpoint), as a handle whose first record pointer is the midpoint's record
@@ -286,8 +312,41 @@ public:
     // neighbours); false when B does not share the location.
     bool translateCellLocation(const Cell& a, int edge, int corner, const Cell& b, int& edgeInB, int& cornerInB);
     static int commonEdge(int edge1, int corner1, int edge2, int corner2);
+    // Two reports of a walk (a cell with an edge or a corner code, and a position) name one place:
+    // the first one's codes, expressed in the second's cell, are the second's, and inside a cell the
+    // positions agree within 1e-4.
+    bool sameRayWalkLocation(const Cell& first, int firstEdge, int firstCorner, double firstX, double firstY,
+                             const Cell& second, int edge, int corner, double x, double y);
     bool onCommonVisibleEdge(const Cell& cell1, int edge1, int corner1, const Cell& cell2, int edge2, int corner2,
                              bool& onCommonEdge);
+
+    // The walk along a segment: its start (in the cell locateXY chooses), every crossing with a grid
+    // line or node in order along it, and its end; each report after the start names the cell that
+    // holds the stretch before it, so consecutive reports share a cell. Ends off the grid are reported
+    // in the cell at their indices with z 0.0. The last callback result; false, nothing reported, when
+    // an end lies past the index limits; true for a null callback.
+    bool enumCellPointsAlongLine(double x1, double y1, double x2, double y2,
+                                 VelkSurfaceGrid::CellPointAlongLineCallback callback, void* data);
+    // The crossings of the stretch from (x1, y1) to (x2, y2) with the inner triangle edges of a visible
+    // cell, ordered from (x1, y1) without repeats, z along the inner edge; empty for a hidden cell.
+    void cellInnerEdgeCrossings(double x1, double y1, double x2, double y2, const Cell& cell,
+                                KoArray<KoGePoint3d>& points);
+
+    // Cells against a polygon, which must be closed and counter-clockwise. The crossed cells: the
+    // actual cells whose inside the polygon's edges pass through; where an edge runs along a cell side,
+    // the two cells beside it. 0, or kFailed when a walk fails.
+    int collectPolygonCrossedCells(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGridPolygonCells& cells);
+    // Fills the actual cells on the requested side that are not crossed, each run of such cells one
+    // above the other decided by one midpoint test (inside, only cells within the polygon's box can
+    // be), whether it touches a crossed cell or not. Always 0.
+    int fillPolygonCells(const KoArray<KoGePoint3d>& polygon, const VelkClip& clip, bool inside,
+                         VelkSurfaceGridPolygonCells& cells);
+    // Closes the polygon in plan (z 0 first with flattenZ) and turns it counter-clockwise: kOk, or
+    // kInvalidBoundary for an empty polygon or one that is not simple.
+    static VelkSurfaceStatus::Status preparePolygon(KoArray<KoGePoint3d>& polygon, bool flattenZ);
+    // The cells whose corner 0 lies within one cell of the lattice box of the polygon's vertices.
+    void polygonCellRange(const KoArray<KoGePoint3d>& polygon, std::int64_t& iMin, std::int64_t& iMax,
+                          std::int64_t& jMin, std::int64_t& jMax) const;
 
     // Construction.
     void setGridStructure(const VelkSurfaceGridGeometry& geometry, const KoGePoint3d& p1, const KoGePoint3d& p2);
@@ -295,13 +354,24 @@ public:
     void setPointProcessedFlag(std::int32_t i, std::int32_t j, bool on);
     bool getPointProcessedFlag(std::int32_t i, std::int32_t j);
 
-    // Edits and walks of other layers; each answers "nothing done" until it is built.
+    // Edits. kNoPoint without a record at (i, j); a second delete finds the record and is kOk. The
+    // counters and the z range stay.
     VelkSurfaceGridStatus::Status deletePoint(std::int32_t i, std::int32_t j);
+    // kNoPoint, nothing changed, for a node without an elevation; kFailed for a z that is not finite.
     VelkSurfaceGridStatus::Status modifyPoint(std::int32_t i, std::int32_t j, double value, bool relative);
-    bool enumCellPointsAlongLine(double x1, double y1, double x2, double y2,
-                                 VelkSurfaceGrid::CellPointAlongLineCallback callback, void* data);
+    // The x/y extents of every stored block from its points with an elevation, in the current
+    // geometry; a block without such a point has none.
+    void recomputeBlockExtents();
+
+    // Polygon enumerations; false for a polygon not valid for clipping. The cells with a side piece
+    // inside the polygon (inside pair), or outside it when an outside callback is given, hidden ones
+    // too; a polygon inside one cell finds no cell inside. A null callback of the pair used reports
+    // nothing.
     bool enumCellsPolygon(KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::CellCallback inside, void* insideData,
                           VelkSurfaceGrid::CellCallback outside, void* outsideData);
+    // The edges of the crossed visible cells by their pieces on each side (whole, or parts when asked
+    // for), then every edge of the cells filled on each side with a callback, whatever their
+    // visibility. True for an empty polygon.
     bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurfaceGrid::EdgePolygonCallback inside,
                           void* insideData, VelkSurfaceGrid::EdgePolygonCallback outside, void* outsideData,
                           bool reportPartial);
@@ -318,6 +388,20 @@ public:
     // visibleOnly, of the visible ones only); false as soon as the callback is.
     using CellTrianglesCallback = bool (*)(const VelkSurfaceGridCellTriangles& triangles, void* data);
     bool walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data);
+    // Every triangle of every actual cell, or leaf sub-cell, visible or not, as one location per
+    // cell placed at the point all its triangles share; false as soon as the callback is.
+    using CellTriangleLocCallback = bool (*)(VelkSurfaceGridTriangleLoc* location, void* data);
+    bool enumCellTriangleLocs(CellTriangleLocCallback callback, void* data);
+    // From a location on an edge of a flat region, the next boundary edge round the edge's end
+    // vertex (the region on its left): out is on it, seen from the flat side; neighbourVisible tells
+    // whether a visible triangle lies across it, and then flatIsHigher whether that triangle's far
+    // vertex lies below the region. False when no next edge is found within the eight triangles of
+    // a turn (a tolerance can make every triangle round a vertex flat).
+    bool stepAroundPointAcrossFlatEdges(const VelkSurfaceGridTriangleLoc& from, VelkSurfaceGridTriangleLoc& out,
+                                        bool& neighbourVisible, bool& flatIsHigher);
+    // The same cells as their corners, in the same order.
+    using CellCornersCallback = bool (*)(const VelkSurfaceGridCellCorners& cell, void* data);
+    bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data);
 
     // The "GRS01" stream. A failed read leaves the object as it was.
     bool writeGridInternals(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,
@@ -377,6 +461,16 @@ private:
                                const VelkSurfaceGridPointLocator& locator, VelkSurfaceGrid::GridPointCallback callback,
                                void* data, int depth);
     void becomeActualCellsAround(std::int32_t i, std::int32_t j);
+    // The part of the plan segment within two cells of the index rectangle, where every actual cell
+    // lies; false when none is. The ends are kept exactly when they lie inside.
+    bool clipToIndexRectangle(const KoGePoint3d& from, const KoGePoint3d& to, KoGePoint3d& start,
+                              KoGePoint3d& end) const;
+    // Shows or hides the filled cells of a boundary by its type.
+    void applyBoundary(VelkSurface::VelkSurfaceBoundaryType type, const VelkSurfaceGridPolygonCells& cells);
+    // Clears the visible flag of every cell and leaf sub-cell.
+    void hideAllCells();
+    // Inserts the point before the first one not nearer to (x, y), unless that one is the same point.
+    static void insertByDistance(KoArray<KoGePoint3d>& points, const KoGePoint3d& point, double x, double y);
     bool indexRectangleIsValid() const;
     bool writePointColumns(const VelkGridStreamOut& out) const;
     bool readPointColumns(const VelkGridStreamIn& in, std::vector<std::uint32_t>& storeLinks);
@@ -403,4 +497,7 @@ private:
     double m_excludeBelow = 0.0;
     double m_excludeAbove = 0.0;
     std::unique_ptr<VelkSurfaceGridFile> m_store;
+    // The processed marks of the triangle locations' vertices (waterdrops), kept beside the records
+    // and bound to the store: dropped whenever the store is emptied or exchanged.
+    std::unique_ptr<VelkSurfaceGridMarks> m_pointMarks;
 };

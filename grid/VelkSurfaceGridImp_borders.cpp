@@ -11,6 +11,7 @@
 #include "VelkPolygonInclusionTree.h"
 #include "VelkSurfaceRes.h"
 #include "grid/VelkSurfaceGridImp.h"
+#include "grid/VelkSurfaceGridMarks.h"
 #include "platform/math/VelkGeUtils.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
@@ -35,7 +36,9 @@ std::uint64_t nodeKey(std::int64_t i, std::int64_t j)
 
 class BorderTracer {
 public:
-    BorderTracer(VelkSurfaceGridImp& grid, bool progress) : m_grid(grid), m_progress(progress) {}
+    BorderTracer(VelkSurfaceGridImp& grid, bool progress) : m_grid(grid), m_progress(progress), m_checked(grid.store())
+    {
+    }
 
     // Traces the borders that start on the left or right side of each visible cell.
     void traceAll()
@@ -67,15 +70,14 @@ private:
         static constexpr int kAcrossDj[4] = {0, -1, 0, 1};
         return !isVisibleCell(std::int64_t{i} + kAcrossDi[edge], std::int64_t{j} + kAcrossDj[edge]);
     }
+    // The sides walked are marked beside the records, so that a read-only grid can be traced.
     bool isSideChecked(std::int32_t i, std::int32_t j, int edge) const
     {
-        const Record* record = m_grid.getPointRecord(i, j, false);
-        return record && (record->flags & VelkSurfaceGridCell::sideCheckedBit(edge));
+        return m_checked.test(i, j, static_cast<std::uint8_t>(1u << edge));
     }
     void markSideChecked(std::int32_t i, std::int32_t j, int edge)
     {
-        if (Record* record = m_grid.getPointRecord(i, j, false))
-            record->flags |= VelkSurfaceGridCell::sideCheckedBit(edge);
+        m_checked.set(i, j, static_cast<std::uint8_t>(1u << edge));
     }
     // The corner at which edge e of cell (i, j) ends: corner e.
     KoGePoint3d endCorner(std::int32_t i, std::int32_t j, int edge, std::uint64_t& key) const
@@ -156,6 +158,7 @@ private:
 
     VelkSurfaceGridImp& m_grid;
     bool m_progress;
+    VelkSurfaceGridMarks m_checked;
     std::vector<Loop> m_loops;
 };
 
@@ -242,7 +245,6 @@ bool VelkSurfaceGridImp::enumBorders(VelkSurface::BorderCallback callback, void*
 
     BorderTracer tracer(*this, progress);
     tracer.traceAll();
-    clearFlagsOfAllRecords(Record::kSideCheckedMask);
 
     std::vector<Loop>& loops = tracer.loops();
     BorderReport reports{this, callback, data, mask, useCache};

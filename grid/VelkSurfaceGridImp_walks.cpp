@@ -170,21 +170,24 @@ bool VelkSurfaceGridImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>& polygon,
 
 // Triangles.
 
-bool VelkSurfaceGridImp::walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data)
+bool VelkSurfaceGridImp::walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data)
 {
     // Sub-cells come through the cell walk of their cell.
     struct SubCells {
-        VelkSurfaceGridImp* grid;
         bool visibleOnly;
-        CellTrianglesCallback callback;
+        CellCornersCallback callback;
         void* data;
-    } subCells{this, visibleOnly, callback, data};
+    } subCells{visibleOnly, callback, data};
     const auto subCell = [](Cell& cell, void* user) {
         auto& s = *static_cast<SubCells*>(user);
         if (s.visibleOnly && !cell.isVisible()) return true;
-        VelkSurfaceGridCellTriangles triangles;
-        s.grid->cellTriangles(cell, triangles);
-        return s.callback(triangles, s.data);
+        VelkSurfaceGridCellCorners corners;
+        cell.corner(0).locator.topLevelCoords(corners.i, corners.j);
+        for (int k = 0; k < 4; ++k) cornerPoint(cell, k, corners.corners[k]);
+        corners.cornerData = cell.corner(0).data;
+        const Record* record = corners.cornerData.getRecord();
+        corners.flags = record ? record->flags : 0;
+        return s.callback(corners, s.data);
     };
     constexpr std::uint32_t kCornerOfActualCell = Record::kHasElevation | Record::kActualCell;
     return m_store->forEachNode([&](std::int32_t i, std::int32_t j, Record& record) {
@@ -197,19 +200,40 @@ bool VelkSurfaceGridImp::walkCellTriangles(bool visibleOnly, CellTrianglesCallba
             return enumSubCells(cell, subLinkData(node, Link::kUpperRight), subCell, &subCells, 0);
         }
         if (visibleOnly && !(record.flags & Record::kVisibleCell)) return true;
-        // A plain cell: its triangles straight from its corner records.
+        // A plain cell: its corners straight from its corner records.
         static constexpr int kDi[4] = {0, 1, 1, 0};
         static constexpr int kDj[4] = {0, 0, 1, 1};
-        KoGePoint3d corners[4];
+        const Record* records[4];
+        m_store->cellCornerRecords(i, j, records);
+        VelkSurfaceGridCellCorners corners;
+        corners.i = i;
+        corners.j = j;
+        corners.flags = record.flags;
+        corners.cornerData = handleOf(i, j);
+        corners.cornerData.record = &record;
         for (int k = 0; k < 4; ++k) {
-            nodePosition(i + kDi[k], j + kDj[k], corners[k].x, corners[k].y);
-            const Record* corner = k == 0 ? &record : getPointRecord(i + kDi[k], j + kDj[k], false);
-            corners[k].z = corner ? corner->z : 0.0;
+            nodePosition(i + kDi[k], j + kDj[k], corners.corners[k].x, corners.corners[k].y);
+            corners.corners[k].z = records[k] ? records[k]->z : 0.0;
         }
-        VelkSurfaceGridCellTriangles triangles;
-        trianglesOfCorners(corners, record.flags, triangles);
-        return callback(triangles, data);
+        return callback(corners, data);
     });
+}
+
+bool VelkSurfaceGridImp::walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data)
+{
+    struct Context {
+        CellTrianglesCallback callback;
+        void* data;
+    } context{callback, data};
+    return walkCellCorners(
+        visibleOnly,
+        [](const VelkSurfaceGridCellCorners& cell, void* user) {
+            auto& c = *static_cast<Context*>(user);
+            VelkSurfaceGridCellTriangles triangles;
+            trianglesOfCorners(cell.corners, cell.flags, triangles);
+            return c.callback(triangles, c.data);
+        },
+        &context);
 }
 
 bool VelkSurfaceGridImp::enumVisibleCellTriangles(VelkSurface::TriangleCallback callback, void* data)

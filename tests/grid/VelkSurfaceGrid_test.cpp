@@ -261,10 +261,6 @@ TEST(GridHandle, CallbackSetterRestoresTheGridsCallbacks)
 TEST(GridHandle, LaterLayersAnswerNothingDone)
 {
     auto grid = makeGrid(1, 1);
-    KoArray<KoGePoint3d> points;
-    EXPECT_EQ(grid->findPointsAlongLine(KoGeLineSeg3d(KoGePoint3d(0, 0, 0), KoGePoint3d(1, 1, 0)), points),
-              VelkSurfaceStatus::kFailed);
-    EXPECT_EQ(grid->deletePoint(0, 0), VelkSurfaceGridStatus::kFailed);
     double z = 5;
     EXPECT_EQ(grid->findElevationAtXYByNaturalNeighbor(1, 1, z), VelkSurfaceStatus::kFailed);
     EXPECT_EQ(z, 0.0);

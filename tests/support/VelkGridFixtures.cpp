@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "support/VelkGridMemoryStream.h"
 
 namespace velktest {
@@ -15,6 +18,40 @@ std::unique_ptr<VelkSurfaceGridImp> makeFilledGrid(const VelkSurfaceGridGeometry
         for (std::int32_t j = j0; j <= j0 + rows; ++j)
             EXPECT_EQ(grid->addPoint(i, j, z(i, j)), VelkSurfaceGridStatus::kOk) << i << ", " << j;
     return grid;
+}
+
+std::unique_ptr<VelkSurfaceGridImp> makeIslandGrid(const VelkSurfaceGridGeometry& geometry, std::mt19937_64& rng)
+{
+    const auto hasNode = [](std::int32_t i, std::int32_t j) {
+        return std::max(std::abs(i - 12), std::abs(j - 12)) != 7;
+    };
+    auto grid = std::make_unique<VelkSurfaceGridImp>(geometry);
+    for (std::int32_t i = 0; i <= kIslandGridSide; ++i)
+        for (std::int32_t j = 0; j <= kIslandGridSide; ++j)
+            if (hasNode(i, j)) {
+                EXPECT_EQ(grid->addPoint(i, j, 0.1 * i + j), VelkSurfaceGridStatus::kOk);
+            }
+    std::bernoulli_distribution hide(0.3), mark(0.1);
+    for (std::int32_t i = 0; i < kIslandGridSide; ++i)
+        for (std::int32_t j = 0; j < kIslandGridSide; ++j) {
+            if (hide(rng)) setCellVisible(*grid, i, j, false);
+            if (mark(rng))
+                grid->handleOf(i, j).setFlags(VelkSurfaceGridPointRecord::kCellProcessed |
+                                              VelkSurfaceGridPointRecord::kCellProcessed2);
+        }
+    return grid;
+}
+
+std::vector<std::uint32_t> recordFlags(VelkSurfaceGridImp& grid, std::int32_t i0, std::int32_t j0, std::int32_t i1,
+                                       std::int32_t j1)
+{
+    std::vector<std::uint32_t> flags;
+    for (std::int32_t i = i0; i <= i1; ++i)
+        for (std::int32_t j = j0; j <= j1; ++j) {
+            const VelkSurfaceGridPointRecord* r = grid.getPointRecord(i, j, false);
+            flags.push_back(r ? r->flags : 0xFFFFFFFFu);
+        }
+    return flags;
 }
 
 void setCellVisible(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, bool visible)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "grid/VelkSurfaceGridImp.h"
@@ -17,9 +18,28 @@ std::unique_ptr<VelkSurfaceGridImp> makeFilledGrid(const VelkSurfaceGridGeometry
                                                    std::int32_t j0, std::int32_t columns, std::int32_t rows,
                                                    const std::function<double(std::int32_t, std::int32_t)>& z);
 
+// Cells (0, 0) to (23, 23) around an island: every node has an elevation (z = 0.1 i + j) but those on
+// the square ring at Chebyshev distance 7 from node (12, 12), so the cells touching the ring are
+// missing, a gap two cells wide (lattice 4 to 6 and 18 to 20) between the island of cells (6, 6) to
+// (17, 17) and the rest. A tenth of the cells carry the two processed marks of other operations and
+// three in ten are hidden, at random.
+constexpr std::int32_t kIslandGridSide = 24;
+std::unique_ptr<VelkSurfaceGridImp> makeIslandGrid(const VelkSurfaceGridGeometry& geometry, std::mt19937_64& rng);
+
+// The flag words of the records of nodes (i0 .. i1) x (j0 .. j1), 0xFFFFFFFF where a node has none.
+std::vector<std::uint32_t> recordFlags(VelkSurfaceGridImp& grid, std::int32_t i0, std::int32_t j0, std::int32_t i1,
+                                       std::int32_t j1);
+
 // Flags of the corner-0 record of cell (i, j): visibility and triangulation method (0, 1 or 2).
 void setCellVisible(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, bool visible);
 void setCellMethod(VelkSurfaceGridImp& grid, std::int32_t i, std::int32_t j, int method);
+
+// A grid surface handle over a given implementation, for the members that VelkSurface implements.
+class VelkTestGridSurface : public VelkSurfaceGrid {
+public:
+    explicit VelkTestGridSurface(std::unique_ptr<VelkSurfaceGridImp> grid) { setImp(grid.release()); }
+    VelkSurfaceGridImp& grid() const { return static_cast<VelkSurfaceGridImp&>(*imp()); }
+};
 
 // The callback-form stream of one grid implementation at a version.
 std::vector<unsigned char> gridInternals(const VelkSurfaceGridImp& grid, short version);
