@@ -116,12 +116,6 @@ public:
     // Every stored block's extent anew from its records with an elevation, placed by the owner's
     // current geometry; empty for a block without one.
     void recomputeExtents();
-    // The entry of the block that holds node (i, j), which must lie in the table.
-    VelkSurfaceGridFileBlockEntry& entryOf(std::int32_t i, std::int32_t j)
-    {
-        return m_entries[static_cast<std::size_t>(((std::int64_t{i} - m_iOrigin) >> kBlockShift) * m_blockRows +
-                                                  ((std::int64_t{j} - m_jOrigin) >> kBlockShift))];
-    }
 
     // Every node of every block with storage, block by block (block column, block row, local
     // column, local row); f(i, j, record) returning false stops the walk, which then returns false.

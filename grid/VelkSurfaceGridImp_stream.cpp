@@ -268,23 +268,23 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
             Record* records = m_store->create(i, j, nullptr);
             if (!records) return false;
             if (!in.blocks(records, sizeof(Record), static_cast<std::uint32_t>(run))) return false;
-            VelkSurfaceGridFileBlockEntry& entry = m_store->entryOf(i, j);
-            VelkSurfaceGridFileBlockEntry extent = entry;
+            std::int32_t firstElevated = run, lastElevated = -1;
             for (std::int32_t k = 0; k < run; ++k) {
                 const Record& record = records[k];
                 if (!hasKind(record.flags, Record::kRegularPoint)) return false;
                 if (record.flags & Record::kHasElevation) {
                     if (!std::isfinite(record.z)) return false;
-                    double x, y;
-                    nodePosition(i, j + k, x, y);
-                    extent.xMin = std::min(extent.xMin, x);
-                    extent.xMax = std::max(extent.xMax, x);
-                    extent.yMin = std::min(extent.yMin, y);
-                    extent.yMax = std::max(extent.yMax, y);
+                    firstElevated = std::min(firstElevated, k);
+                    lastElevated = k;
                 }
                 if (record.link != Record::kNoLink) storeLinks.push_back(record.link);
             }
-            entry = extent;
+            // Node positions along a column are monotonic in j, rounded as they are, so the first
+            // and the last elevated record widen the block's extent as much as all of them do.
+            if (lastElevated >= 0) {
+                m_store->widenExtent(i, j + firstElevated);
+                m_store->widenExtent(i, j + lastElevated);
+            }
             j += run;
             left -= run;
         }
