@@ -145,6 +145,15 @@ void adviseLargePages(void* address, std::uint64_t bytes)
     madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
 }
 
+void prefaultForWriting(void* address, std::uint64_t bytes)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 void* moveToNewReservation(void* base, std::uint64_t keptBytes, std::uint64_t bytes)
 {
     constexpr std::uint64_t kPage = 4096;

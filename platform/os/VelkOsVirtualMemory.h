@@ -26,6 +26,10 @@ bool protect(void* address, std::uint64_t bytes, PageAccess access);
 // large reservations start on a large page and are committed in whole large pages, so that they
 // can be backed by them.
 void adviseLargePages(void* address, std::uint64_t bytes);
+// Memory about to be written whole: the whole pages of [address, address + bytes) are made resident
+// and writable in one call rather than one fault at a time. Only a hint: a kernel without it, or
+// memory it cannot prefault, is left to fault as usual.
+void prefaultForWriting(void* address, std::uint64_t bytes);
 // Releases the whole reservation that starts at base; false when base starts none.
 bool releaseReservation(void* base);
 // A new reservation of at least bytes, committed read-write, that holds the first keptBytes of the

@@ -114,3 +114,16 @@ TEST(VelkOsVirtualMemory, MovesKeptPagesToALargerReservationWithoutCopyingThem)
     EXPECT_FALSE(VelkOs::releaseReservation(again));
     EXPECT_TRUE(VelkOs::releaseReservation(fresh));
 }
+
+TEST(VelkOsVirtualMemory, PrefaultsTheWholePagesOfARangeAndNothingAround)
+{
+    auto* base = static_cast<unsigned char*>(VelkOs::reserveAddressSpace(kMiB));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(VelkOs::commit(base, kMiB));
+    VelkOs::prefaultForWriting(base + 100, 5 * 4096);
+    EXPECT_FALSE(isResident(base)) << "the page the range starts inside is not whole";
+    for (int page = 1; page < 5; ++page) EXPECT_TRUE(isResident(base + page * 4096)) << page;
+    EXPECT_FALSE(isResident(base + 5 * 4096)) << "nor the one it ends inside";
+    EXPECT_EQ(base[4096], 0) << "prefaulted memory reads as fresh";
+    EXPECT_TRUE(VelkOs::releaseReservation(base));
+}
