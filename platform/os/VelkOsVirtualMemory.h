@@ -37,5 +37,8 @@ bool releaseReservation(void* base);
 // at once, and the old reservation is released. Null, the old reservation unchanged, when it cannot
 // be done (base starts no reservation, keptBytes do not lie in one committed range of it).
 void* moveToNewReservation(void* base, std::uint64_t keptBytes, std::uint64_t bytes);
+// Makes the process-wide table of reservations now. A static object made after this call may release
+// reservations in its destructor, at exit or unload: the table is destroyed after it.
+void prepareReservationTable();
 
 } // namespace VelkOs
