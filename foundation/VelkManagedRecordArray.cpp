@@ -116,6 +116,11 @@ void VelkManagedRecordArray::reserve(std::uint64_t records)
     m_capacity = std::min<std::uint64_t>(size / m_recordSize, 0xFFFFFFFF);
 }
 
+void VelkManagedRecordArray::prefaultForWriting(std::uint64_t first, std::uint64_t count)
+{
+    VelkOs::prefaultForWriting(m_data + first * m_recordSize, count * m_recordSize);
+}
+
 void VelkManagedRecordArray::extendTo(std::uint32_t index)
 {
     reserve(std::uint64_t{index} + 1);

@@ -49,6 +49,9 @@ public:
             extendTo(index);
         return reinterpret_cast<T*>(m_data) + index;
     }
+    // Records [first, first + count) are about to be written whole: their memory is made resident in
+    // one go rather than one page fault at a time. Only a hint; the records must be in use.
+    void prefaultForWriting(std::uint64_t first, std::uint64_t count);
     // Grows the capacity to at least records (nothing when it already holds them).
     void reserve(std::uint64_t records);
     // The number of records in use; growing reserves, shrinking keeps the storage.

@@ -39,8 +39,13 @@ void* virtualAllocate(void* block, std::uint64_t bytesInUse, std::uint64_t& size
     } else {
         result = VelkOs::reserveAndCommit(rounded);
     }
+    if (!result && block) {
+        // The block outgrew its reservation: its pages move to a larger one, so that the old and the
+        // new storage never take memory side by side.
+        result = VelkOs::moveToNewReservation(block, bytesInUse, rounded);
+    }
     if (!result) {
-        // The block outgrew its reservation (or none could be had): move it to a new place.
+        // No reservation could be had, or the pages could not move: copy the bytes to a new place.
         result = VelkOs::reserveAndCommit(rounded);
         if (!result) {
             if (fresh) VelkOs::releaseReservation(fresh);

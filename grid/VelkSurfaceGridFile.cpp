@@ -87,6 +87,8 @@ std::uint32_t VelkSurfaceGridFile::allocateBlock()
     if (m_expectedBlocks > 1) m_records.reserve(first + m_expectedBlocks * kRecordsPerBlock);
     m_records.setCount(first + kRecordsPerBlock);
     m_expectedBlocks = 0;
+    // The new block is filled whole right away.
+    m_records.prefaultForWriting(first, kRecordsPerBlock);
     VelkSurfaceGridPointRecord* block = recordAt(static_cast<std::uint32_t>(first));
     std::fill(block, block + kRecordsPerBlock, kNewRecord);
     return static_cast<std::uint32_t>(first);

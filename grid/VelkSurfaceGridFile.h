@@ -55,6 +55,22 @@ public:
         return recordAt(entry.firstRecord +
                         static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) | (dj & (kBlockSide - 1))));
     }
+    // The record of corner 0 of cell (i, j) when the cell's four records lie in one stored block:
+    // corner 1 is kBlockSide records on, corner 2 the one after it, corner 3 the one after corner 0.
+    // Null otherwise.
+    const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int32_t i, std::int32_t j) const
+    {
+        // Unsigned, an offset before the origin is past the end too.
+        const auto di = static_cast<std::uint64_t>(std::int64_t{i} - m_iOrigin);
+        const auto dj = static_cast<std::uint64_t>(std::int64_t{j} - m_jOrigin);
+        constexpr std::uint64_t kLast = kBlockSide - 1;
+        if (di >= static_cast<std::uint64_t>(m_pointColumns) || dj >= static_cast<std::uint64_t>(m_pointRows) ||
+            (di & kLast) == kLast || (dj & kLast) == kLast)
+            return nullptr;
+        const VelkSurfaceGridFileBlockEntry& entry = m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
+        if (!entry.hasStorage()) return nullptr;
+        return recordAt(entry.firstRecord + static_cast<std::uint32_t>((di & kLast) << kBlockShift | (dj & kLast)));
+    }
     // Where node (i, j) lies in the table: its block's entry index and its place in the block
     // (li * 64 + lj); false outside the table or in a block without storage.
     bool slotOf(std::int32_t i, std::int32_t j, std::size_t& entry, std::uint32_t& local) const
@@ -78,19 +94,7 @@ public:
     // has none. Inside one block the four are found with one lookup.
     void cellCornerRecords(std::int32_t i, std::int32_t j, const VelkSurfaceGridPointRecord* (&corners)[4]) const
     {
-        const std::int64_t di = std::int64_t{i} - m_iOrigin;
-        const std::int64_t dj = std::int64_t{j} - m_jOrigin;
-        constexpr std::int64_t kLast = kBlockSide - 1;
-        if (di >= 0 && dj >= 0 && di < m_pointColumns && dj < m_pointRows && (di & kLast) != kLast &&
-            (dj & kLast) != kLast) {
-            const VelkSurfaceGridFileBlockEntry& entry =
-                m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
-            if (!entry.hasStorage()) {
-                corners[0] = corners[1] = corners[2] = corners[3] = nullptr;
-                return;
-            }
-            const VelkSurfaceGridPointRecord* first =
-                blockRecord(entry, static_cast<std::int32_t>(di & kLast), static_cast<std::int32_t>(dj & kLast));
+        if (const VelkSurfaceGridPointRecord* first = cellCornersInOneBlock(i, j)) {
             corners[0] = first;
             corners[1] = first + kBlockSide;
             corners[2] = first + kBlockSide + 1;
@@ -112,12 +116,6 @@ public:
     // Every stored block's extent anew from its records with an elevation, placed by the owner's
     // current geometry; empty for a block without one.
     void recomputeExtents();
-    // The entry of the block that holds node (i, j), which must lie in the table.
-    VelkSurfaceGridFileBlockEntry& entryOf(std::int32_t i, std::int32_t j)
-    {
-        return m_entries[static_cast<std::size_t>(((std::int64_t{i} - m_iOrigin) >> kBlockShift) * m_blockRows +
-                                                  ((std::int64_t{j} - m_jOrigin) >> kBlockShift))];
-    }
 
     // Every node of every block with storage, block by block (block column, block row, local
     // column, local row); f(i, j, record) returning false stops the walk, which then returns false.

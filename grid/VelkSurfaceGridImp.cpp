@@ -73,28 +73,6 @@ void VelkSurfaceGridImp::setOrientation(double radians)
     computeRotationTerms();
 }
 
-bool VelkSurfaceGridImp::latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const
-{
-    const double dx = x - m_geometry.originX;
-    const double dy = y - m_geometry.originY;
-    // Grid-aligned coordinates, then the lattice position moved up by the tolerance, so that a
-    // position just below a line counts as on it; the divisions by the spacings are products with
-    // their reciprocals.
-    const double u = (dx * m_ax + dy * m_ay) * m_xReciprocal;
-    const double v = (dx * m_bx + dy * m_by) * m_yReciprocal;
-    spot.fi = (u + tolerance) * m_xReciprocal;
-    spot.fj = (v + tolerance) * m_yReciprocal;
-    const double floorI = std::floor(spot.fi);
-    const double floorJ = std::floor(spot.fj);
-    // Written so that NaN fails too.
-    if (!(floorI >= kMinIndex && floorI <= kMaxIndex && floorJ >= kMinIndex && floorJ <= kMaxIndex)) return false;
-    spot.i = static_cast<std::int32_t>(floorI);
-    spot.j = static_cast<std::int32_t>(floorJ);
-    spot.onLineI = 2.0 * tolerance * m_xReciprocal > spot.fi - floorI;
-    spot.onLineJ = 2.0 * tolerance * m_yReciprocal > spot.fj - floorJ;
-    return true;
-}
-
 bool VelkSurfaceGridImp::ijFromXY(double x, double y, std::int32_t& i, std::int32_t& j, bool* onLineI, bool* onLineJ,
                                   double tolerance) const
 {

@@ -200,7 +200,31 @@ public:
         std::int32_t i, j;
         bool onLineI, onLineJ;
     };
-    bool latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const;
+    // Inline: every elevation query starts here.
+    bool latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const
+    {
+        const double dx = x - m_geometry.originX;
+        const double dy = y - m_geometry.originY;
+        // Grid-aligned coordinates, then the lattice position moved up by the tolerance, so that a
+        // position just below a line counts as on it; the divisions by the spacings are products
+        // with their reciprocals.
+        const double u = (dx * m_ax + dy * m_ay) * m_xReciprocal;
+        const double v = (dx * m_bx + dy * m_by) * m_yReciprocal;
+        spot.fi = (u + tolerance) * m_xReciprocal;
+        spot.fj = (v + tolerance) * m_yReciprocal;
+        // The floors must lie within the node limits: written so that NaN fails too. Inside them
+        // the floor is the truncation, one less below zero off the integers.
+        constexpr double kLow = kMinIndex;
+        constexpr double kHigh = double{kMaxIndex} + 1.0;
+        if (!(spot.fi >= kLow && spot.fi < kHigh && spot.fj >= kLow && spot.fj < kHigh)) return false;
+        const auto truncatedI = static_cast<std::int32_t>(spot.fi);
+        const auto truncatedJ = static_cast<std::int32_t>(spot.fj);
+        spot.i = truncatedI - (spot.fi < truncatedI);
+        spot.j = truncatedJ - (spot.fj < truncatedJ);
+        spot.onLineI = 2.0 * tolerance * m_xReciprocal > spot.fi - spot.i;
+        spot.onLineJ = 2.0 * tolerance * m_yReciprocal > spot.fj - spot.j;
+        return true;
+    }
     static bool isNodeIndex(std::int64_t index) { return index >= kMinIndex && index <= kMaxIndex; }
     // A handle of node (i, j) that resolves through this grid.
     VelkSurfaceGridPointDataEx handleOf(std::int32_t i, std::int32_t j)
@@ -415,9 +439,19 @@ private:
     bool widenedRectangle(std::int32_t i, std::int32_t j, std::int32_t& colBase, std::int32_t& numCols,
                           std::int32_t& rowBase, std::int32_t& numRows) const;
     bool fitsPointNumbers(std::int64_t numCols, std::int64_t numRows, std::int64_t extraRecords) const;
-    // The elevation at a spot away from the grid lines, from the four corner records of its cell,
-    // or kOutsideSurface when that cell is not visible; false, nothing decided, for a subdivided cell.
-    bool elevationFromCorners(const LatticeSpot& spot, double tolerance, double& z, VelkSurfaceStatus::Status& status);
+    // Corner 0 of cell (i, j) when one block of this grid's own store holds the cell's four records;
+    // null otherwise.
+    const Record* ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) const;
+    // The elevation at (x, y), a spot away from the grid lines, from the corner elevations of its
+    // cell (0.0 for a node without a record) and the record of its corner 0.
+    VelkSurfaceStatus::Status elevationFromCornerValues(const LatticeSpot& spot, double tolerance,
+                                                        const Record* corner0, const double (&c)[4], double x,
+                                                        double y, double& z);
+    // findElevationAtXY at a spot on a grid line, or whose cell's records lie in several blocks or
+    // are served by a derived implementation.
+    VelkSurfaceStatus::Status elevationOffTheCommonPath(double x, double y, double& z);
+    // The elevation in the visible cell chosen at (x, y), or the one that holds it; the other cases.
+    VelkSurfaceStatus::Status elevationInChosenCell(double x, double y, double& z);
     // getPointRecord with create, the source record (when given) copied in.
     Record* createRecord(std::int32_t i, std::int32_t j, const Record* source);
     // The index of a record in the subdivision or the side-point array; -1 when it is not one of them.

@@ -406,56 +406,15 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInCell(const Cell& cell, 
     return VelkSurfaceStatus::kFailed;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double y, double& z)
-{
-    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
-    LatticeSpot spot;
-    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
-    // Away from the grid lines only cell (i, j) can hold the position.
-    if (!spot.onLineI && !spot.onLineJ) {
-        VelkSurfaceStatus::Status status;
-        if (elevationFromCorners(spot, tolerance, z, status)) return status;
-    }
-    Cell cell;
-    if (!cellContainingXY(x, y, cell) || !cell.isVisible()) return VelkSurfaceStatus::kOutsideSurface;
-    if (planeElevationInCell(cell, x, y, 0.0, z)) return VelkSurfaceStatus::kOk;
-    // A position just below a grid line counts as on it and so lies a little outside the cell
-    // chosen; the visible cell that holds it, when there is one, gives its elevation without
-    // extrapolation.
-    Cell holding;
-    if (cellContainingXY(x, y, holding, 0.0) && holding.isVisible() && planeElevationInCell(holding, x, y, 0.0, z))
-        return VelkSurfaceStatus::kOk;
-    return elevationInCell(cell, x, y, z);
-}
+namespace {
 
-bool VelkSurfaceGridImp::elevationFromCorners(const LatticeSpot& spot, double tolerance, double& z,
-                                              VelkSurfaceStatus::Status& status)
+// z at (s, t) of a cell, (0, 0) at corner 0 and (1, 1) at corner 2, from the elevations of its
+// corners and the triangulation method in the flags of corner 0; false without a method. The
+// position lies inside the cell, off its sides, so the method's triangle holding it is found by
+// comparisons, and its plane is the affine interpolation of its corners in these coordinates.
+[[gnu::always_inline]] inline bool methodPlaneElevation(const double (&c)[4], std::uint32_t flags, double s, double t,
+                                                    double& z)
 {
-    // All four records are looked up before any is read, so that their memory is fetched at once. The
-    // store is read directly only by this class: an implementation derived from it may serve its
-    // records otherwise, through getPointRecord.
-    const Record* records[4];
-    if (typeid(*this) == typeid(VelkSurfaceGridImp)) {
-        m_store->cellCornerRecords(spot.i, spot.j, records);
-    } else {
-        records[0] = getPointRecord(spot.i, spot.j, false);
-        records[1] = getPointRecord(spot.i + 1, spot.j, false);
-        records[2] = getPointRecord(spot.i + 1, spot.j + 1, false);
-        records[3] = getPointRecord(spot.i, spot.j + 1, false);
-    }
-    constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
-    status = VelkSurfaceStatus::kOutsideSurface;
-    if (!records[0] || (records[0]->flags & kVisible) != kVisible) return true;
-    const std::uint32_t flags = records[0]->flags;
-    if ((flags & Record::kHasElevation) && records[0]->link < m_subdivisionPoints.size()) return false;
-    double c[4];
-    for (int k = 0; k < 4; ++k) c[k] = records[k] ? records[k]->z : 0.0;
-    // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2. It lies inside the cell,
-    // off its sides, so the method's triangle holding it is found by comparisons, and its plane is
-    // the affine interpolation of its corners in these coordinates.
-    const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
-    const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
-    status = VelkSurfaceStatus::kOk;
     if (flags & Record::kMethod1) {
         z = s + t <= 1.0 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
                          : c[2] + (1.0 - s) * (c[3] - c[2]) + (1.0 - t) * (c[1] - c[2]);
@@ -472,9 +431,88 @@ bool VelkSurfaceGridImp::elevationFromCorners(const LatticeSpot& spot, double to
         else
             z = c[0] + t * (c[3] - c[0]) + s * (m2 - c[0] - c[3]);
     } else {
-        status = VelkSurfaceStatus::kFailed; // no method: no triangles
+        return false;
     }
     return true;
+}
+
+} // namespace
+
+// Kept small and free of the cell machinery: most queries end here, and the fewer instructions a
+// query takes, the more of them overlap their memory accesses.
+VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double y, double& z)
+{
+    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+    LatticeSpot spot;
+    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
+    // Away from the grid lines only cell (i, j) can hold the position, and nearly always one block
+    // holds its four records: one lookup finds them all.
+    const Record* corner0 = spot.onLineI || spot.onLineJ ? nullptr : ownCellCornersInOneBlock(spot.i, spot.j);
+    if (!corner0) [[unlikely]]
+        return elevationOffTheCommonPath(x, y, z);
+    const double c[4] = {corner0->z, corner0[VelkSurfaceGridFile::kBlockSide].z,
+                         corner0[VelkSurfaceGridFile::kBlockSide + 1].z, corner0[1].z};
+    return elevationFromCornerValues(spot, tolerance, corner0, c, x, y, z);
+}
+
+[[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationOffTheCommonPath(double x, double y,
+                                                                                          double& z)
+{
+    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+    LatticeSpot spot;
+    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
+    if (spot.onLineI || spot.onLineJ) return elevationInChosenCell(x, y, z);
+    const Record* records[4];
+    if (typeid(*this) == typeid(VelkSurfaceGridImp)) {
+        m_store->cellCornerRecords(spot.i, spot.j, records);
+    } else {
+        records[0] = getPointRecord(spot.i, spot.j, false);
+        records[1] = getPointRecord(spot.i + 1, spot.j, false);
+        records[2] = getPointRecord(spot.i + 1, spot.j + 1, false);
+        records[3] = getPointRecord(spot.i, spot.j + 1, false);
+    }
+    double c[4];
+    for (int k = 0; k < 4; ++k) c[k] = records[k] ? records[k]->z : 0.0;
+    return elevationFromCornerValues(spot, tolerance, records[0], c, x, y, z);
+}
+
+[[gnu::always_inline]] inline const VelkSurfaceGridImp::Record*
+VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) const
+{
+    // The store is read directly only by this class: an implementation derived from it may serve its
+    // records otherwise, through getPointRecord.
+    return typeid(*this) == typeid(VelkSurfaceGridImp) ? m_store->cellCornersInOneBlock(i, j) : nullptr;
+}
+
+[[gnu::always_inline]] inline VelkSurfaceStatus::Status
+VelkSurfaceGridImp::elevationFromCornerValues(const LatticeSpot& spot, double tolerance, const Record* corner0,
+                                              const double (&c)[4], double x, double y, double& z)
+{
+    // The corner elevations are read before corner 0 is tested, so that their memory is fetched at once.
+    constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
+    if (!corner0 || (corner0->flags & kVisible) != kVisible) return VelkSurfaceStatus::kOutsideSurface;
+    const std::uint32_t flags = corner0->flags;
+    const bool subdivided = !m_subdivisionPoints.empty() && (flags & Record::kHasElevation) &&
+                            corner0->link < m_subdivisionPoints.size();
+    if (subdivided) return elevationInChosenCell(x, y, z);
+    // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.
+    const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
+    const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
+    return methodPlaneElevation(c, flags, s, t, z) ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+}
+
+[[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInChosenCell(double x, double y, double& z)
+{
+    Cell cell;
+    if (!cellContainingXY(x, y, cell) || !cell.isVisible()) return VelkSurfaceStatus::kOutsideSurface;
+    if (planeElevationInCell(cell, x, y, 0.0, z)) return VelkSurfaceStatus::kOk;
+    // A position just below a grid line counts as on it and so lies a little outside the cell
+    // chosen; the visible cell that holds it, when there is one, gives its elevation without
+    // extrapolation.
+    Cell holding;
+    if (cellContainingXY(x, y, holding, 0.0) && holding.isVisible() && planeElevationInCell(holding, x, y, 0.0, z))
+        return VelkSurfaceStatus::kOk;
+    return elevationInCell(cell, x, y, z);
 }
 
 // Range and visibility.

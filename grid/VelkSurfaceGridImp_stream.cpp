@@ -36,6 +36,28 @@ bool hasKind(std::uint32_t flags, std::uint32_t kind)
     return (flags & Record::kKindMask) == kind;
 }
 
+// Whether each of count node records just read is a regular point, with a finite elevation when it
+// has one; also the first and the last with an elevation (first > last when none) and, in order,
+// their links. Without early exits, so that the common run of valid records takes no branches.
+bool nodeRunIsValid(const Record* records, std::int32_t count, std::int32_t& firstElevated,
+                    std::int32_t& lastElevated, std::vector<std::uint32_t>& links)
+{
+    bool valid = true, linked = false;
+    firstElevated = count;
+    lastElevated = -1;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const Record& record = records[k];
+        const bool elevated = record.flags & Record::kHasElevation;
+        valid &= hasKind(record.flags, Record::kRegularPoint) & (!elevated | std::isfinite(record.z));
+        firstElevated = elevated && firstElevated == count ? k : firstElevated;
+        lastElevated = elevated ? k : lastElevated;
+        linked |= record.link != Record::kNoLink;
+    }
+    for (std::int32_t k = 0; linked && k < count; ++k)
+        if (records[k].link != Record::kNoLink) links.push_back(records[k].link);
+    return valid;
+}
+
 // A link that names a record of an array of count records, or none.
 bool linkFits(std::uint32_t link, std::size_t count)
 {
@@ -268,23 +290,14 @@ bool VelkSurfaceGridImp::readPointColumns(const VelkGridStreamIn& in, std::vecto
             Record* records = m_store->create(i, j, nullptr);
             if (!records) return false;
             if (!in.blocks(records, sizeof(Record), static_cast<std::uint32_t>(run))) return false;
-            VelkSurfaceGridFileBlockEntry& entry = m_store->entryOf(i, j);
-            VelkSurfaceGridFileBlockEntry extent = entry;
-            for (std::int32_t k = 0; k < run; ++k) {
-                const Record& record = records[k];
-                if (!hasKind(record.flags, Record::kRegularPoint)) return false;
-                if (record.flags & Record::kHasElevation) {
-                    if (!std::isfinite(record.z)) return false;
-                    double x, y;
-                    nodePosition(i, j + k, x, y);
-                    extent.xMin = std::min(extent.xMin, x);
-                    extent.xMax = std::max(extent.xMax, x);
-                    extent.yMin = std::min(extent.yMin, y);
-                    extent.yMax = std::max(extent.yMax, y);
-                }
-                if (record.link != Record::kNoLink) storeLinks.push_back(record.link);
+            std::int32_t firstElevated, lastElevated;
+            if (!nodeRunIsValid(records, run, firstElevated, lastElevated, storeLinks)) return false;
+            // Node positions along a column are monotonic in j, rounded as they are, so the first
+            // and the last elevated record widen the block's extent as much as all of them do.
+            if (lastElevated >= 0) {
+                m_store->widenExtent(i, j + firstElevated);
+                m_store->widenExtent(i, j + lastElevated);
             }
-            entry = extent;
             j += run;
             left -= run;
         }

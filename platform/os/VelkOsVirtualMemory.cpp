@@ -145,6 +145,46 @@ void adviseLargePages(void* address, std::uint64_t bytes)
     madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
 }
 
+void prefaultForWriting(void* address, std::uint64_t bytes)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+void* moveToNewReservation(void* base, std::uint64_t keptBytes, std::uint64_t bytes)
+{
+    constexpr std::uint64_t kPage = 4096;
+    const std::uint64_t keptPages = (keptBytes + kPage - 1) & ~(kPage - 1);
+    std::uint64_t oldBytes = 0;
+    const std::uint64_t left = bytesLeftInReservation(base, &oldBytes);
+    if (left == 0 || left != oldBytes || keptPages > oldBytes || keptBytes > bytes) return nullptr;
+    if (keptPages == 0) {
+        void* fresh = reserveAndCommit(bytes);
+        if (fresh) releaseReservation(base);
+        return fresh;
+    }
+    void* target = reserveAddressSpace(bytes);
+    if (!target) return nullptr;
+    const std::uint64_t targetBytes = bytesLeftInReservation(target);
+    // The kept pages move with their mapping, which grows over the whole new reservation: the block
+    // stays one read-write mapping, so it can move again.
+    const bool movedThere = mremap(base, keptPages, targetBytes, MREMAP_MAYMOVE | MREMAP_FIXED, target) == target;
+    {
+        // Some kernels unmap the target before they find that a move fails, and another thread may
+        // have mapped memory there since: a failed target's address space is forgotten, not unmapped.
+        auto& table = reservations();
+        const std::lock_guard lock(table.mutex);
+        table.bytesByBase.erase(reinterpret_cast<std::uintptr_t>(movedThere ? base : target));
+    }
+    if (!movedThere) return nullptr;
+    // The moved pages are gone from the old place; only the rest of it is still mapped.
+    if (oldBytes > keptPages) munmap(static_cast<unsigned char*>(base) + keptPages, oldBytes - keptPages);
+    return target;
+}
+
 bool releaseReservation(void* base)
 {
     std::uint64_t bytes = 0;

@@ -26,8 +26,17 @@ bool protect(void* address, std::uint64_t bytes, PageAccess access);
 // large reservations start on a large page and are committed in whole large pages, so that they
 // can be backed by them.
 void adviseLargePages(void* address, std::uint64_t bytes);
+// Memory about to be written whole: the whole pages of [address, address + bytes) are made resident
+// and writable in one call rather than one fault at a time. Only a hint: a kernel without it, or
+// memory it cannot prefault, is left to fault as usual.
+void prefaultForWriting(void* address, std::uint64_t bytes);
 // Releases the whole reservation that starts at base; false when base starts none.
 bool releaseReservation(void* base);
+// A new reservation of at least bytes, committed read-write, that holds the first keptBytes of the
+// reservation at base: their pages are moved there, not copied, so that the two never take memory
+// at once, and the old reservation is released. Null, the old reservation unchanged, when it cannot
+// be done (base starts no reservation, keptBytes do not lie in one committed range of it).
+void* moveToNewReservation(void* base, std::uint64_t keptBytes, std::uint64_t bytes);
 // Makes the process-wide table of reservations now. A static object made after this call may release
 // reservations in its destructor, at exit or unload: the table is destroyed after it.
 void prepareReservationTable();

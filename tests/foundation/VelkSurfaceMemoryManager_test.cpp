@@ -1,6 +1,7 @@
 #include "VelkSurfaceMemoryManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +78,13 @@ TEST(VelkSurfaceMemoryManager, VirtualBlocksGrowInPlaceUntilTheirReservationIsFu
     size = 0x3000000;
     EXPECT_EQ(VelkSurfaceMemoryManager::allocate(block, 1, size), block) << "48 MiB fits the 64 MiB reservation";
     size = 0x5000000;
-    auto* moved = static_cast<unsigned char*>(VelkSurfaceMemoryManager::allocate(block, 1, size));
+    auto* moved = static_cast<unsigned char*>(VelkSurfaceMemoryManager::allocate(block, 0x3000000, size));
     ASSERT_NE(moved, nullptr);
     EXPECT_NE(moved, block);
     EXPECT_EQ(moved[0], 42) << "the bytes in use move along";
+    unsigned char state = 1;
+    ASSERT_EQ(mincore(moved + 0x2000000, 1, &state), 0);
+    EXPECT_EQ(state & 1, 0) << "their pages move, untouched ones stay so: old and new never both take memory";
+    moved[0x5000000 - 1] = 1;
     EXPECT_TRUE(VelkSurfaceMemoryManager::release(moved));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,44 @@ TEST(GridStream, NegativeBasesPutTheBlockOriginOnTheNextLowerMultipleOf64)
     EXPECT_EQ(target.store().jOrigin(), -128);
     EXPECT_EQ(target.getPointRecord(0, -64, false)->z, 2.0);
     EXPECT_EQ(velktest::gridInternals(target, 701), in.bytes);
+}
+
+TEST(GridStream, ReadBlockExtentsSpanTheirElevatedNodes)
+{
+    // Turned lattice, negative bases, columns with gaps and with runs across block rows.
+    VelkSurfaceGridImp source(-150.5, 20.25, 2.5, 1.5, 2.3);
+    for (int i = -70; i <= -60; ++i)
+        for (int j = -70; j <= 4; ++j)
+            if ((i * 7 + j) % 5 != 0) source.addPoint(i, j, 0.25 * i - j);
+    source.addPoint(5, 100, 7.0);
+    VelkSurfaceGridImp target(-150.5, 20.25, 2.5, 1.5, 2.3);
+    VelkGridMemoryStream in;
+    in.bytes = velktest::gridInternals(source, 701);
+    ASSERT_TRUE(target.readGridInternals(VelkGridMemoryStream::readDouble, VelkGridMemoryStream::readInt,
+                                         VelkGridMemoryStream::readBytes, &in, 701));
+
+    const VelkSurfaceGridFile& store = target.store();
+    std::vector<VelkSurfaceGridFileBlockEntry> expected(store.entries().size());
+    for (std::size_t k = 0; k < expected.size(); ++k) expected[k].firstRecord = store.entries()[k].firstRecord;
+    store.forEachNode([&](std::int32_t i, std::int32_t j, const Record& record) {
+        if (!(record.flags & Record::kHasElevation)) return true;
+        double x, y;
+        target.nodePosition(i, j, x, y);
+        const std::int64_t column = (std::int64_t{i} - store.iOrigin()) >> VelkSurfaceGridFile::kBlockShift;
+        const std::int64_t row = (std::int64_t{j} - store.jOrigin()) >> VelkSurfaceGridFile::kBlockShift;
+        VelkSurfaceGridFileBlockEntry& e = expected[static_cast<std::size_t>(column * store.blockRows() + row)];
+        e.xMin = std::min(e.xMin, x), e.xMax = std::max(e.xMax, x);
+        e.yMin = std::min(e.yMin, y), e.yMax = std::max(e.yMax, y);
+        return true;
+    });
+    ASSERT_GT(expected.size(), 2u);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(store.entries()[k].xMin, expected[k].xMin);
+        EXPECT_EQ(store.entries()[k].xMax, expected[k].xMax);
+        EXPECT_EQ(store.entries()[k].yMin, expected[k].yMin);
+        EXPECT_EQ(store.entries()[k].yMax, expected[k].yMax);
+    }
 }
 
 TEST(GridStream, EachVersionReadsWhatItWrote)

@@ -1,6 +1,7 @@
 #include "platform/os/VelkOsVirtualMemory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,12 @@
 namespace {
 
 constexpr std::uint64_t kMiB = 0x100000;
+
+bool isResident(const unsigned char* page)
+{
+    unsigned char state = 0;
+    return mincore(const_cast<unsigned char*>(page), 1, &state) == 0 && (state & 1);
+}
 
 } // namespace
 
@@ -73,4 +80,50 @@ TEST(VelkOsVirtualMemory, ReadOnlyPagesRejectWrites)
     block[100] = 9;
     EXPECT_EQ(block[100], 9);
     EXPECT_TRUE(VelkOs::releaseReservation(const_cast<unsigned char*>(block)));
+}
+
+TEST(VelkOsVirtualMemory, MovesKeptPagesToALargerReservationWithoutCopyingThem)
+{
+    auto* base = static_cast<unsigned char*>(VelkOs::reserveAddressSpace(8 * kMiB));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(VelkOs::commit(base, 8 * kMiB));
+    base[0] = 11;
+    base[5 * kMiB] = 12;
+
+    auto* moved = static_cast<unsigned char*>(VelkOs::moveToNewReservation(base, 6 * kMiB, 20 * kMiB));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(moved) % (2 * kMiB), 0u);
+    EXPECT_EQ(moved[0], 11);
+    EXPECT_EQ(moved[5 * kMiB], 12);
+    EXPECT_FALSE(isResident(moved + 3 * kMiB)) << "an untouched page stays untouched: nothing was copied";
+    moved[20 * kMiB - 1] = 13; // the whole new reservation is committed
+    EXPECT_FALSE(VelkOs::commit(moved, 20 * kMiB + 1));
+    EXPECT_FALSE(VelkOs::releaseReservation(base)) << "the old reservation is gone";
+
+    auto* again = static_cast<unsigned char*>(VelkOs::moveToNewReservation(moved, 20 * kMiB, 30 * kMiB));
+    ASSERT_NE(again, nullptr) << "a moved block moves again";
+    EXPECT_EQ(again[5 * kMiB], 12);
+    EXPECT_EQ(again[20 * kMiB - 1], 13);
+
+    EXPECT_EQ(VelkOs::moveToNewReservation(again + 0x10000, 1, 40 * kMiB), nullptr) << "not a reservation's start";
+    EXPECT_EQ(VelkOs::moveToNewReservation(again, 31 * kMiB, 40 * kMiB), nullptr) << "more kept than it holds";
+    EXPECT_EQ(again[5 * kMiB], 12) << "a refused move leaves the block";
+    auto* fresh = static_cast<unsigned char*>(VelkOs::moveToNewReservation(again, 0, kMiB));
+    ASSERT_NE(fresh, nullptr) << "keeping nothing gives a fresh reservation";
+    fresh[kMiB - 1] = 1;
+    EXPECT_FALSE(VelkOs::releaseReservation(again));
+    EXPECT_TRUE(VelkOs::releaseReservation(fresh));
+}
+
+TEST(VelkOsVirtualMemory, PrefaultsTheWholePagesOfARangeAndNothingAround)
+{
+    auto* base = static_cast<unsigned char*>(VelkOs::reserveAddressSpace(kMiB));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(VelkOs::commit(base, kMiB));
+    VelkOs::prefaultForWriting(base + 100, 5 * 4096);
+    EXPECT_FALSE(isResident(base)) << "the page the range starts inside is not whole";
+    for (int page = 1; page < 5; ++page) EXPECT_TRUE(isResident(base + page * 4096)) << page;
+    EXPECT_FALSE(isResident(base + 5 * 4096)) << "nor the one it ends inside";
+    EXPECT_EQ(base[4096], 0) << "prefaulted memory reads as fresh";
+    EXPECT_TRUE(VelkOs::releaseReservation(base));
 }
