@@ -493,6 +493,9 @@ public:
     // False for a record with an unset vertex (a free record).
     bool removeTriangle(std::uint32_t tri);
     void freeTriangle(std::uint32_t tri);
+    // The record freed last, taken off the freed list in the state of a new one; kNoIndex when none
+    // is free. A refill written there stays near the triangles it replaces in memory.
+    std::uint32_t reuseFreedTriangle();
     // The point's z set (relative: moved by z) and the z range kept in step; triangles are not
     // re-legalised. kOk, or kInvalidPoint for an index without a record.
     VelkSurfaceStatus::Status modifyPoint(std::uint32_t point, double z, bool relative);
@@ -610,9 +613,10 @@ public:
     // Polygon filling and hole refill. A loop holds the hole to the right of every record.
     std::vector<std::uint32_t> edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop);
     bool earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears);
+    // Without nextTriangle, reuseFreed writes the triangles into freed records while there are any.
     bool buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& loop, const std::vector<std::uint32_t>& ears,
                                 std::uint32_t* nextTriangle, VelkTinEdgeTable* table, bool hideAll, bool legalise,
-                                std::vector<std::uint32_t>* created);
+                                std::vector<std::uint32_t>* created, bool reuseFreed = false);
     // 0 done, 1 ear clipping failed, 2 building failed.
     int fillPolygonByEarClipping(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                  VelkTinEdgeTable* table, bool hideAll, bool legalise,

@@ -251,7 +251,7 @@ bool refillByEarClipping(VelkSurfaceTinImp& tin, std::deque<VelkTinEdgeRecord>& 
 {
     std::vector<std::uint32_t>& created = work.created;
     if (findDelaunayEars(tin, tin.edgeLoopToPointLoop(rim), work))
-        return tin.buildTrianglesFromEars(rim, work.ears, nullptr, nullptr, hideAll, false, &created);
+        return tin.buildTrianglesFromEars(rim, work.ears, nullptr, nullptr, hideAll, false, &created, true);
     if (tin.fillPolygonByEarClipping(rim, nullptr, nullptr, hideAll, true, &created) != 0) return false;
     completeLegalization(tin, created);
     return true;

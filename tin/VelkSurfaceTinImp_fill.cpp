@@ -64,7 +64,7 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
 bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& loop,
                                                const std::vector<std::uint32_t>& ears, std::uint32_t* nextTriangle,
                                                VelkTinEdgeTable* table, bool hideAll, bool legalise,
-                                               std::vector<std::uint32_t>* created)
+                                               std::vector<std::uint32_t>* created, bool reuseFreed)
 {
     const std::vector<std::uint32_t> points = edgeLoopToPointLoop(loop);
     VelkTinEdgeTable local(this);
@@ -82,11 +82,12 @@ bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& lo
     for (std::size_t m = 0; m < count; ++m) {
         const std::uint32_t i = ears[3 * m], j = ears[3 * m + 1], k = ears[3 * m + 2];
         const VelkTinEdgeRecord a = loop[i], b = loop[j];
-        std::uint32_t tri;
+        std::uint32_t tri = kNoIndex;
         if (nextTriangle && *nextTriangle != kNoIndex)
             tri = (*nextTriangle)++;
-        else
-            tri = addTriangle(1);
+        else if (reuseFreed)
+            tri = reuseFreedTriangle();
+        if (tri == kNoIndex) tri = addTriangle(1);
         if (created) created->push_back(tri);
         setPoints(tri, a.end, a.start, b.start);
         trackEditedTriangle(tri);
