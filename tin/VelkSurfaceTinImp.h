@@ -612,6 +612,7 @@ public:
 
     // Polygon filling and hole refill. A loop holds the hole to the right of every record.
     std::vector<std::uint32_t> edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop);
+    void edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop, std::vector<std::uint32_t>& points);
     bool earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears);
     // Without nextTriangle, reuseFreed writes the triangles into freed records while there are any.
     bool buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& loop, const std::vector<std::uint32_t>& ears,

@@ -44,6 +44,7 @@ struct PointStar {
 struct DeletionWork {
     PointStar star;
     std::vector<std::uint32_t> created;
+    std::vector<std::uint32_t> rimPoints;
     std::vector<std::uint32_t> ears;
     std::vector<std::uint32_t> remaining;
     std::vector<KoGePoint2d> at;
@@ -250,7 +251,8 @@ bool findDelaunayEars(VelkSurfaceTinImp& tin, const std::vector<std::uint32_t>& 
 bool refillByEarClipping(VelkSurfaceTinImp& tin, std::deque<VelkTinEdgeRecord>& rim, bool hideAll, DeletionWork& work)
 {
     std::vector<std::uint32_t>& created = work.created;
-    if (findDelaunayEars(tin, tin.edgeLoopToPointLoop(rim), work))
+    tin.edgeLoopToPointLoop(rim, work.rimPoints);
+    if (findDelaunayEars(tin, work.rimPoints, work))
         return tin.buildTrianglesFromEars(rim, work.ears, nullptr, nullptr, hideAll, false, &created, true);
     if (tin.fillPolygonByEarClipping(rim, nullptr, nullptr, hideAll, true, &created) != 0) return false;
     completeLegalization(tin, created);

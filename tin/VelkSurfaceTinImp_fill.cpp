@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/math/VelkGeUtils.h"
@@ -18,10 +19,17 @@ VelkTinEdgeRecord::VelkTinEdgeRecord(std::uint32_t tri, std::uint32_t e, VelkSur
 std::vector<std::uint32_t> VelkSurfaceTinImp::edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop)
 {
     std::vector<std::uint32_t> points;
-    if (loop.size() < 3 || loop.front().end != loop.back().start) return points;
-    points.push_back(loop.front().end);
-    for (std::size_t k = 0; k + 1 < loop.size(); ++k) points.push_back(loop[k].start);
+    edgeLoopToPointLoop(loop, points);
     return points;
+}
+
+void VelkSurfaceTinImp::edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop, std::vector<std::uint32_t>& points)
+{
+    points.clear();
+    if (loop.size() < 3 || loop.front().end != loop.back().start) return;
+    points.reserve(loop.size());
+    points.push_back(loop.front().end);
+    for (auto it = loop.begin(); it + 1 != loop.end(); ++it) points.push_back(it->start);
 }
 
 bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears)
@@ -66,13 +74,15 @@ bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& lo
                                                VelkTinEdgeTable* table, bool hideAll, bool legalise,
                                                std::vector<std::uint32_t>* created, bool reuseFreed)
 {
-    const std::vector<std::uint32_t> points = edgeLoopToPointLoop(loop);
-    VelkTinEdgeTable local(this);
-    VelkTinEdgeTable& matches = table ? *table : local;
+    std::vector<std::uint32_t> points;
+    if (legalise) edgeLoopToPointLoop(loop, points);
+    // Only open rim edges wait in a table: a refill inside the network needs none.
+    std::optional<VelkTinEdgeTable> local;
     if (created) created->clear();
     const auto link = [&](std::uint32_t tri, std::uint32_t e, const VelkTinEdgeRecord& rec) {
         if (rec.triangle == kNoIndex) {
-            matches.linkOrInsert(tri, e);
+            if (!table && !local) local.emplace(this);
+            (table ? *table : *local).linkOrInsert(tri, e);
             return;
         }
         setNeighborPair(tri, e, rec.triangle, rec.edge);
@@ -104,7 +114,8 @@ bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& lo
         }
     }
     loop.clear();
-    if (legalise) legalizeInsideLoop(points, &matches);
+    // The swaps keep the caller's table up to date; the local one is dropped here unread.
+    if (legalise) legalizeInsideLoop(points, table);
     return true;
 }
 
