@@ -132,15 +132,20 @@ bool gatherStar(VelkSurfaceTinImp& tin, std::uint32_t point, std::uint32_t owner
     star.triangles.insert(star.triangles.end(), backTriangles.rbegin(), backTriangles.rend());
     star.records.insert(star.records.end(), backRecords.rbegin(), backRecords.rend());
     for (const std::uint32_t tri : star.triangles) star.anyHidden = star.anyHidden || tin.getDeletedFlag(tri);
-    // The far edge of each triangle, seen from outside the star.
+    // The far edge of each triangle, seen from outside the star: it runs the other way round in
+    // the triangle beyond, which was fetched during the walk.
     for (std::size_t i = 0; i < star.records.size(); ++i) {
         const VelkSurfaceTinTriangle& t = star.records[i];
         const std::uint32_t k = t.findPointIndexFromPoint(point);
-        const std::uint32_t outside = t.m_neighbors[(k + 1) % 3];
-        if (outside == kNoIndex)
-            star.rim.push_back(VelkTinEdgeRecord::open(t.m_points[(k + 2) % 3], t.m_points[(k + 1) % 3]));
-        else
-            star.rim.emplace_back(outside, tin.findEdgeFacingNeighbor(outside, star.triangles[i]), &tin);
+        VelkTinEdgeRecord rim = VelkTinEdgeRecord::open(t.m_points[(k + 2) % 3], t.m_points[(k + 1) % 3]);
+        if (const std::uint32_t outside = t.m_neighbors[(k + 1) % 3]; outside != kNoIndex) {
+            rim.triangle = outside;
+            rim.edge = tin.findEdgeFacingNeighbor(outside, star.triangles[i]);
+            // A neighbour that does not name the triangle back gives no rim to refill against.
+            if (rim.edge >= 3) return false;
+            rim.locked = tin.getEdgeLockedFlag(outside, rim.edge) ? 1 : 0;
+        }
+        star.rim.push_back(rim);
     }
     return true;
 }
