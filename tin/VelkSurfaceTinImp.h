@@ -160,7 +160,11 @@ public:
         t->m_flags = value ? (t->m_flags | bit) : (t->m_flags & ~bit);
     }
     void setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint32_t edge, bool value);
-    bool isInNetwork(std::uint32_t tri);
+    bool isInNetwork(std::uint32_t tri) const
+    {
+        return tri < m_records->triangleCount() &&
+               !(m_records->trianglesInUse()[tri].m_flags & VelkSurfaceTinTriangle::kNotInNetwork);
+    }
 
     // Neighbour links; each triangle written as a neighbour joins the network.
     void setNeighbor(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb)
@@ -245,9 +249,9 @@ public:
     bool testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge, double cross[3]);
     // The three cross products of testPointInTriangle (edge k from vertex k to k + 1 against
     // (x, y)); true when none is negative (NaN counts as not negative). One step of every walk.
-    bool crossProductsAt(std::uint32_t tri, double x, double y, double cross[3])
+    bool crossProductsAt(std::uint32_t tri, double x, double y, double cross[3]) const
     {
-        const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+        const VelkSurfaceTinTriangle& t = m_records->trianglesInUse()[tri];
         const double* p0 = coordinatesOf(t.m_points[0]);
         const double* p1 = coordinatesOf(t.m_points[1]);
         const double* p2 = coordinatesOf(t.m_points[2]);

@@ -152,10 +152,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start,
 void VelkSurfaceTinImp::snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
                                        double* snapX, double* snapY)
 {
-    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
     if (edge && *edge < 3) {
-        const VelkSurfaceTinPoint s = *pointRecord(t.m_points[*edge]);
-        const VelkSurfaceTinPoint f = *pointRecord(t.m_points[(*edge + 1) % 3]);
+        const VelkSurfaceTinPoint& s = *pointRecord(t.m_points[*edge]);
+        const VelkSurfaceTinPoint& f = *pointRecord(t.m_points[(*edge + 1) % 3]);
         const KoGeVector2d dir(f.m_x - s.m_x, f.m_y - s.m_y);
         const double len = dir.length();
         const double along = dir.dotProduct(KoGeVector2d(x - s.m_x, y - s.m_y)) / len;
@@ -170,7 +170,7 @@ void VelkSurfaceTinImp::snapToLocation(std::uint32_t tri, double x, double y, Po
             *snapY = s.m_y + along * dir.y / len;
         }
     } else if (vertex && *vertex < 3) {
-        const VelkSurfaceTinPoint v = *pointRecord(t.m_points[*vertex]);
+        const VelkSurfaceTinPoint& v = *pointRecord(t.m_points[*vertex]);
         *snapX = v.m_x;
         *snapY = v.m_y;
     }
