@@ -819,7 +819,11 @@ private:
     void prefetchVerticesOf(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
-    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y);
+    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y, double cross[3], bool& known);
+    // The location walk from start, whose cross products against (x, y) are given.
+    VelkSurfaceStatus::Status walkFrom(std::uint32_t start, const double startCross[3], double x, double y,
+                                       std::uint32_t* tri, Position* vertex, Edge* edge, double* snapX, double* snapY,
+                                       std::uint64_t* stepsTaken);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
                           Position* vertex, Edge* edge);

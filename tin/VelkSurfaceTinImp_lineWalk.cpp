@@ -4,6 +4,8 @@
 // within m_pointLiesOnPoint and the angular tolerance of the retry.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "VelkSurfaceTolerances.h"
 #include "platform/geometry/KoGeLineSeg3d.h"
@@ -13,6 +15,7 @@
 #include "tin/VelkSurfaceFindPointsAlongLineCallback.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkSurfaceTinTriangleServices.h"
 #include "tin/VelkTinPlane.h"
 
 bool VelkSurfaceFindPointsAlongLineCallback::acceptPoint(std::uint32_t, bool)
@@ -481,6 +484,90 @@ std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
     return sum > 0 ? sum - 1 : 0;
 }
 
+// Chained segments (polylines, breaklines) start where the last walk ended. That end's location is
+// kept per thread and taken for the next start at the same position while all it was worked out
+// from stands: its triangle is still the last one found and in the network, the triangle's record,
+// its corners' records and the tolerances are unchanged, and the position lies well inside the
+// triangle (no vertex or edge within the tolerances, so no neighbour had a say). Locating the
+// start would then give the same answer.
+class JointMemo {
+public:
+    // Appends the start at (x, y) as the last end left it; false when it may not serve.
+    bool startAt(VelkSurfaceTinImp& tin, double x, double y, std::vector<Loc>& records, VelkBitArray* flags) const
+    {
+        if (m_tin != &tin || m_type != &typeid(tin) || x != m_end.m_x || y != m_end.m_y) return false;
+        const std::uint32_t tri = m_end.m_triangle;
+        if (tin.lastFoundTriangle() != tri || !tin.isInNetwork(tri) || tin.getNumberOfTriangles() == 0 ||
+            tin.isOutsideRangeBox(x, y) || !sameInputs(tin))
+            return false;
+        tin.rememberFoundTriangle(tri);
+        if (flags) flags->set(records.size(), false);
+        records.push_back(m_end);
+        return true;
+    }
+    // Keeps the end when it lies well inside its triangle, else forgets the last one.
+    void remember(VelkSurfaceTinImp& tin, const Loc& end)
+    {
+        m_tin = nullptr;
+        if (!end.isInsideTriangle() || !wellInside(tin, end)) return;
+        const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
+        m_record = t;
+        for (int k = 0; k < 3; ++k) m_corners[k] = tin.records().pointsInUse()[t.m_points[k]];
+        m_tolerances = tolerances();
+        m_end = end;
+        m_type = &typeid(tin);
+        m_tin = &tin;
+    }
+
+private:
+    struct Tolerances {
+        double pointLiesOnPoint, pointLiesOnTriangleEdge, triangleFaceIsVertical;
+        bool operator==(const Tolerances&) const = default;
+    };
+    static Tolerances tolerances()
+    {
+        return {VelkSurfaceTolerances::getPointLiesOnPoint(), VelkSurfaceTolerances::getPointLiesOnTriangleEdge(),
+                VelkSurfaceTolerances::getTriangleFaceIsVertical()};
+    }
+    // The edge tests of the location's classification, none of which took an edge (the vertex
+    // tests took none, or the location would be at a vertex).
+    static bool wellInside(VelkSurfaceTinImp& tin, const Loc& end)
+    {
+        double c[3];
+        if (!tin.crossProductsAt(end.m_triangle, end.m_x, end.m_y, c)) return false;
+        const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
+        const VelkSurfaceTinPoint* points = tin.records().pointsInUse();
+        const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge(), e2 = e * e;
+        double d[3];
+        for (int k = 0; k < 3; ++k) {
+            const VelkSurfaceTinPoint& s = points[t.m_points[k]];
+            const VelkSurfaceTinPoint& f = points[t.m_points[kNext[k]]];
+            const double len2 = (f.m_x - s.m_x) * (f.m_x - s.m_x) + (f.m_y - s.m_y) * (f.m_y - s.m_y);
+            d[k] = c[k] * c[k] / len2;
+        }
+        return !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
+    }
+    bool sameInputs(VelkSurfaceTinImp& tin) const
+    {
+        const VelkSurfaceTinFile& r = tin.records();
+        const VelkSurfaceTinTriangle& t = r.trianglesInUse()[m_end.m_triangle];
+        if (std::memcmp(&t, &m_record, sizeof t) != 0) return false;
+        for (int k = 0; k < 3; ++k)
+            if (t.m_points[k] >= r.pointCount() ||
+                std::memcmp(&r.pointsInUse()[t.m_points[k]], &m_corners[k], sizeof m_corners[k]) != 0)
+                return false;
+        return tolerances() == m_tolerances;
+    }
+
+    const VelkSurfaceTinImp* m_tin = nullptr;
+    const std::type_info* m_type = nullptr;
+    Loc m_end;
+    VelkSurfaceTinTriangle m_record;
+    VelkSurfaceTinPoint m_corners[3];
+    Tolerances m_tolerances{};
+};
+thread_local JointMemo t_joint;
+
 Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b, std::vector<Loc>& records,
                           VelkBitArray* flags, std::uint32_t startHint, std::uint32_t endHint,
                           VelkSurfaceFindPointsAlongLineCallback* callback, bool useLocatedPosition)
@@ -490,12 +577,17 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     // The direction only decides sides at the start, so its length plays no part.
     const KoGeVector2d d(b.x - a.x, b.y - a.y);
     VelkSurfaceTinTriangleServices* services = tin.triangleServices();
-    const Loc start(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services);
+    // Hints and the services' starts locate by rules of their own: the memo serves walks without.
+    const bool plainLocation = !services || services->enableCount() <= 0;
+    bool started = plainLocation && startHint == kNoIndex && t_joint.startAt(tin, a.x, a.y, records, flags);
+    if (!started)
+        started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;
     Loc end;
-    if (start.isValid()) {
+    if (started) {
         end = Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services);
         if (end.isValid()) st = VelkSurfaceStatus::kOk;
+        if (plainLocation && endHint == kNoIndex && end.isValid()) t_joint.remember(tin, end);
     }
     if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
     if (st != VelkSurfaceStatus::kOk) return st;
