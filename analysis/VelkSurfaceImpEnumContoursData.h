@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -103,3 +106,39 @@ void addContourSegment(VelkSurfaceImpEnumContoursData& data, unsigned levelIndex
 std::uint64_t estimateContourMemory(const std::vector<VelkSurfaceContourLevel>& levels);
 // Reserves each level's storage for exactly its counted segments.
 void reserveContourSegments(std::vector<VelkSurfaceContourLevel>& levels);
+
+// findFirstContourLevel for one collection, with what every triangle would work out again (the
+// reciprocal of the interval, the span) worked out once. The walk makes the result exact whatever
+// the estimate.
+class VelkContourLevelFinder {
+public:
+    explicit VelkContourLevelFinder(const VelkSurfaceImpEnumContoursData& data)
+        : m_levels(data.levels), m_first(m_levels.empty() ? 0.0 : m_levels[0].elevation),
+          m_perInterval(1.0 / data.interval), m_clamp(data.clamp), m_spanLow(data.spanLow),
+          m_highLimit(data.clamp && data.spanHigh >= data.spanLow ? data.spanHigh : INFINITY)
+    {
+    }
+    bool find(double zLow, double zHigh, double* highLimit, double* level, unsigned* index) const
+    {
+        if (m_levels.empty()) return false;
+        const double z = m_clamp ? std::max(m_spanLow, zLow) : zLow;
+        const double q = (z - m_first) * m_perInterval;
+        const std::size_t count = m_levels.size();
+        const std::size_t start = !(q > 0.0)                        ? 0
+                                  : q >= static_cast<double>(count) ? count
+                                                                    : static_cast<std::size_t>(q);
+        const std::size_t i = firstLevelAtOrAbove(m_levels, start, z);
+        *index = static_cast<unsigned>(i);
+        *level = i < count ? m_levels[i].elevation : std::numeric_limits<double>::max();
+        *highLimit = std::min(zHigh, m_highLimit);
+        return true;
+    }
+
+private:
+    const std::vector<VelkSurfaceContourLevel>& m_levels;
+    const double m_first;
+    const double m_perInterval;
+    const bool m_clamp;
+    const double m_spanLow;
+    const double m_highLimit;
+};

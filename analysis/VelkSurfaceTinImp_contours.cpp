@@ -98,40 +98,6 @@ private:
     VelkSurfaceImpEnumContoursData& m_data;
 };
 
-// findFirstContourLevel for one collection, with what every triangle would work out again (the
-// reciprocal of the interval, the span) worked out once. The walk makes the result exact whatever
-// the estimate.
-class LevelFinder {
-public:
-    explicit LevelFinder(const VelkSurfaceImpEnumContoursData& data)
-        : m_levels(data.levels), m_first(m_levels.empty() ? 0.0 : m_levels[0].elevation),
-          m_perInterval(1.0 / data.interval), m_clamp(data.clamp), m_spanLow(data.spanLow),
-          m_highLimit(data.clamp && data.spanHigh >= data.spanLow ? data.spanHigh : INFINITY)
-    {
-    }
-    bool find(double zLow, double zHigh, double* highLimit, double* level, unsigned* index) const
-    {
-        if (m_levels.empty()) return false;
-        const double z = m_clamp ? std::max(m_spanLow, zLow) : zLow;
-        const double q = (z - m_first) * m_perInterval;
-        const std::size_t count = m_levels.size();
-        const std::size_t start = !(q > 0.0) ? 0 : q >= static_cast<double>(count) ? count : static_cast<std::size_t>(q);
-        const std::size_t i = firstLevelAtOrAbove(m_levels, start, z);
-        *index = static_cast<unsigned>(i);
-        *level = i < count ? m_levels[i].elevation : std::numeric_limits<double>::max();
-        *highLimit = std::min(zHigh, m_highLimit);
-        return true;
-    }
-
-private:
-    const std::vector<VelkSurfaceContourLevel>& m_levels;
-    const double m_first;
-    const double m_perInterval;
-    const bool m_clamp;
-    const double m_spanLow;
-    const double m_highLimit;
-};
-
 // Traces the segments of every level through each triangle of one collection.
 class TinContourTracer {
 public:
@@ -172,7 +138,7 @@ private:
     VelkSurfaceImpEnumContoursData& m_data;
     VelkBitArray* const m_spanned;
     const double m_horizontal;
-    const LevelFinder m_finder;
+    const VelkContourLevelFinder m_finder;
     const bool m_plainTin;
 };
 

@@ -1,8 +1,8 @@
 #include "VelkSurfacePoint.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// The TIN's contour-band and point enumerations behind VelkSurface::enumContourBands and
-// VelkSurface::enumPoints.
+// The TIN's contour-band and point enumerations behind VelkSurface::enumContourBands, the polygon
+// form of VelkSurfaceTin and VelkSurface::enumPoints.
 
 namespace {
 
@@ -19,6 +19,16 @@ bool enumContourBandsTriangleCallback(std::uint32_t tri, void* user)
     tin->getLowMidHighPoints(tri, &low, &mid, &high);
     return VelkSurfaceImp::enumContourBandsInTriangle(tin->getPoint3d(low), tin->getPoint3d(mid), tin->getPoint3d(high),
                                                       &request);
+}
+
+// The polygon form bands for the pair it chose, copied first into the pair the band builder calls.
+bool enumContourBandsPolygonTriangleCallback(std::uint32_t tri, void* user)
+{
+    auto& request = *static_cast<VelkSurfaceImpEnumContourBandsData*>(user);
+    const bool outside = request.outsideCallback != nullptr;
+    request.callback = outside ? request.outsideCallback : request.insideCallback;
+    request.data = outside ? request.outsideData : request.insideData;
+    return enumContourBandsTriangleCallback(tri, user);
 }
 
 bool enumPointsCallback(std::uint32_t point, void* user)
@@ -38,6 +48,16 @@ bool VelkSurfaceTinImp::enumContourBands(VelkSurfaceImpEnumContourBandsData* req
 {
     if (!request || m_records->triangleCount() == 0) return true;
     return enumTriangles(enumContourBandsTriangleCallback, request, true);
+}
+
+bool VelkSurfaceTinImp::enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon,
+                                                VelkSurfaceImpEnumContourBandsData* request)
+{
+    if (!request || (!request->insideCallback && !request->outsideCallback)) return true;
+    // Whole triangles are banded: a triangle the polygon crosses goes to the side of its first piece.
+    if (request->outsideCallback)
+        return enumTrianglesPolygon(polygon, nullptr, nullptr, enumContourBandsPolygonTriangleCallback, request, false);
+    return enumTrianglesPolygon(polygon, enumContourBandsPolygonTriangleCallback, request, nullptr, nullptr, false);
 }
 
 bool VelkSurfaceTinImp::enumPoints(VelkSurfaceImpEnumPointsData* request)

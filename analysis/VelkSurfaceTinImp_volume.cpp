@@ -2,7 +2,9 @@
 
 #include "analysis/VelkVolumeAccumulator.h"
 #include "platform/math/VelkClipTriangleToPolygons.h"
+#include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinPolygonWalls.h"
 
 namespace {
 
@@ -81,12 +83,13 @@ bool VelkSurfaceTinImp::volume(double& net, double& below, double& above, double
     return true;
 }
 
-// A boundary around the whole visible surface clips nothing: the accumulator sums every triangle
-// that the boundary misses whole, so such a boundary gives exactly the unclipped numbers.
+// A boundary around the whole visible surface clips nothing: every visible triangle counts whole,
+// exactly as without a boundary.
 bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>& boundary, double& net, double& below, double& above,
                                       double& planArea, double datum)
 {
-    const auto accumulator = VelkVolumeAccumulator::createClipped(boundary);
+    const auto accumulator =
+        VelkVolumeAccumulator::createClipped(polygonEnclosesSurface(boundary) ? KoArray<KoGePoint3d>() : boundary);
     accumulator->setDatum(datum);
     if (accumulator->clipper() && !accumulator->clipper()->isValid()) return false;
     if (!accumulateVisibleTriangles(*this, *accumulator)) return false;
@@ -95,5 +98,46 @@ bool VelkSurfaceTinImp::boundedVolume(const KoArray<KoGePoint3d>& boundary, doub
     below = sums.below;
     above = sums.above;
     planArea = sums.planArea;
+    return true;
+}
+
+namespace {
+
+bool collectBorderCallback(const KoArray<KoGePoint3d>& border, void* user)
+{
+    if (!border.isEmpty()) static_cast<std::vector<KoArray<KoGePoint3d>>*>(user)->push_back(border);
+    return true;
+}
+
+} // namespace
+
+// The walls of the prepared boundary are all hidden, and each outer border lies inside it: the
+// visible triangle on the border's first edge has its centroid inside.
+bool VelkSurfaceTinImp::polygonEnclosesSurface(const KoArray<KoGePoint3d>& boundary)
+{
+    KoArray<KoGePoint3d> prepared;
+    if (!preparePolygon(boundary, prepared, nullptr, true) || prepared.length() < 4) return false;
+    VelkTinPolygonWalls walls(m_records->triangleCount());
+    if (collectTrianglesAlongPolygon(prepared, walls, false) != VelkSurfaceStatus::kOk) return false;
+    if (walls.met().empty()) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        return getCoordinates(m_rangePoints[0], x, y, z) && VelkGeUtils::pointInPolygon(x, y, prepared, true, 1e-8);
+    }
+    for (const std::uint32_t tri : walls.met())
+        if (!getDeletedFlag(tri)) return false;
+    std::vector<KoArray<KoGePoint3d>> borders;
+    if (!enumBorders(collectBorderCallback, &borders, VelkSurface::kOuterBorder, false, false)) return false;
+    for (const KoArray<KoGePoint3d>& border : borders) {
+        std::uint32_t from = kNoIndex, to = kNoIndex, tri = kNoIndex;
+        Edge edge = VelkSurfaceTin::kNoTriangleEdge;
+        if (border.length() < 3 || findPointAtXY(border[0].x, border[0].y, &from) != VelkSurfaceStatus::kOk ||
+            findPointAtXY(border[1].x, border[1].y, &to) != VelkSurfaceStatus::kOk ||
+            !findConnectingEdge(from, to, &tri, &edge))
+            return false;
+        if (getDeletedFlag(tri)) tri = getNeighborTriangleFromEdge(tri, edge);
+        if (tri == kNoIndex || getDeletedFlag(tri)) return false;
+        const KoGePoint3d c = getCentroid(tri);
+        if (!VelkGeUtils::pointInPolygon(c.x, c.y, prepared, false, 1e-8)) return false;
+    }
     return true;
 }

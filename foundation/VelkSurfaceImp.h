@@ -109,7 +109,7 @@ public:
     virtual bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
                                      void* data) = 0;
     // Size of the triangle id space.
-    virtual std::uint32_t getTriangleIdCount() = 0;
+    virtual std::uint64_t getTriangleIdCount() = 0;
     virtual bool getElevationRange(bool showProgress, double& zMin, double& zMax) = 0;
     virtual bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours);
     virtual bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "grid/VelkSurfaceGridPoint.h"
+#include "VelkSurfaceGridPoint.h"
 
 namespace {
 
@@ -67,21 +67,20 @@ VelkSurfacePoint::VelkSurfacePointType VelkSurfacePoint::getPointType() const
 bool VelkSurfacePoint::getDeletedFlag() const
 {
     if (!isGridPoint()) return (m_flags & kDeletedBit) != 0;
-    const VelkSurfaceGridPoint& grid = asGridPoint(*this);
-    return !(grid.isSet && grid.inGrid);
+    return asGridPoint(*this).getDeletedFlag();
 }
 
 double VelkSurfacePoint::getX() const
 {
-    return isGridPoint() ? asGridPoint(*this).x : tinCoordinate(*this, kTinXOffset);
+    return isGridPoint() ? asGridPoint(*this).getX() : tinCoordinate(*this, kTinXOffset);
 }
 
 double VelkSurfacePoint::getY() const
 {
-    return isGridPoint() ? asGridPoint(*this).y : tinCoordinate(*this, kTinYOffset);
+    return isGridPoint() ? asGridPoint(*this).getY() : tinCoordinate(*this, kTinYOffset);
 }
 
 double VelkSurfacePoint::getZ() const
 {
-    return isGridPoint() ? asGridPoint(*this).data.getZ() : tinCoordinate(*this, kTinZOffset);
+    return isGridPoint() ? asGridPoint(*this).getZ() : tinCoordinate(*this, kTinZOffset);
 }

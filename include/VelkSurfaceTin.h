@@ -13,6 +13,7 @@
 
 class KoGeVector2d;
 class VelkLODManager;
+class VelkBreaklinesReader;
 class VelkPointReader;
 class VelkSurfaceTinImp;
 
@@ -168,6 +169,26 @@ public:
                                                               VelkSurfaceTinTriangleEdge edge, bool makeVisible,
                                                               bool legalize);
 
+    // Breaklines: each segment of the polyline, or of every polyline the reader gives, becomes a
+    // chain of edges (locked with lock); the vertices are added as points (-1e20 or a position
+    // that is not finite: no elevation, reported and skipped). With a data clip only the pieces
+    // inside it are loaded. kOk or the first failure; what was added before it stays.
+    VelkSurfaceStatus::Status addBreakline(const KoArray<KoGePoint3d>& points, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status addBreakline(VelkBreaklinesReader* reader, bool minimizeFlatFaces, bool lock);
+    // A polyline without elevations: points at the surface's elevation wherever it meets the
+    // visible surface, the pieces between them locked with lock. kNoOverlap when it misses the
+    // range box altogether.
+    VelkSurfaceStatus::Status insertNDBreakline(KoArray<KoGePoint3d>& points, bool lock);
+    // Breakline edges between two points of the network, locked with lock. A segment that meets a
+    // vertex or a locked edge goes in only when the option word says how crossings get their
+    // elevation (0x100, 0x200, 0x400); newPoints (optional) then receives the crossing points in order.
+    // kOk, or kFailed (also for an index without a record); what was inserted before a failure stays.
+    VelkSurfaceStatus::Status insertBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock,
+                                                  std::vector<std::uint32_t>* newPoints);
+    // For a segment that crosses only unlocked edges: kFailed, the surface unchanged, when it meets a
+    // vertex or a locked edge, leaves the network, or an index names no record.
+    VelkSurfaceStatus::Status insertSimpleBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock);
+
     // Editing.
     // Sets the point's z (relative: moves it by z) and keeps the z range in step; the triangles
     // are not re-legalised. kOk, or kInvalidPoint for an index without a record.
@@ -200,6 +221,11 @@ public:
     // unless the point and the holders it is compared with name point records.
     void updateExtremePoint(std::uint32_t* const extremes, int which, std::uint32_t point);
     void updateExtremePoints(std::uint32_t* const extremes, std::uint32_t point);
+    // Closes a network of data triangles with an open border (and no exterior) to the range points:
+    // hidden triangles fill the four corners between the border and the range quadrilateral. The
+    // extremes are the border's left, bottom, right and top points. False when a corner could not be
+    // closed (the corners before stay) or an extreme names no point in the network.
+    bool triangulateExteriorRegion(std::uint32_t left, std::uint32_t bottom, std::uint32_t right, std::uint32_t top);
     // Every type (0xFFFFFFFF) empties the points and the range points too, any other type only the
     // triangles.
     void emptyPoints(VelkSurfacePoint::VelkSurfacePointType type);
@@ -315,6 +341,30 @@ public:
     // Triangles in the network in index order, range triangles only with includeRange.
     bool enumTriangles(IndexCallback callback, void* data, bool includeRange);
     using VelkSurface::enumTriangles;
+    // Enumerations by polygon. A polygon may be given open or closed, either way round; one that
+    // cannot be used (not simple for the points, without a valid clip for the triangles and edges)
+    // gives false, as does a callback that stops the walk. A null callback's side is passed over.
+    // Live points of the mask's types inside (the border included) and outside the polygon.
+    bool enumPointsPolygon(const KoArray<KoGePoint3d>& polygon, IndexCallback inside, void* insideData,
+                           IndexCallback outside, void* outsideData, std::uint32_t typeMask);
+    // Each visible triangle to the side of its first edge piece (of its centroid in centroid mode),
+    // once; with one callback only, the triangles that reach it.
+    bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, IndexCallback inside, void* insideData,
+                              IndexCallback outside, void* outsideData, bool centroidMode);
+    // The triangles inside the polygon, hidden ones too, then with includeOnPolygon those it crosses.
+    bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, IndexCallback callback, void* data,
+                                    bool includeOnPolygon);
+    // Triangles in the network outside every polygon (each a KoArray<KoGePoint3d>*): by centroid in
+    // centroid mode, else those sharing no area with any. Polygons without a valid clip (and, outside
+    // centroid mode, self-touching ones) are passed over; with none, every triangle is outside.
+    bool enumTrianglesOutsidePolygons(const KoArray<void*>& polygons, IndexCallback callback, void* data,
+                                      bool centroidMode);
+    using EdgePolygonCallback = bool (*)(std::uint32_t triangle, VelkSurfaceTinTriangleEdge edge, void* data,
+                                         bool partial);
+    // The edges of the visible triangles the polygon crosses by their pieces (partial true for a cut
+    // edge's pieces, only with reportPartial), then those of the triangles inside and outside, whole.
+    bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, EdgePolygonCallback inside, void* insideData,
+                          EdgePolygonCallback outside, void* outsideData, bool reportPartial);
     bool enumTrianglesAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
     bool enumPointsAtPoint(std::uint32_t point, IndexCallback callback, void* data, ClockwiseType turn);
     using EdgeCallback = bool (*)(VelkSurfaceTinEdge edge, void* data);
@@ -450,12 +500,17 @@ public:
     // The same function as VelkSurfaceUtils::getAverageElevation.
     static double getAverageElevation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
 
-    // Surface operations whose TIN bodies come with later layers answer "nothing done".
+    // With an outside callback the bands of the triangles outside the polygon go to it, whole
+    // triangles, and the inside callback is not used; otherwise those of the triangles inside go to
+    // the inside callback. True with neither callback; false for a polygon without a valid clip.
     bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, ContourBandCallback inside, void* insideData,
                                  ContourBandCallback outside, void* outsideData,
                                  std::vector<std::pair<double, double>>& bands, bool split) override;
+    // The visible triangles that some part of lies inside (outside) the polygon, each once.
     bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback callback, void* data,
                               bool inside) override;
+    // The visible triangles inside the polygon, and those it crosses when inside is true, each with
+    // whether each edge borders the visible surface (no neighbour or a hidden one).
     bool enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback, void* data,
                                     bool inside) override;
     // Appends the points along the line that lie on the visible surface; the walk's status.

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <list>
+#include <utility>
+#include <vector>
+
 #include "VelkSurfaceExport.h"
 #include "foundation/KoArray.h"
 #include "platform/geometry/KoGePoint3d.h"
 #include "platform/utility/VelkResString.h"
+
+class VelkSurface;
 
 // Surface analysis helpers for the host and the library. Every member is static; the class holds no
 // data, so assigning one does nothing.
@@ -31,4 +37,19 @@ public:
     // before the library is used from several threads.
     static void setZipOneFileCallback(bool (*callback)(const wchar_t* file, const wchar_t* target, int mode));
     static void setExtractOneFileCallback(bool (*callback)(const wchar_t* source, const wchar_t* file));
+
+    // Sight lines. The first point where the surface blocks the sight segment from -> to, or to
+    // itself when nothing does; a sight line within a tenth of the point-on-point tolerance of the
+    // ground touches it and is not blocked, one that starts below the ground is blocked where it
+    // comes out. gaps receive the stretches of the line over no visible surface, up to the first
+    // obstruction, each from the last walk point on the surface to the last one off it. False,
+    // firstObstruct unchanged and gaps empty, for a null surface, a coordinate that is not finite
+    // or a line the surface walk could not follow.
+    static bool getFirstObstructPointsAlongLines(VelkSurface* surface, const KoGePoint3d& from, const KoGePoint3d& to,
+                                                 KoGePoint3d& firstObstruct,
+                                                 std::list<std::pair<KoGePoint3d, KoGePoint3d>>& gaps);
+    // The same over a stack of surfaces: later surfaces are asked only inside the gaps of the first
+    // one, and the obstruction nearest to from wins. False for no surfaces or a failure on the first.
+    static bool getFirstObstructPoint(const std::vector<VelkSurface*>& surfaces, const KoGePoint3d& from,
+                                      const KoGePoint3d& to, KoGePoint3d& firstObstruct);
 };

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "VelkSurface.h"
@@ -44,7 +47,11 @@ struct VelkTinValidationCounts {
 class VelkSurfaceTinTriangleServices;
 class VelkBlockPool;
 class VelkPointReader;
+class VelkBreaklinesReader;
 class VelkTinEdgeTable;
+class VelkTinPolygonWalls;
+class VelkClip;
+class VelkPointInPolygonCheck;
 class VelkTinPointQuadTree;
 class VelkSurfaceTinTriangleLoc;
 class VelkSurfaceFindPointsAlongLineCallback;
@@ -62,6 +69,17 @@ public:
 
 private:
     std::unordered_map<std::uint32_t, std::uint32_t> m_map;
+};
+
+// What the reader form of addBreakline hands to insertBreaklines: the plan extent of the stored
+// breakline points, the call's flags, whether the range grew, and the first stored record.
+struct VelkTinBreaklineLoadContext {
+    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest(), maxY = std::numeric_limits<double>::lowest();
+    bool lock = false;
+    bool minimizeFlatFaces = false;
+    bool rangeGrew = false;
+    std::uint32_t firstIndex = kNoIndex;
 };
 
 // The whole state of one TIN surface: the record store, the four range points, the lists of
@@ -292,6 +310,12 @@ public:
     }
     std::uint32_t lastFoundTriangle() const { return m_lastFoundTriangle.load(std::memory_order_relaxed); }
     void rememberFoundTriangle(std::uint32_t tri) { m_lastFoundTriangle.store(tri, std::memory_order_relaxed); }
+    // A fill may have freed the last found triangle, and a walk without a start then begins far
+    // away: the next walk starts at the point's triangle instead.
+    void keepFoundTriangleNear(std::uint32_t point)
+    {
+        if (const std::uint32_t tri = ownerTriangle(point); tri != kNoIndex) rememberFoundTriangle(tri);
+    }
 
     // Navigation around vertices.
     // The triangle after tri around point in the turn's direction (kNoIndex on an open star or when
@@ -412,13 +436,17 @@ public:
                              VelkSurface::PointAlongLineCallback callback, void* data) override;
     bool enumPointsAlongLine(const KoGeLineSeg3d& line, VelkSurface::PointsAlongSegmentCallback callback,
                              void* data) override;
-    std::uint32_t getTriangleIdCount() override;
+    std::uint64_t getTriangleIdCount() override;
     bool getElevationRange(bool showProgress, double& zMin, double& zMax) override;
     bool collectContourSegments(VelkSurfaceImpEnumContoursData* contours) override;
     bool collectContourSegmentsInLevelSpan(VelkSurfaceImpEnumContoursData* contours) override;
     std::uint64_t getContourProgressTotal() override;
     void clearProcessedFlagTriangles() override;
     bool enumContourBands(VelkSurfaceImpEnumContourBandsData* request) override;
+    // The bands of the triangles outside the polygon for the request's outside pair when it has an
+    // outside callback, else of those inside for its inside pair; true with neither callback, false
+    // for a polygon without a valid clip or when a callback stopped the walk.
+    bool enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, VelkSurfaceImpEnumContourBandsData* request);
     bool enumPoints(VelkSurfaceImpEnumPointsData* request) override;
     bool enumTriangles(VelkSurfaceImpEnumTrianglesData* request) override;
     void emptyAll(bool resetRangePoints, bool removeDataClip) override;
@@ -596,6 +624,77 @@ public:
     // Borders: the outer border handed edge by edge (each loop's first edge again when it closes).
     bool enumOuterBorderEdges(BorderEdgeCallback callback, void* user);
 
+    // Polygon preparation, walks and floods. A prepared polygon is a closed (last vertex exactly the
+    // first), counter-clockwise copy; flatten sets every z to 0. small (optional) tells whether its
+    // area is below a twentieth of the range box's. True when the prepared polygon is simple; false
+    // also for an empty polygon (nothing prepared) or one with a coordinate that is not finite.
+    bool preparePolygon(const KoArray<KoGePoint3d>& polygon, KoArray<KoGePoint3d>& prepared, bool* small,
+                        bool flatten);
+    // The triangles met along each edge of the prepared polygon; a leg along a TIN edge meets the
+    // triangle on its right, so the walls of a polygon that follows TIN edges lie outside it. kOk, or
+    // kFailed when a walk along an edge fails.
+    VelkSurfaceStatus::Status collectTrianglesAlongPolygon(const KoArray<KoGePoint3d>& prepared,
+                                                           VelkTinPolygonWalls& walls, bool progress);
+    // The triangles beyond the walls on the wanted side: the walls' neighbours whose centroids lie on
+    // that side (by clip when given, else by check), then all they reach without crossing a wall,
+    // hidden and range triangles too. visited (one bit per triangle record) is clear again after. kOk.
+    VelkSurfaceStatus::Status floodTrianglesInsidePolygon(const VelkTinPolygonWalls& walls,
+                                                          const VelkPointInPolygonCheck* check, VelkBitArray& visited,
+                                                          bool wantInside, std::vector<std::uint32_t>& result,
+                                                          const VelkClip* clip, bool progress);
+    // The same flood inside, each triangle reported when reached; kFailed when the callback stopped
+    // it. The visited marks stay set.
+    VelkSurfaceStatus::Status reportTrianglesInsidePolygon(const VelkTinPolygonWalls& walls, VelkBitArray& visited,
+                                                           const VelkPointInPolygonCheck& check,
+                                                           TriangleCallback callback, void* user, bool progress);
+    // The triangles inside the prepared polygon, then, with includeMet, those met along it. A polygon
+    // that meets no triangle and holds the range encloses the TIN: every triangle without a range
+    // point is reported. kOk, or kFailed when a walk failed, the callback stopped the report or a
+    // vertex lies beyond the coordinate limit.
+    VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
+                                                         TriangleCallback callback, void* user, bool includeMet,
+                                                         bool small, bool progress);
+    // Whether the polygon holds the whole visible surface: it crosses no visible triangle and every
+    // outer border lies inside it.
+    bool polygonEnclosesSurface(const KoArray<KoGePoint3d>& boundary);
+
+    // Boundaries: kOk; kNoTriangles, kInvalidBoundary (not simple: nothing changed), kInvalidPoint
+    // (no triangle inside), or the status of a failed insertion or walk, whose changes stay.
+    VelkSurfaceStatus::Status applyBoundary(const KoArray<KoGePoint3d>& polygon,
+                                            VelkSurface::VelkSurfaceBoundaryType type, bool asBreaklines,
+                                            bool progress);
+    // Inserts each edge of the prepared polygon as a breakline through the network (points where it
+    // meets the network, edges not locked) and replaces the polygon by the TIN points along it, so that
+    // a walk follows TIN edges. An edge outside the range box adds nothing; another failure of an edge
+    // stops with its status, the polygon unchanged (the points inserted before stay). One progress
+    // tick per edge.
+    VelkSurfaceStatus::Status insertBoundaryAsNDBreakline(KoArray<KoGePoint3d>& prepared, bool progress);
+    // The outer borders that composite builders leave in their result; boundaries of types 1 and 4
+    // show a triangle only inside one of them.
+    std::vector<KoArray<KoGePoint3d>>& retainedBorderPolygons() { return m_retainedBorders; }
+
+    // Enumerations by polygon: false when a callback stopped them or the polygon is unusable (it
+    // cannot be prepared, or its clip is not valid). A null callback's side is passed over; with
+    // both null the result is true at once.
+    bool enumPointsPolygon(const KoArray<KoGePoint3d>& polygon, PointCallback inside, void* insideUser,
+                           PointCallback outside, void* outsideUser, std::uint32_t typeMask);
+    // Each visible triangle to the side of its first clipped edge piece (of its centroid in centroid
+    // mode), at most once; a triangle whose pieces fall only on a side without callback is not reported.
+    bool enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback inside, void* insideUser,
+                              TriangleCallback outside, void* outsideUser, bool centroidMode);
+    using EdgePolygonCallback = bool (*)(std::uint32_t triangle, Edge edge, void* user, bool partial);
+    // The edges of the visible triangles the polygon crosses, by their clipped pieces (whole ones with
+    // partial false; cut ones, with reportPartial, once per piece with partial true), then every edge
+    // of the triangles flooded inside and outside, whole.
+    bool enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, EdgePolygonCallback inside, void* insideUser,
+                          EdgePolygonCallback outside, void* outsideUser, bool reportPartial);
+    // Each non-freed triangle that lies outside every polygon: by its centroid in centroid mode (the
+    // border counts as inside), else when it shares no area with any polygon. Polygons that give no
+    // valid clip are passed over (a self-touching one too when not in centroid mode); with none left,
+    // every non-freed triangle is outside.
+    bool enumTrianglesOutsidePolygons(const KoArray<void*>& polygons, TriangleCallback callback, void* user,
+                                      bool centroidMode);
+
     // Remaining navigation and location.
     bool findConnectingEdgeOppositePoint(std::uint32_t p1, std::uint32_t p2, std::uint32_t* tri,
                                          std::uint32_t* opposite);
@@ -626,11 +725,24 @@ public:
     int fillPolygonByEarClipping(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                  VelkTinEdgeTable* table, bool hideAll, bool legalise,
                                  std::vector<std::uint32_t>* created = nullptr);
-    // Declared only: the bodies come with breaklines and boundaries, and nothing may call them before.
+    // The loop triangulated in a scratch TIN of its own (the loop as a locked breakline, hidden
+    // outside by a boundary): triples of loop positions, counter-clockwise. False unless they
+    // triangulate the loop exactly: n - 2 triangles, each loop edge once and every inner edge twice.
     bool triangulateLoopInScratchTin(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& triples);
+    // New triangles (pi, pj, pk) for the triples, linked to the loop's records and to each other; the
+    // loop is emptied. True when every half-edge handed to the table found its twin.
+    bool buildTrianglesFromTriples(std::deque<VelkTinEdgeRecord>& loop, const std::vector<std::uint32_t>& triples,
+                                   std::uint32_t* nextTriangle, VelkTinEdgeTable* table, bool hideAll);
+    // 0 done, 1 scratch triangulation failed (the loop untouched), 2 building failed. No Lawson pass.
     int fillPolygonByScratchTin(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                 VelkTinEdgeTable* table, bool hideAll);
+    // The edges of the visible triangles that face the hidden exterior flooded from range point 0,
+    // seen from the visible side, in discovery order; visited receives the flooded triangles.
+    void collectOuterBorderEdges(std::deque<VelkTinEdgeRecord>& out, VelkBitArray& visited);
     void legalizeInsideLoop(const std::vector<std::uint32_t>& points, VelkTinEdgeTable* table);
+    // Opens both records of every edge the loop runs along twice (once from each side), so that the
+    // fill matches them among its new triangles; false when a touching pair has no first record.
+    bool splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop);
     // The Delaunay refill of a point's star, the same for the same loop: false for fewer than three
     // records, a repeated point or no record left.
     bool retriangulateHoleRandomized(const std::deque<VelkTinEdgeRecord>& loop, bool hideAll,
@@ -641,6 +753,52 @@ public:
     void updateExtremePoints(std::uint32_t extremes[5], std::uint32_t point);
     // False when a corner could not be closed.
     bool recomputeExteriorTriangles(bool updateAll, bool hideAll, bool skipCheck);
+    // Closes data triangles with an open border (no exterior yet) to the range points: a hidden
+    // triangle on each range edge, then each corner filled between them and the border from one
+    // extreme to the next (by the scratch TIN first when asked, else or then by ear clipping). False
+    // when a corner's border walk meets another extreme or a fill fails; the corners before stay.
+    bool triangulateExteriorRegion(std::uint32_t left, std::uint32_t bottom, std::uint32_t right, std::uint32_t top,
+                                   bool tryScratch);
+
+    // Breakline edges between two points of the network, locked with lock. insertBreaklineEdge walks
+    // the segment: the host may veto crossings of locked edges and vertices; with none of the option
+    // bits 0x700 set a segment that meets one is left out (kOk), otherwise a point goes in at each
+    // crossed locked edge (newPoints, optional, receives the crossing points in order). kOk or
+    // kFailed; what was inserted before a failure stays.
+    VelkSurfaceStatus::Status insertBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock,
+                                                  std::vector<std::uint32_t>* newPoints, bool makeVisible,
+                                                  bool visibilityBorders,
+                                                  VelkSurfaceFindPointsAlongLineCallback* walkCallback,
+                                                  bool checkUnderInsertion);
+    // For a segment that crosses only unlocked edges: kFailed, nothing changed, when it meets a
+    // vertex or a locked edge or leaves the network.
+    VelkSurfaceStatus::Status insertSimpleBreaklineEdge(std::uint32_t p1, std::uint32_t p2, bool lock);
+    // Replaces the crossed triangles by ear-clipped fills of the two chains (each seen from
+    // outside, left and right looking from `from`) and links them across the new edge. False,
+    // nothing changed, when a chain cannot be clipped; false after the change only when the new
+    // edge is missing from a fill.
+    bool retriangulateAlongBreaklineEdge(std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t>& crossed,
+                                         std::deque<VelkTinEdgeRecord>& left, std::deque<VelkTinEdgeRecord>& right,
+                                         bool lock);
+    // The rim record of edge k of tri as seen from outside (the neighbour's half-edge, or an open
+    // record when there is none), at the back or the front of the chain.
+    void appendChainEdge(std::uint32_t tri, std::uint32_t edge, std::deque<VelkTinEdgeRecord>& chain, bool atBack);
+
+    // Breakline loading. The array form adds the polyline's points and joins each stored point to
+    // the next; the reader form stores every line's points first (first and last marked), then
+    // insertBreaklines triangulates them (in quadtree order above 10,000, duplicates merged there)
+    // and joins them. Points stored before a failure stay. With a data clip only the pieces inside
+    // it are loaded. kOk, or the first failure.
+    VelkSurfaceStatus::Status addBreakline(const KoArray<KoGePoint3d>& points, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status addBreakline(VelkBreaklinesReader* reader, bool minimizeFlatFaces, bool lock);
+    VelkSurfaceStatus::Status insertBreaklines(VelkTinBreaklineLoadContext& context);
+    // A polyline without elevations: points of type 8 go in wherever it meets the visible surface
+    // (mode 2; mode 1 also on hidden triangles without a range point), at the surface's elevation,
+    // and with lock the pieces between them are locked. newPoints (optional) receives them in order.
+    // kNoOverlap only when no segment met the range box; otherwise kOk or the first failure, after
+    // which the remaining pieces are left alone.
+    VelkSurfaceStatus::Status insertNDBreakline(KoArray<KoGePoint3d>& points, int mode,
+                                                std::vector<std::uint32_t>* newPoints, bool useDataClip, bool lock);
 
     // Point quadtree: the TIN's own tree answers the lower-left point; it is dropped whenever
     // the points change and rebuilt on next use, once, by whichever reader comes first.
@@ -882,6 +1040,10 @@ private:
         void operator()(VelkTinPointQuadTree* root) const;
     };
     std::unique_ptr<VelkTinPointQuadTree, LowerLeftTreeRelease> m_lowerLeftTree;
+    // Breakline edges whose insertion is under way (a recursive insertion through a vertex); never
+    // copied, empty between top-level calls.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> m_edgesUnderInsertion;
+
     // Last: walks without a hint read it once, while insertion reads the fields above all the time.
     VelkTinStartIndexCache m_startIndex;
     VelkOwnedMutex m_lowerLeftTreeMutex;

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -32,6 +33,36 @@ void VelkSurfaceTinImp::edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>&
     for (auto it = loop.begin(); it + 1 != loop.end(); ++it) points.push_back(it->start);
 }
 
+namespace {
+
+// Whether direction d lies strictly inside the angle swept counter-clockwise from a to b at a
+// corner of a counter-clockwise loop (the hole's side, reflex angles included).
+bool insideCornerAngle(double ax, double ay, double bx, double by, double dx, double dy)
+{
+    const double turn = VelkTinPredicates::cross(ax, ay, bx, by);
+    const double fromA = VelkTinPredicates::cross(ax, ay, dx, dy), toB = VelkTinPredicates::cross(dx, dy, bx, by);
+    if (turn > 0.0) return fromA > 0.0 && toB > 0.0;
+    if (turn < 0.0) return fromA > 0.0 || toB > 0.0;
+    // A straight corner takes the half-plane on a's left, a spike everything off its ray.
+    return ax * bx + ay * by < 0.0 ? fromA > 0.0 : (fromA != 0.0 || ax * dx + ay * dy < 0.0);
+}
+
+// The ear's angle at corner c (towards next, then prev) against the hole's angle at another visit
+// of the same point, whose loop neighbours are visitNext and visitPrev: they overlap when a
+// direction inside the ear lies inside the visit's angle, or a side of the visit's angle enters
+// the ear.
+bool earOverlapsVisit(const KoGePoint3d& c, const KoGePoint3d& next, const KoGePoint3d& prev,
+                      const KoGePoint3d& visitNext, const KoGePoint3d& visitPrev)
+{
+    const double ax = next.x - c.x, ay = next.y - c.y, bx = prev.x - c.x, by = prev.y - c.y;
+    const double vax = visitNext.x - c.x, vay = visitNext.y - c.y, vbx = visitPrev.x - c.x, vby = visitPrev.y - c.y;
+    const double mx = (next.x + prev.x) * 0.5 - c.x, my = (next.y + prev.y) * 0.5 - c.y;
+    return insideCornerAngle(vax, vay, vbx, vby, mx, my) || insideCornerAngle(ax, ay, bx, by, vax, vay) ||
+           insideCornerAngle(ax, ay, bx, by, vbx, vby);
+}
+
+} // namespace
+
 bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears)
 {
     ears.clear();
@@ -47,10 +78,22 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
         const std::size_t m = remaining.size();
         const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
         bool ear = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], tolCcw);
-        // Every point of the loop counts, those already cut off included.
-        for (std::uint32_t q = 0; ear && q < n; ++q)
-            if (q != i && q != j && q != k)
-                ear = VelkGeUtils::pointOutsideTriangle(xyz[q], xyz[i], xyz[j], xyz[k], tolInside);
+        const VelkGeUtils::OutsideTriangleTest outside(xyz[i], xyz[j], xyz[k]);
+        // Every point of the loop counts, those already cut off included. A loop that touches
+        // itself (both sides of an edge in the hole, or two parts of the hole meeting at a point)
+        // visits a point twice: such a second visit of a corner blocks the ear only when the hole's
+        // angle at that visit overlaps the ear's, so that a loop winding twice round is never filled.
+        for (std::uint32_t q = 0; ear && q < n; ++q) {
+            if (q == i || q == j || q == k) continue;
+            const std::uint32_t corner[3] = {i, j, k};
+            int c = 0;
+            while (c < 3 && points[corner[c]] != points[q]) ++c;
+            if (c == 3)
+                ear = outside.isOutside(xyz[q], tolInside);
+            else
+                ear = !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
+                                        xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
+        }
         if (ear) {
             ears.insert(ears.end(), {i, j, k});
             remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>((at + 1) % m));
@@ -79,14 +122,15 @@ bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& lo
     // Only open rim edges wait in a table: a refill inside the network needs none.
     std::optional<VelkTinEdgeTable> local;
     if (created) created->clear();
+    // An open record keeps its lock too: the edge a breakline closes its chains with is one.
     const auto link = [&](std::uint32_t tri, std::uint32_t e, const VelkTinEdgeRecord& rec) {
-        if (rec.triangle == kNoIndex) {
-            if (!table && !local) local.emplace(this);
-            (table ? *table : *local).linkOrInsert(tri, e);
+        if (rec.locked) setEdgeLockedFlag(tri, e, true);
+        if (rec.triangle != kNoIndex) {
+            setNeighborPair(tri, e, rec.triangle, rec.edge);
             return;
         }
-        setNeighborPair(tri, e, rec.triangle, rec.edge);
-        if (rec.locked) setEdgeLockedFlag(tri, e, true);
+        if (!table && !local) local.emplace(this);
+        (table ? *table : *local).linkOrInsert(tri, e);
     };
     const std::size_t count = ears.size() / 3;
     for (std::size_t m = 0; m < count; ++m) {
@@ -135,6 +179,17 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
         return (pointRecord(p)->m_flags & VelkSurfaceTinPoint::kProcessed) != 0;
     };
     for (const std::uint32_t p : points) pointRecord(p)->m_flags |= VelkSurfaceTinPoint::kProcessed;
+    // The loop's own edges border triangles outside it: the repair never swaps them, even where an
+    // outside triangle's far vertex is a loop point too.
+    std::vector<std::uint64_t> loopEdges(n);
+    const auto key = [](std::uint32_t a, std::uint32_t b) {
+        return (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b);
+    };
+    for (std::size_t i = 0; i < n; ++i) loopEdges[i] = key(points[i], points[(i + 1) % n]);
+    std::sort(loopEdges.begin(), loopEdges.end());
+    const auto isLoopEdge = [&](std::uint32_t a, std::uint32_t b) {
+        return std::binary_search(loopEdges.begin(), loopEdges.end(), key(a, b));
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t p = points[i], q = points[(i + 1) % n], r = points[(i + n - 1) % n];
         std::uint32_t w = q;
@@ -147,7 +202,7 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
             if (x == r || !processed(x)) break;
             const std::uint32_t nb = rec.m_neighbors[(e + 1) % 3];
             const std::uint32_t y = nb == kNoIndex ? kNoIndex : findOppositePointFromNeighbor(nb, t);
-            if (y != kNoIndex && processed(y) && swapEdgeIfNotDelaunay(t, p, nb)) {
+            if (y != kNoIndex && processed(y) && !isLoopEdge(w, x) && swapEdgeIfNotDelaunay(t, p, nb)) {
                 // t is now (p, w, y) and nb (p, y, x).
                 if (table) {
                     table->update(p, w, t, 0);
@@ -163,6 +218,32 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
         }
     }
     for (const std::uint32_t p : points) pointRecord(p)->m_flags &= ~VelkSurfaceTinPoint::kProcessed;
+}
+
+bool VelkSurfaceTinImp::splitSelfTouchingBoundary(std::deque<VelkTinEdgeRecord>& loop)
+{
+    // A record whose own triangle lies across an earlier record's edge sees that edge's other side:
+    // the region runs along the edge twice, and both records become open ones.
+    std::unordered_set<std::uint32_t> across;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+        VelkTinEdgeRecord& rec = loop[k];
+        if (rec.triangle == kNoIndex) continue;
+        const std::uint32_t nb = getNeighborTriangleFromEdge(rec.triangle, rec.edge);
+        if (across.erase(rec.triangle) == 0) {
+            if (nb != kNoIndex) across.insert(nb);
+            continue;
+        }
+        std::size_t twin = 0;
+        while (twin < k && !(loop[twin].triangle == nb && nb != kNoIndex &&
+                             getNeighborTriangleFromEdge(nb, loop[twin].edge) == rec.triangle))
+            ++twin;
+        if (twin == k) return false;
+        for (VelkTinEdgeRecord* side : {&loop[twin], &rec}) {
+            side->triangle = kNoIndex;
+            side->edge = 3;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -173,3 +173,138 @@ bool VelkSurfaceTinImp::recomputeExteriorTriangles(bool updateAll, bool hideAll,
     for (const VelkTinEdgeRecord& rec : lockedForFill) setEdgeLockedFlagBothSides(rec.triangle, rec.edge, false);
     return closed;
 }
+
+namespace {
+
+// The border walk of one corner of triangulateExteriorRegion: backwards along the open border from
+// the corner's later extreme to its earlier one. Where the border touches itself at a point, the
+// pocket it closes is filled at once, so that the corner's own loop stays simple.
+class CornerBorderWalk {
+public:
+    CornerBorderWalk(VelkSurfaceTinImp& tin, const std::uint32_t extremes[5]) : m_tin(tin), m_extremes(extremes) {}
+    ~CornerBorderWalk() { clearMarks(); }
+    CornerBorderWalk(const CornerBorderWalk&) = delete;
+    CornerBorderWalk& operator=(const CornerBorderWalk&) = delete;
+
+    // The border from extreme corner + 1 back to extreme corner; false when it meets another
+    // extreme first or a point that beats one, leaves the network or runs longer than the network.
+    bool walk(int corner, std::deque<VelkTinEdgeRecord>& loop);
+
+private:
+    bool isOtherExtreme(std::uint32_t point, std::uint32_t target) const
+    {
+        for (int k = 0; k < 4; ++k)
+            if (m_extremes[k] == point && point != target) return true;
+        return false;
+    }
+    // Extremes given by the caller that a border point beats are none: the corners would not close.
+    bool beatsAnExtreme(std::uint32_t point)
+    {
+        const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
+        for (int k = 0; k < 4; ++k)
+            if (winsExtreme(p, *m_tin.pointRecord(m_extremes[k]), k)) return true;
+        return false;
+    }
+    bool isMarked(std::uint32_t point) { return m_tin.pointRecord(point)->m_flags & VelkSurfaceTinPoint::kProcessed; }
+    void mark(std::uint32_t point)
+    {
+        m_tin.pointRecord(point)->m_flags |= VelkSurfaceTinPoint::kProcessed;
+        m_marked.push_back(point);
+    }
+    void unmark(std::uint32_t point) { m_tin.pointRecord(point)->m_flags &= ~VelkSurfaceTinPoint::kProcessed; }
+    void clearMarks()
+    {
+        for (const std::uint32_t point : m_marked) unmark(point);
+        m_marked.clear();
+    }
+    // False when no record of the loop left the point where the border touches itself, or the
+    // pocket could not be filled.
+    bool fillPocket(std::deque<VelkTinEdgeRecord>& loop, const VelkTinEdgeRecord& closing);
+
+    VelkSurfaceTinImp& m_tin;
+    const std::uint32_t* m_extremes;
+    std::vector<std::uint32_t> m_marked;
+};
+
+bool CornerBorderWalk::walk(int corner, std::deque<VelkTinEdgeRecord>& loop)
+{
+    const std::uint32_t target = m_extremes[corner];
+    std::uint32_t point = m_extremes[corner + 1];
+    std::uint32_t tri = m_tin.ownerTriangle(point);
+    mark(point);
+    for (std::uint32_t guard = 0; point != target; ++guard) {
+        if (tri == kNoIndex || guard > m_tin.records().triangleCount()) return false;
+        VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
+        std::uint32_t previous = kNoIndex;
+        m_tin.findNextBoundaryEdge(point, tri, edge, previous);
+        if (previous == kNoIndex || isOtherExtreme(previous, target) || beatsAnExtreme(previous)) return false;
+        const VelkTinEdgeRecord rec(tri, edge, &m_tin);
+        if (isMarked(previous)) {
+            if (!fillPocket(loop, rec)) return false;
+        } else {
+            mark(previous);
+            loop.push_back(rec);
+        }
+        point = previous;
+    }
+    clearMarks();
+    return true;
+}
+
+// The records collected since the walk left the point where the border touches itself, closed by
+// the edge that comes back to it, form a pocket of the exterior: filled hidden, taken off the loop.
+bool CornerBorderWalk::fillPocket(std::deque<VelkTinEdgeRecord>& loop, const VelkTinEdgeRecord& closing)
+{
+    std::size_t from = loop.size();
+    do {
+        if (from == 0) return false;
+        --from;
+    } while (loop[from].end != closing.start);
+    std::deque<VelkTinEdgeRecord> pocket(loop.begin() + static_cast<std::ptrdiff_t>(from), loop.end());
+    loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(from), loop.end());
+    for (const VelkTinEdgeRecord& rec : pocket) unmark(rec.start);
+    pocket.push_back(closing);
+    mark(closing.start);
+    return m_tin.fillPolygonByEarClipping(pocket, nullptr, nullptr, true, true) == 0;
+}
+
+} // namespace
+
+bool VelkSurfaceTinImp::triangulateExteriorRegion(std::uint32_t left, std::uint32_t bottom, std::uint32_t right,
+                                                  std::uint32_t top, bool tryScratch)
+{
+    const std::uint32_t extremes[5] = {left, bottom, right, top, left};
+    const std::uint32_t* r = m_rangePoints;
+    for (int i = 0; i < 4; ++i)
+        if (r[i] == kNoIndex || isRangePoint(extremes[i]) || ownerTriangle(extremes[i]) == kNoIndex) return false;
+    std::uint32_t owners[4];
+    for (int i = 0; i < 4; ++i) owners[i] = ownerTriangle(extremes[i]);
+    // The hidden triangle on each range edge ri -> r(i+1), with extreme i + 1 as its apex.
+    std::uint32_t corners[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = addTriangle(1);
+        setPoints(corners[i], r[i], r[(i + 1) % 4], extremes[i + 1]);
+        trackEditedTriangle(corners[i]);
+        setDeletedFlag(corners[i], true);
+    }
+    for (int i = 0; i < 4; ++i) pointRecord(extremes[i])->m_owner = owners[i];
+
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t before = corners[(i + 3) % 4];
+        if (extremes[i] == extremes[i + 1]) {
+            setNeighbors(before, 1, corners[i], 2);
+            continue;
+        }
+        std::deque<VelkTinEdgeRecord> loop;
+        if (!CornerBorderWalk(*this, extremes).walk(i, loop)) return false;
+        loop.emplace_back(before, 1, this);
+        loop.emplace_back(corners[i], 2, this);
+        if (tryScratch) {
+            const int scratch = fillPolygonByScratchTin(loop, nullptr, nullptr, true);
+            if (scratch == 0) continue;
+            if (scratch == 2) return false;
+        }
+        if (fillPolygonByEarClipping(loop, nullptr, nullptr, true, true) != 0) return false;
+    }
+    return true;
+}

@@ -719,23 +719,3 @@ double VelkSurfaceTin::getDirection(const KoGePoint3d& p0, const KoGePoint3d& p1
 {
     return VelkGeUtils::getDirection(p0, p1, p2, uphill);
 }
-
-// Surface operations answered by the implementation's slots, or "nothing done" until their layers land.
-
-bool VelkSurfaceTin::enumTrianglesPolygon(const KoArray<KoGePoint3d>& polygon, TriangleCallback callback, void* data,
-                                          bool inside)
-{
-    return m_imp->enumTrianglesPolygon(polygon, callback, data, inside);
-}
-
-bool VelkSurfaceTin::enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& polygon, TriangleInOrOnCallback callback,
-                                                void* data, bool inside)
-{
-    return m_imp->enumTrianglesInOrOnPolygon(polygon, callback, data, inside) == VelkSurfaceStatus::kOk;
-}
-
-bool VelkSurfaceTin::enumContourBandsPolygon(const KoArray<KoGePoint3d>&, ContourBandCallback, void*,
-                                             ContourBandCallback, void*, std::vector<std::pair<double, double>>&, bool)
-{
-    return false;
-}

@@ -41,6 +41,14 @@ bool VelkSurfaceTin::recomputeExteriorTriangles(bool updateAll, bool hideAll, bo
     return m_imp->recomputeExteriorTriangles(updateAll, hideAll, skipCheck);
 }
 
+bool VelkSurfaceTin::triangulateExteriorRegion(std::uint32_t left, std::uint32_t bottom, std::uint32_t right,
+                                               std::uint32_t top)
+{
+    for (const std::uint32_t point : {left, bottom, right, top})
+        if (!isPointIndex(point)) return false;
+    return m_imp->triangulateExteriorRegion(left, bottom, right, top, false);
+}
+
 void VelkSurfaceTin::updateExtremePoint(std::uint32_t* const extremes, int which, std::uint32_t point)
 {
     if (!extremes || which < 0 || which > 4 || !isPointIndex(point)) return;

@@ -14,3 +14,13 @@ inline bool isWithinTinCoordinateLimit(double x, double y)
 {
     return std::fabs(x) <= kVelkTinCoordinateLimit && std::fabs(y) <= kVelkTinCoordinateLimit;
 }
+
+// Every vertex within the limit: a polygon beyond it could hold no TIN position on its border, and its
+// area and inclusion tests would overflow.
+template <class Polygon>
+bool isPolygonWithinTinCoordinateLimit(const Polygon& polygon)
+{
+    for (const auto& p : polygon)
+        if (!isWithinTinCoordinateLimit(p.x, p.y)) return false;
+    return true;
+}

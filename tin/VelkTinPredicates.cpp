@@ -346,6 +346,19 @@ double VelkTinPredicates::incircleFilterOnly(const double* a, const double* b, c
     return f.decided ? f.det : 0.0;
 }
 
+int VelkTinPredicates::orientationSignExact(const double* a, const double* b, const double* c)
+{
+    const Exp<2> acx = exactDifference(a[0], c[0]), acy = exactDifference(a[1], c[1]);
+    const Exp<2> bcx = exactDifference(b[0], c[0]), bcy = exactDifference(b[1], c[1]);
+    Exp<8> left, right;
+    expansionProduct(acx, bcy, left);
+    expansionProduct(acy, bcx, right);
+    Exp<16> det;
+    expansionDifference(left, right, det);
+    const double top = det.c[det.n - 1];
+    return top > 0.0 ? 1 : (top < 0.0 ? -1 : 0);
+}
+
 double VelkTinPredicates::roundedMultiplyAdd(double a, double b, double c)
 {
     return a * b + c;

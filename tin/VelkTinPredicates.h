@@ -56,6 +56,15 @@ public:
         return det > bound ? 1 : (-det > bound ? -1 : 0);
     }
 
+    // The exact turn of (a, b, c), each an (x, y) pair: 1 counter-clockwise, -1 clockwise, 0
+    // collinear. The filter above decides nearly every call; the rest is exact expansion arithmetic.
+    static int orientationSign(const double* a, const double* b, const double* c)
+    {
+        const int sign = orientationSignIfCertain(a, b, c);
+        return sign != 0 ? sign : orientationSignExact(a, b, c);
+    }
+    static int orientationSignExact(const double* a, const double* b, const double* c);
+
     // a * b + c with the product rounded on its own, as every product in this file must be; a fused
     // multiply-add would keep the product exact. Lets a test confirm that the build flags hold.
     static double roundedMultiplyAdd(double a, double b, double c);

@@ -205,31 +205,38 @@ VelkGeUtils::VelkThreePtsDir VelkGeUtils::pointsInCcwOrder2d(const KoGePoint2d& 
     return det > 0.0 ? kCounterClockwise : det < 0.0 ? kClockwise : kCollinear;
 }
 
-bool VelkGeUtils::pointOutsideTriangle(const KoGePoint3d& q, const KoGePoint3d& a, const KoGePoint3d& b,
-                                       const KoGePoint3d& c, double tol)
+VelkGeUtils::OutsideTriangleTest::OutsideTriangleTest(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c)
+    : m_corners{a, b, c}, m_edgeLength{}, m_sign(1.0), m_longest(0), m_withoutArea(false)
 {
-    const KoGePoint3d* corners[3] = {&a, &b, &c};
     const double twiceArea = orient(a, b, c);
     double longestSq = 0.0;
-    int longest = 0;
     for (int k = 0; k < 3; ++k) {
-        const double lenSq = distanceSquared2d(*corners[k], *corners[(k + 1) % 3]);
+        const double lenSq = distanceSquared2d(m_corners[k], m_corners[(k + 1) % 3]);
+        m_edgeLength[k] = std::sqrt(lenSq);
         if (lenSq > longestSq) {
             longestSq = lenSq;
-            longest = k;
+            m_longest = k;
         }
     }
     // Without area (relative to its size) the triangle is a segment or a point.
-    if (std::fabs(twiceArea) <= 1e-12 * longestSq || longestSq == 0.0)
-        return distanceToSegment2d(q.x, q.y, *corners[longest], *corners[(longest + 1) % 3]) > tol;
-    const double sign = twiceArea > 0.0 ? 1.0 : -1.0;
+    m_withoutArea = std::fabs(twiceArea) <= 1e-12 * longestSq || longestSq == 0.0;
+    m_sign = twiceArea > 0.0 ? 1.0 : -1.0;
+}
+
+bool VelkGeUtils::OutsideTriangleTest::isOutside(const KoGePoint3d& q, double tol) const
+{
+    if (m_withoutArea) return distanceToSegment2d(q.x, q.y, m_corners[m_longest], m_corners[(m_longest + 1) % 3]) > tol;
     for (int k = 0; k < 3; ++k) {
-        const KoGePoint3d& p = *corners[k];
-        const KoGePoint3d& r = *corners[(k + 1) % 3];
-        const double inward = sign * orient(p, r, q) / std::sqrt(distanceSquared2d(p, r));
+        const double inward = m_sign * orient(m_corners[k], m_corners[(k + 1) % 3], q) / m_edgeLength[k];
         if (inward < -tol) return true;
     }
     return false;
+}
+
+bool VelkGeUtils::pointOutsideTriangle(const KoGePoint3d& q, const KoGePoint3d& a, const KoGePoint3d& b,
+                                       const KoGePoint3d& c, double tol)
+{
+    return OutsideTriangleTest(a, b, c).isOutside(q, tol);
 }
 
 bool VelkGeUtils::pointInsideTriangle(const KoGePoint3d& q, const KoGePoint3d& a, const KoGePoint3d& b,

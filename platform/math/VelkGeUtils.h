@@ -53,6 +53,20 @@ public:
     // outside when farther than tol from it.
     static bool pointOutsideTriangle(const KoGePoint3d& q, const KoGePoint3d& a, const KoGePoint3d& b,
                                      const KoGePoint3d& c, double tol);
+    // pointOutsideTriangle of one triangle for many points: what depends on the triangle alone is
+    // worked out once, the answers are the same.
+    class VELK_EXPORT OutsideTriangleTest {
+    public:
+        OutsideTriangleTest(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
+        bool isOutside(const KoGePoint3d& q, double tol) const;
+
+    private:
+        KoGePoint3d m_corners[3];
+        double m_edgeLength[3];
+        double m_sign;
+        int m_longest;
+        bool m_withoutArea;
+    };
     // The complement of pointOutsideTriangle: the border and a band of width tol around it are inside.
     static bool pointInsideTriangle(const KoGePoint3d& q, const KoGePoint3d& a, const KoGePoint3d& b,
                                     const KoGePoint3d& c, double tol = 0.0);

@@ -200,4 +200,42 @@ TEST(TinVolume, EnclosingEmptyAndInvalidBoundaries)
     }
 }
 
+TEST(TinVolume, ABoundaryEnclosesTheSurfaceWhenItCrossesOnlyHiddenTrianglesAndHoldsEveryOuterBorder)
+{
+    // Data over [0, 100]^2 with range points 100 beyond; a second visible island at the far corner.
+    auto tin = buildDelaunayTin(squareTerrainPoints(300, 2));
+    struct Case {
+        const char* name;
+        KoArray<KoGePoint3d> boundary;
+        bool hideCorner; // hide the triangles beyond x + y = 120 but keep an island there visible
+        bool want;
+    } cases[] = {
+        {"around the range", velktest::makePolygon({{-500, -500, 0}, {500, -500, 0}, {500, 500, 0}, {-500, 500, 0}}),
+         false, true},
+        {"around the data, clockwise",
+         velktest::makePolygon({{-10, -10, 0}, {-10, 110, 0}, {110, 110, 0}, {110, -10, 0}}), false, true},
+        {"across the data", velktest::makePolygon({{-10, -10, 0}, {50, -10, 0}, {50, 110, 0}, {-10, 110, 0}}), false,
+         false},
+        {"around the data and the hidden corner",
+         velktest::makePolygon({{-10, -10, 0}, {110, -10, 0}, {110, 110, 0}, {-10, 110, 0}}), true, true},
+        {"around the data but not the island",
+         velktest::makePolygon({{-10, -10, 0}, {110, -10, 0}, {110, 30, 0}, {30, 110, 0}, {-10, 110, 0}}), true,
+         false},
+        {"a bow tie", velktest::makePolygon({{-10, -10, 0}, {110, 110, 0}, {110, -10, 0}, {-10, 110, 0}}), false,
+         false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copy = std::make_unique<VelkSurfaceTinImp>(*tin);
+        if (c.hideCorner)
+            for (std::uint32_t tri = 0; tri < copy->records().triangleCount(); ++tri) {
+                if (!copy->isInNetwork(tri)) continue;
+                const KoGePoint3d m = copy->getCentroid(tri);
+                const bool island = std::hypot(m.x - 95.0, m.y - 95.0) < 4.0;
+                if (m.x + m.y > 120.0 && !island) copy->setDeletedFlag(tri, true);
+            }
+        EXPECT_EQ(copy->polygonEnclosesSurface(c.boundary), c.want);
+    }
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "VelkSurfacePoint.h"
-#include "grid/VelkSurfaceGridPoint.h"
+#include "VelkSurfaceGridPoint.h"
 
 TEST(SurfacePoint, MapsTypesToCodesAndBack)
 {
@@ -56,20 +56,20 @@ TEST(SurfacePoint, ReadsTinRecordsByTheirLayout)
 
 TEST(SurfacePoint, GridPointIsDeletedUnlessSetAndInGrid)
 {
-    VelkSurfaceGridPointRecord stored{4.25, 0x1, 0};
+    VelkSurfaceGridPointRecord stored{4.25, VelkSurfaceGridPointRecord::kHasElevation, 0};
     VelkSurfaceGridPoint grid;
-    grid.x = 3.0;
-    grid.y = 4.0;
     const VelkSurfacePoint& point = grid;
-    EXPECT_EQ(KoGePoint3d(point), KoGePoint3d(3.0, 4.0, 0.0));
-    grid.data.record = &stored;
-    EXPECT_EQ(point.getZ(), 4.25);
-    struct Case {
-        bool isSet, inGrid, deleted;
-    } const cases[] = {{false, false, true}, {false, true, true}, {true, false, true}, {true, true, false}};
-    for (const Case& c : cases) {
-        grid.isSet = c.isSet;
-        grid.inGrid = c.inGrid;
-        EXPECT_EQ(point.getDeletedFlag(), c.deleted) << c.isSet << c.inGrid;
-    }
+    EXPECT_EQ(KoGePoint3d(point), KoGePoint3d(0.0, 0.0, 0.0));
+    EXPECT_TRUE(point.getDeletedFlag());
+    VelkSurfaceGridPointDataEx data;
+    data.record = &stored;
+    grid.set(3.0, 4.0, {1, 2}, data);
+    EXPECT_EQ(KoGePoint3d(point), KoGePoint3d(3.0, 4.0, 4.25));
+    EXPECT_FALSE(point.getDeletedFlag());
+    grid.reset();
+    EXPECT_TRUE(point.getDeletedFlag());
+    // Set, but its record has no elevation: not in the grid.
+    stored.flags = VelkSurfaceGridPointRecord::kRegularPoint;
+    grid.set(3.0, 4.0, {1, 2}, data);
+    EXPECT_TRUE(point.getDeletedFlag());
 }

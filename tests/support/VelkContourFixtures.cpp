@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "analysis/VelkSurfaceContoursParams.h"
+#include "grid/VelkSurfaceGridImp.h"
 #include "support/VelkFakeSurface.h"
 
 std::unique_ptr<VelkSurfaceTinImp> buildTinFromTriangles(const std::vector<KoGePoint3d>& points,
@@ -41,12 +42,35 @@ std::unique_ptr<VelkSurfaceTinImp> buildTinFromMesh(const VelkFakeMesh& mesh)
     return tin;
 }
 
+std::unique_ptr<VelkSurfaceTinImp> buildTinFromGridTriangles(VelkSurfaceGridImp& grid)
+{
+    struct Mesh {
+        std::vector<KoGePoint3d> points;
+        std::map<std::pair<double, double>, std::uint32_t> index;
+        std::vector<std::array<std::uint32_t, 3>> triangles;
+        std::uint32_t pointAt(const KoGePoint3d& p)
+        {
+            const auto [at, added] = index.emplace(std::pair(p.x, p.y), static_cast<std::uint32_t>(points.size()));
+            if (added) points.push_back(p);
+            return at->second;
+        }
+    } mesh;
+    grid.enumVisibleCellTriangles(
+        [](KoArray<KoGePoint3d>& corners, void* user) {
+            auto& m = *static_cast<Mesh*>(user);
+            m.triangles.push_back({m.pointAt(corners[0]), m.pointAt(corners[1]), m.pointAt(corners[2])});
+            return true;
+        },
+        &mesh);
+    return buildTinFromTriangles(mesh.points, mesh.triangles);
+}
+
 VelkTestTinSurface::VelkTestTinSurface(std::unique_ptr<VelkSurfaceTinImp> tin) : VelkSurfaceTin(nullptr, nullptr, false)
 {
     setImp(tin.release());
 }
 
-std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceTinImp& tin, double base, double interval,
+std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp& tin, double base, double interval,
                                                                  std::vector<double> specific, std::uint32_t options,
                                                                  double maximumSlope, bool storeOverAll)
 {
@@ -78,10 +102,7 @@ struct OracleTin {
     VelkSurfaceTinImp& tin;
     double z;
 
-    bool visible(std::uint32_t t) const
-    {
-        return t != kNoIndex && tin.isInNetwork(t) && !tin.getDeletedFlag(t);
-    }
+    bool visible(std::uint32_t t) const { return t != kNoIndex && tin.isInNetwork(t) && !tin.getDeletedFlag(t); }
     KoGePoint3d corner(std::uint32_t t, std::uint32_t k) const
     {
         return tin.getPoint3d(tin.triangleRecord(t)->m_points[k % 3]);
@@ -187,8 +208,8 @@ void addFlatRegionSegments(const OracleTin& o, std::vector<VelkPlanSegment>& out
         if (!entered) continue;
         for (const std::uint32_t k : members)
             if (!edges[k].visible || above != below || edges[k].lower)
-                out.push_back(canonicalSegment(o.corner(edges[k].tri, edges[k].edge),
-                                               o.corner(edges[k].tri, edges[k].edge + 1)));
+                out.push_back(
+                    canonicalSegment(o.corner(edges[k].tri, edges[k].edge), o.corner(edges[k].tri, edges[k].edge + 1)));
     }
 }
 
@@ -246,8 +267,8 @@ bool VelkContourSink::collect(const KoArray<KoGePoint3d>& polyline, bool major, 
                               bool specific, void* sink)
 {
     auto& s = *static_cast<VelkContourSink*>(sink);
-    s.polylines.push_back({std::vector<KoGePoint3d>(polyline.begin(), polyline.end()), major, closed, depression,
-                           specific});
+    s.polylines.push_back(
+        {std::vector<KoGePoint3d>(polyline.begin(), polyline.end()), major, closed, depression, specific});
     return s.stopAfter < 0 || static_cast<int>(s.polylines.size()) <= s.stopAfter;
 }
 

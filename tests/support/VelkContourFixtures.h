@@ -12,6 +12,7 @@
 #include "tin/VelkSurfaceTinImp.h"
 
 struct VelkFakeMesh;
+class VelkSurfaceGridImp;
 
 // A TIN without range points holding exactly the given counter-clockwise triangles, all visible,
 // with neighbours matched across shared edges (none across the border).
@@ -19,6 +20,9 @@ std::unique_ptr<VelkSurfaceTinImp> buildTinFromTriangles(const std::vector<KoGeP
                                                          const std::vector<std::array<std::uint32_t, 3>>& triangles);
 // The same over a fake mesh's lattice (its hidden marks become hidden triangles).
 std::unique_ptr<VelkSurfaceTinImp> buildTinFromMesh(const VelkFakeMesh& mesh);
+
+// A TIN holding the triangles of the grid's visible cells, points at equal positions shared.
+std::unique_ptr<VelkSurfaceTinImp> buildTinFromGridTriangles(VelkSurfaceGridImp& grid);
 
 // A TIN surface handle over a given implementation, for the members that VelkSurface implements.
 class VelkTestTinSurface : public VelkSurfaceTin {
@@ -28,9 +32,10 @@ public:
 };
 
 // The counting and the storing pass of the serial generation over all levels of the request's
-// range, as the driver runs them; empty when the request makes no levels. With storeOverAll the
-// storing pass forgets which triangles the counting pass found levels in, and visits them all.
-std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceTinImp& tin, double base, double interval,
+// range, as the driver runs them, on a TIN or any other surface; empty when the request makes no
+// levels. With storeOverAll the storing pass forgets which triangles the counting pass found levels
+// in, and visits them all.
+std::unique_ptr<VelkSurfaceImpEnumContoursData> traceTinContours(VelkSurfaceImp& tin, double base, double interval,
                                                                  std::vector<double> specific = {},
                                                                  std::uint32_t options = 0, double maximumSlope = 0.0,
                                                                  bool storeOverAll = false);

@@ -79,7 +79,7 @@ public:
     {
         return false;
     }
-    std::uint32_t getTriangleIdCount() override { return 0; }
+    std::uint64_t getTriangleIdCount() override { return 0; }
     bool getElevationRange(bool, double&, double&) override { return false; }
     void clearProcessedFlagTriangles() override {}
     bool enumContourBands(VelkSurfaceImpEnumContourBandsData*) override { return false; }

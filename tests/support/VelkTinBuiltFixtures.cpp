@@ -103,3 +103,31 @@ std::vector<KoGePoint3d> latticeTerrainPoints(int perSide)
         for (int col = 0; col < perSide; ++col) pts.emplace_back(col, row, terrainHeight(col, row));
     return pts;
 }
+
+std::unique_ptr<VelkTinHandleProbe> buildTinHandle(const std::vector<KoGePoint3d>& points)
+{
+    auto tin = std::make_unique<VelkTinHandleProbe>(nullptr, nullptr, true);
+    KoArray<KoGePoint3d> input;
+    for (const KoGePoint3d& p : points) input.append(p);
+    if (tin->addPointArray(input, VelkSurfacePoint::kAddedPoint, nullptr) != VelkSurfaceStatus::kOk)
+        ADD_FAILURE() << "loading the test points failed";
+    return tin;
+}
+
+std::vector<KoGePoint3d> rectilinearPoints(const std::vector<double>& xs, const std::vector<double>& ys,
+                                           const std::function<double(double, double)>& z)
+{
+    std::vector<KoGePoint3d> points;
+    for (const double y : ys)
+        for (const double x : xs) points.emplace_back(x, y, z(x, y));
+    return points;
+}
+
+void hideTrianglesInBox(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY)
+{
+    for (std::uint32_t tri = 0; tri < tin.records().triangleCount(); ++tri) {
+        if (!tin.isInNetwork(tri)) continue;
+        const KoGePoint3d c = tin.getCentroid(tri);
+        if (c.x > minX && c.x < maxX && c.y > minY && c.y < maxY) tin.setDeletedFlag(tri, true);
+    }
+}

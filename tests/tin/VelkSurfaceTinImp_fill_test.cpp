@@ -128,3 +128,44 @@ TEST(VelkSurfaceTinImpFill, RandomizedRefillRefusesShortLoopsAndRepeatedPoints)
     EXPECT_TRUE(created.empty());
     EXPECT_EQ(tin.records().triangleCount(), 0u);
 }
+
+// Loops that visit a point twice, as the chains of a breakline's cut leave them: a slit (both sides
+// of an edge in the hole) and a pinch (an outside island touching the rim at one point). Each is
+// clipped into n - 2 counter-clockwise ears that cover its area once.
+TEST(VelkSurfaceTinImpFill, EarClippingFillsLoopsThatTouchThemselves)
+{
+    struct Case {
+        const char* name;
+        std::vector<KoGePoint3d> corners;
+        std::vector<std::uint32_t> loop;
+        double area;
+    };
+    const Case cases[] = {
+        // The square 0..4 with a slit from (2, 4) down to (2, 2).
+        {"slit", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 4, 0}, {2, 2, 0}, {0, 4, 0}}, {0, 1, 2, 3, 4, 3, 5}, 16},
+        // The square 0..6 less the triangle (3, 0), (2, 2), (4, 2) that touches its bottom side.
+        {"pinch",
+         {{0, 0, 0}, {3, 0, 0}, {2, 2, 0}, {4, 2, 0}, {6, 0, 0}, {6, 6, 0}, {0, 6, 0}},
+         {0, 1, 2, 3, 1, 4, 5, 6},
+         34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelkSurfaceTinImp tin;
+        const std::uint32_t first = tin.addPoint(VelkSurfacePoint::kAddedPoint, std::uint32_t(c.corners.size()));
+        for (std::uint32_t k = 0; k < c.corners.size(); ++k)
+            tin.setCoordinates(first + k, c.corners[k].x, c.corners[k].y, 0);
+        std::vector<std::uint32_t> points, ears;
+        for (const std::uint32_t k : c.loop) points.push_back(first + k);
+        ASSERT_TRUE(tin.earClipPolygon(points, ears));
+        ASSERT_EQ(ears.size(), 3 * (points.size() - 2));
+        double area = 0.0;
+        for (std::size_t m = 0; m < ears.size(); m += 3) {
+            const KoGePoint3d &a = c.corners[c.loop[ears[m]]], &b = c.corners[c.loop[ears[m + 1]]],
+                              &d = c.corners[c.loop[ears[m + 2]]];
+            EXPECT_GT(signedArea(a, b, d), 0.0) << "ear " << m / 3;
+            area += signedArea(a, b, d);
+        }
+        EXPECT_DOUBLE_EQ(area, c.area);
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/math/VelkClip.h"
 #include "platform/math/VelkClippedBreaklineReader.h"
 #include "platform/math/VelkClippedPointReader.h"
+#include "support/VelkBreaklineFixtures.h"
 #include "support/VelkGeometryOracles.h"
 
 namespace {
@@ -13,24 +14,7 @@ namespace {
 // 10 x 10 square; the data clip counts its border as inside.
 const auto kSquare = velktest::makePolygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
 
-class ListBreaklines : public VelkBreaklinesReader {
-public:
-    explicit ListBreaklines(std::vector<std::vector<KoGePoint3d>> lines) : m_lines(std::move(lines)) {}
-    bool nextBreakline(KoArray<KoGePoint3d>& points) override
-    {
-        if (m_next >= m_lines.size()) return false;
-        points.removeAll();
-        for (const auto& p : m_lines[m_next]) points.append(p);
-        ++m_next;
-        return true;
-    }
-    void startOver() override { m_next = 0; }
-    std::int32_t numBreaklines() override { return static_cast<std::int32_t>(m_lines.size()); }
-
-private:
-    std::vector<std::vector<KoGePoint3d>> m_lines;
-    std::size_t m_next = 0;
-};
+using velktest::ListBreaklines;
 
 } // namespace
 
