@@ -241,6 +241,12 @@ public:
     // the insertion path; false past the bit array's end.
     bool deletedBit(std::uint32_t tri) const { return tri < m_deletedTriangles.size() && m_deletedTriangles[tri]; }
     bool rangeTriangleBit(std::uint32_t tri) const { return tri < m_rangeTriangles.size() && m_rangeTriangles[tri]; }
+    // Starts loading both bits of the triangle, for an edit about to read and write them.
+    void prefetchTriangleBits(std::uint32_t tri) const
+    {
+        m_deletedTriangles.prefetch(tri);
+        m_rangeTriangles.prefetch(tri);
+    }
     // Branch-free: it runs for every triangle written. kNoIndex matches unset range points.
     bool namesRangePoint(std::uint32_t v) const
     {

@@ -85,12 +85,13 @@ namespace {
 
 // Walks the closed star of the point counter-clockwise from its owner; false, nothing gathered, for
 // an open star (a point on the border of the network). The star is walked both ways at once, so that
-// the records of two triangles are fetched at a time, and the rim's records and points are fetched
-// while the walk goes on: all of them lie anywhere in memory.
+// the records of two triangles are fetched at a time, and the rim's records and points and the star
+// triangles' bits are fetched while the walk goes on: all of them lie anywhere in memory.
 bool gatherStar(VelkSurfaceTinImp& tin, std::uint32_t point, std::uint32_t owner, PointStar& star)
 {
     const std::uint32_t bound = tin.records().triangleCount();
     const auto visit = [&](std::uint32_t tri, VelkSurfaceTinTriangle& t, std::uint32_t& k) {
+        tin.prefetchTriangleBits(tri);
         t = *tin.triangleRecord(tri);
         k = t.findPointIndexFromPoint(point);
         if (k >= 3) return false;
