@@ -23,6 +23,11 @@ public:
         word = value ? (word | mask) : (word & ~mask);
         return word;
     }
+    // Starts loading the word of the bit for an access soon after; nothing for a bit past the size.
+    void prefetch(std::uint64_t index) const
+    {
+        if (index < m_size) __builtin_prefetch(&m_words[index >> 5], 1);
+    }
     // Word count = bits / 32 rounded up; new words are zero and bits past the size are cleared.
     void resize(std::uint64_t bits);
 

@@ -38,6 +38,16 @@ public:
     {
         return index < m_pointCount ? reinterpret_cast<const VelkSurfaceTinPoint*>(m_points.data()) + index : nullptr;
     }
+    // The first point and triangle records, for reads of records the network names (a vertex, a
+    // neighbour or an owner): indexed directly, no check and no growth. Valid until the next append.
+    const VelkSurfaceTinPoint* pointsInUse() const
+    {
+        return reinterpret_cast<const VelkSurfaceTinPoint*>(m_points.data());
+    }
+    const VelkSurfaceTinTriangle* trianglesInUse() const
+    {
+        return reinterpret_cast<const VelkSurfaceTinTriangle*>(m_triangles.data());
+    }
     VelkTinTriangleData* triangleData(std::uint32_t index)
     {
         return m_triangleData.recordAt<VelkTinTriangleData>(index);

@@ -233,11 +233,6 @@ void VelkSurfaceTinImp::setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint3
     if (nb != kNoIndex) setEdgeLockedFlag(nb, findEdgeFacingNeighbor(nb, tri), value);
 }
 
-bool VelkSurfaceTinImp::isInNetwork(std::uint32_t tri)
-{
-    return tri < m_records->triangleCount() && !(triangleRecord(tri)->m_flags & VelkSurfaceTinTriangle::kNotInNetwork);
-}
-
 void VelkSurfaceTinImp::setNeighbors(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb, std::uint32_t nbEdge)
 {
     if (tri != kNoIndex && edge < 3) {

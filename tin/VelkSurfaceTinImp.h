@@ -187,7 +187,11 @@ public:
         t->m_flags = value ? (t->m_flags | bit) : (t->m_flags & ~bit);
     }
     void setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint32_t edge, bool value);
-    bool isInNetwork(std::uint32_t tri);
+    bool isInNetwork(std::uint32_t tri) const
+    {
+        return tri < m_records->triangleCount() &&
+               !(m_records->trianglesInUse()[tri].m_flags & VelkSurfaceTinTriangle::kNotInNetwork);
+    }
 
     // Neighbour links; each triangle written as a neighbour joins the network.
     void setNeighbor(std::uint32_t tri, std::uint32_t edge, std::uint32_t nb)
@@ -246,6 +250,12 @@ public:
     // the insertion path; false past the bit array's end.
     bool deletedBit(std::uint32_t tri) const { return tri < m_deletedTriangles.size() && m_deletedTriangles[tri]; }
     bool rangeTriangleBit(std::uint32_t tri) const { return tri < m_rangeTriangles.size() && m_rangeTriangles[tri]; }
+    // Starts loading both bits of the triangle, for an edit about to read and write them.
+    void prefetchTriangleBits(std::uint32_t tri) const
+    {
+        m_deletedTriangles.prefetch(tri);
+        m_rangeTriangles.prefetch(tri);
+    }
     // Branch-free: it runs for every triangle written. kNoIndex matches unset range points.
     bool namesRangePoint(std::uint32_t v) const
     {
@@ -272,9 +282,9 @@ public:
     bool testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge, double cross[3]);
     // The three cross products of testPointInTriangle (edge k from vertex k to k + 1 against
     // (x, y)); true when none is negative (NaN counts as not negative). One step of every walk.
-    bool crossProductsAt(std::uint32_t tri, double x, double y, double cross[3])
+    bool crossProductsAt(std::uint32_t tri, double x, double y, double cross[3]) const
     {
-        const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+        const VelkSurfaceTinTriangle& t = m_records->trianglesInUse()[tri];
         const double* p0 = coordinatesOf(t.m_points[0]);
         const double* p1 = coordinatesOf(t.m_points[1]);
         const double* p2 = coordinatesOf(t.m_points[2]);
@@ -532,6 +542,9 @@ public:
     // False for a record with an unset vertex (a free record).
     bool removeTriangle(std::uint32_t tri);
     void freeTriangle(std::uint32_t tri);
+    // The record freed last, taken off the freed list in the state of a new one; kNoIndex when none
+    // is free. A refill written there stays near the triangles it replaces in memory.
+    std::uint32_t reuseFreedTriangle();
     // The point's z set (relative: moved by z) and the z range kept in step; triangles are not
     // re-legalised. kOk, or kInvalidPoint for an index without a record.
     VelkSurfaceStatus::Status modifyPoint(std::uint32_t point, double z, bool relative);
@@ -769,10 +782,12 @@ public:
 
     // Polygon filling and hole refill. A loop holds the hole to the right of every record.
     std::vector<std::uint32_t> edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop);
+    void edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop, std::vector<std::uint32_t>& points);
     bool earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears);
+    // Without nextTriangle, reuseFreed writes the triangles into freed records while there are any.
     bool buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& loop, const std::vector<std::uint32_t>& ears,
                                 std::uint32_t* nextTriangle, VelkTinEdgeTable* table, bool hideAll, bool legalise,
-                                std::vector<std::uint32_t>* created);
+                                std::vector<std::uint32_t>* created, bool reuseFreed = false);
     // 0 done, 1 ear clipping failed, 2 building failed.
     int fillPolygonByEarClipping(std::deque<VelkTinEdgeRecord>& loop, std::uint32_t* nextTriangle,
                                  VelkTinEdgeTable* table, bool hideAll, bool legalise,
@@ -1044,7 +1059,11 @@ private:
     void prefetchVerticesOf(std::uint32_t tri);
     bool swapKeepsTrianglesCounterClockwise(const SwapQuadrilateral& q);
     void swapQuadrilateral(std::uint32_t t1, std::uint32_t t2, const SwapQuadrilateral& q);
-    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y);
+    std::uint32_t startTriangleOfWalk(std::uint32_t hint, double x, double y, double cross[3], bool& known);
+    // The location walk from start, whose cross products against (x, y) are given.
+    VelkSurfaceStatus::Status walkFrom(std::uint32_t start, const double startCross[3], double x, double y,
+                                       std::uint32_t* tri, Position* vertex, Edge* edge, double* snapX, double* snapY,
+                                       std::uint64_t* stepsTaken);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
                           Position* vertex, Edge* edge);

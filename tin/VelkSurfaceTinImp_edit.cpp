@@ -44,6 +44,7 @@ struct PointStar {
 struct DeletionWork {
     PointStar star;
     std::vector<std::uint32_t> created;
+    std::vector<std::uint32_t> rimPoints;
     std::vector<std::uint32_t> ears;
     std::vector<std::uint32_t> remaining;
     std::vector<KoGePoint2d> at;
@@ -84,12 +85,13 @@ namespace {
 
 // Walks the closed star of the point counter-clockwise from its owner; false, nothing gathered, for
 // an open star (a point on the border of the network). The star is walked both ways at once, so that
-// the records of two triangles are fetched at a time, and the rim's records and points are fetched
-// while the walk goes on: all of them lie anywhere in memory.
+// the records of two triangles are fetched at a time, and the rim's records and points and the star
+// triangles' bits are fetched while the walk goes on: all of them lie anywhere in memory.
 bool gatherStar(VelkSurfaceTinImp& tin, std::uint32_t point, std::uint32_t owner, PointStar& star)
 {
     const std::uint32_t bound = tin.records().triangleCount();
     const auto visit = [&](std::uint32_t tri, VelkSurfaceTinTriangle& t, std::uint32_t& k) {
+        tin.prefetchTriangleBits(tri);
         t = *tin.triangleRecord(tri);
         k = t.findPointIndexFromPoint(point);
         if (k >= 3) return false;
@@ -131,15 +133,20 @@ bool gatherStar(VelkSurfaceTinImp& tin, std::uint32_t point, std::uint32_t owner
     star.triangles.insert(star.triangles.end(), backTriangles.rbegin(), backTriangles.rend());
     star.records.insert(star.records.end(), backRecords.rbegin(), backRecords.rend());
     for (const std::uint32_t tri : star.triangles) star.anyHidden = star.anyHidden || tin.getDeletedFlag(tri);
-    // The far edge of each triangle, seen from outside the star.
+    // The far edge of each triangle, seen from outside the star: it runs the other way round in
+    // the triangle beyond, which was fetched during the walk.
     for (std::size_t i = 0; i < star.records.size(); ++i) {
         const VelkSurfaceTinTriangle& t = star.records[i];
         const std::uint32_t k = t.findPointIndexFromPoint(point);
-        const std::uint32_t outside = t.m_neighbors[(k + 1) % 3];
-        if (outside == kNoIndex)
-            star.rim.push_back(VelkTinEdgeRecord::open(t.m_points[(k + 2) % 3], t.m_points[(k + 1) % 3]));
-        else
-            star.rim.emplace_back(outside, tin.findEdgeFacingNeighbor(outside, star.triangles[i]), &tin);
+        VelkTinEdgeRecord rim = VelkTinEdgeRecord::open(t.m_points[(k + 2) % 3], t.m_points[(k + 1) % 3]);
+        if (const std::uint32_t outside = t.m_neighbors[(k + 1) % 3]; outside != kNoIndex) {
+            rim.triangle = outside;
+            rim.edge = tin.findEdgeFacingNeighbor(outside, star.triangles[i]);
+            // A neighbour that does not name the triangle back gives no rim to refill against.
+            if (rim.edge >= 3) return false;
+            rim.locked = tin.getEdgeLockedFlag(outside, rim.edge) ? 1 : 0;
+        }
+        star.rim.push_back(rim);
     }
     return true;
 }
@@ -250,8 +257,9 @@ bool findDelaunayEars(VelkSurfaceTinImp& tin, const std::vector<std::uint32_t>& 
 bool refillByEarClipping(VelkSurfaceTinImp& tin, std::deque<VelkTinEdgeRecord>& rim, bool hideAll, DeletionWork& work)
 {
     std::vector<std::uint32_t>& created = work.created;
-    if (findDelaunayEars(tin, tin.edgeLoopToPointLoop(rim), work))
-        return tin.buildTrianglesFromEars(rim, work.ears, nullptr, nullptr, hideAll, false, &created);
+    tin.edgeLoopToPointLoop(rim, work.rimPoints);
+    if (findDelaunayEars(tin, work.rimPoints, work))
+        return tin.buildTrianglesFromEars(rim, work.ears, nullptr, nullptr, hideAll, false, &created, true);
     if (tin.fillPolygonByEarClipping(rim, nullptr, nullptr, hideAll, true, &created) != 0) return false;
     completeLegalization(tin, created);
     return true;

@@ -22,10 +22,17 @@ VelkTinEdgeRecord::VelkTinEdgeRecord(std::uint32_t tri, std::uint32_t e, VelkSur
 std::vector<std::uint32_t> VelkSurfaceTinImp::edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop)
 {
     std::vector<std::uint32_t> points;
-    if (loop.size() < 3 || loop.front().end != loop.back().start) return points;
-    points.push_back(loop.front().end);
-    for (std::size_t k = 0; k + 1 < loop.size(); ++k) points.push_back(loop[k].start);
+    edgeLoopToPointLoop(loop, points);
     return points;
+}
+
+void VelkSurfaceTinImp::edgeLoopToPointLoop(const std::deque<VelkTinEdgeRecord>& loop, std::vector<std::uint32_t>& points)
+{
+    points.clear();
+    if (loop.size() < 3 || loop.front().end != loop.back().start) return;
+    points.reserve(loop.size());
+    points.push_back(loop.front().end);
+    for (auto it = loop.begin(); it + 1 != loop.end(); ++it) points.push_back(it->start);
 }
 
 namespace {
@@ -158,29 +165,33 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
 bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& loop,
                                                const std::vector<std::uint32_t>& ears, std::uint32_t* nextTriangle,
                                                VelkTinEdgeTable* table, bool hideAll, bool legalise,
-                                               std::vector<std::uint32_t>* created)
+                                               std::vector<std::uint32_t>* created, bool reuseFreed)
 {
-    const std::vector<std::uint32_t> points = edgeLoopToPointLoop(loop);
-    VelkTinEdgeTable local(this);
-    VelkTinEdgeTable& matches = table ? *table : local;
+    std::vector<std::uint32_t> points;
+    if (legalise) edgeLoopToPointLoop(loop, points);
+    // Only open rim edges wait in a table: a refill inside the network needs none.
+    std::optional<VelkTinEdgeTable> local;
     if (created) created->clear();
     // An open record keeps its lock too: the edge a breakline closes its chains with is one.
     const auto link = [&](std::uint32_t tri, std::uint32_t e, const VelkTinEdgeRecord& rec) {
         if (rec.locked) setEdgeLockedFlag(tri, e, true);
-        if (rec.triangle == kNoIndex)
-            matches.linkOrInsert(tri, e);
-        else
+        if (rec.triangle != kNoIndex) {
             setNeighborPair(tri, e, rec.triangle, rec.edge);
+            return;
+        }
+        if (!table && !local) local.emplace(this);
+        (table ? *table : *local).linkOrInsert(tri, e);
     };
     const std::size_t count = ears.size() / 3;
     for (std::size_t m = 0; m < count; ++m) {
         const std::uint32_t i = ears[3 * m], j = ears[3 * m + 1], k = ears[3 * m + 2];
         const VelkTinEdgeRecord a = loop[i], b = loop[j];
-        std::uint32_t tri;
+        std::uint32_t tri = kNoIndex;
         if (nextTriangle && *nextTriangle != kNoIndex)
             tri = (*nextTriangle)++;
-        else
-            tri = addTriangle(1);
+        else if (reuseFreed)
+            tri = reuseFreedTriangle();
+        if (tri == kNoIndex) tri = addTriangle(1);
         if (created) created->push_back(tri);
         setPoints(tri, a.end, a.start, b.start);
         trackEditedTriangle(tri);
@@ -197,7 +208,8 @@ bool VelkSurfaceTinImp::buildTrianglesFromEars(std::deque<VelkTinEdgeRecord>& lo
         }
     }
     loop.clear();
-    if (legalise) legalizeInsideLoop(points, &matches);
+    // The swaps keep the caller's table up to date; the local one is dropped here unread.
+    if (legalise) legalizeInsideLoop(points, table);
     return true;
 }
 

@@ -4,6 +4,8 @@
 // within m_pointLiesOnPoint and the angular tolerance of the retry.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "VelkSurfaceTolerances.h"
 #include "platform/geometry/KoGeLineSeg3d.h"
@@ -13,6 +15,7 @@
 #include "tin/VelkSurfaceFindPointsAlongLineCallback.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
+#include "tin/VelkSurfaceTinTriangleServices.h"
 #include "tin/VelkTinPlane.h"
 
 bool VelkSurfaceFindPointsAlongLineCallback::acceptPoint(std::uint32_t, bool)
@@ -35,6 +38,10 @@ using Status = VelkSurfaceStatus::Status;
 constexpr double kRetryAngularTolerance = 0.001;
 // The range box is shrunk by this much on request, keeping walks off the range triangles' edges.
 constexpr double kRangeShrink = 5.0;
+
+// The vertex after and the one before vertex k (the end and the start of edge k + 1 and k - 1).
+constexpr std::uint32_t kNext[3] = {1, 2, 0};
+constexpr std::uint32_t kPrevious[3] = {2, 0, 1};
 
 // The clipped segment's box widened by 1.0: a crossing outside it means a bad triangle.
 struct CrossingBox {
@@ -67,14 +74,13 @@ Exit exitFromInside(const double c[3])
 }
 
 // Where the plan line through (ax, ay) and (bx, by) meets the line through s and e: the line
-// intersection of the geometry library with its default point tolerance and a vector tolerance of
-// 0, so that only a direction of no length or exactly parallel lines fail. It runs once per
+// intersection of the geometry library with its point tolerance (shortest) and a vector tolerance
+// of 0, so that only a direction of no length or exactly parallel lines fail. It runs once per
 // crossing, so it is written out without the library's square roots.
 bool intersectPlanLines(double ax, double ay, double bx, double by, const VelkSurfaceTinPoint& s,
-                        const VelkSurfaceTinPoint& e, KoGePoint2d& x)
+                        const VelkSurfaceTinPoint& e, double shortest, KoGePoint2d& x)
 {
     const double dx = bx - ax, dy = by - ay, fx = e.m_x - s.m_x, fy = e.m_y - s.m_y;
-    const double shortest = KoGeContext::gTol.equalPoint();
     if (dx * dx + dy * dy <= shortest * shortest || fx * fx + fy * fy <= shortest * shortest) return false;
     const double denominator = dx * fy - dy * fx;
     if (denominator == 0.0) return false;
@@ -87,46 +93,88 @@ class LineWalk {
 public:
     LineWalk(VelkSurfaceTinImp& tin, VelkSurfaceFindPointsAlongLineCallback* callback, const Loc& end)
         : m_tin(tin), m_callback(callback), m_end(end), m_snap(VelkSurfaceTolerances::getPointLiesOnPoint()),
-          m_verticalFace(VelkSurfaceTolerances::getTriangleFaceIsVertical())
+          m_verticalFace(VelkSurfaceTolerances::getTriangleFaceIsVertical()),
+          m_equalPoint(KoGeContext::gTol.equalPoint())
     {
+        lookUpRecords();
     }
 
     Status run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint64_t recordLimit);
 
 private:
-    const VelkSurfaceTinPoint& point(std::uint32_t index) { return *m_tin.pointRecord(index); }
+    // Every step reads several records: they are indexed in place, looked up again after each call
+    // to the host, which may edit the TIN.
+    void lookUpRecords()
+    {
+        m_triangles = m_tin.records().trianglesInUse();
+        m_points = m_tin.records().pointsInUse();
+    }
+    const VelkSurfaceTinTriangle& triangle(std::uint32_t index) const { return m_triangles[index]; }
+    const VelkSurfaceTinPoint& point(std::uint32_t index) const { return m_points[index]; }
     void append(std::vector<Loc>& records, VelkBitArray* flags, const Loc& record, bool bit);
     // Whether the record can be expressed in the end's triangle: the test of moveToTriangle, read
     // straight from the records since it runs at every step.
-    bool inEndTriangle(const Loc& r)
+    bool inEndTriangle(const Loc& r) const
     {
         if (r.m_triangle == m_end.m_triangle) return true;
-        const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(r.m_triangle);
+        const VelkSurfaceTinTriangle& t = triangle(r.m_triangle);
         if (r.m_edge < 3) return t.m_neighbors[r.m_edge] == m_end.m_triangle;
         if (r.m_vertex >= 3) return false;
-        return m_tin.triangleRecord(m_end.m_triangle)->findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
+        return triangle(m_end.m_triangle).findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
     }
+    bool plainStep(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
+    bool generalStep(const Loc& last, bool firstStep, const CrossingBox& box, Loc& exit, bool& bit);
     bool chooseNext(const Loc& from, bool firstStep, StepState& step);
     bool chooseBesideEdge(const Loc& from, bool firstStep, double dx, double dy, StepState& step);
     bool findNextCrossing(const Loc& from, StepState& step, double angularTolerance, Loc& exit);
-    bool leaveEdge(const Loc& from, std::uint32_t edgeOfFrom, const KoGeVector2d& u, StepState& step,
-                   double angularTolerance, Loc& exit);
+    std::uint32_t edgeToLeaveBy(const Loc& from, std::uint32_t edgeOfFrom, const KoGeVector2d& u, StepState& step,
+                                double angularTolerance, Loc& exit);
     bool crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_t edge, StepState& step, Loc& exit);
     bool accepts(std::uint32_t vertexPoint, bool endVertex)
     {
-        return !m_callback || m_callback->acceptPoint(vertexPoint, endVertex);
+        if (!m_callback) return true;
+        const bool accepted = m_callback->acceptPoint(vertexPoint, endVertex);
+        lookUpRecords();
+        return accepted;
+    }
+    bool stops(const Loc& record)
+    {
+        if (!m_callback) return false;
+        const bool stop = m_callback->stopToSearch(record);
+        lookUpRecords();
+        return stop;
     }
     void atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit);
     // The next step reads the far vertex of the triangle ahead and then one of its two other
     // neighbours: all three are fetched now, a step early.
     void fetchAhead(std::uint32_t ahead, std::uint32_t from)
     {
-        const VelkSurfaceTinTriangle& a = *m_tin.triangleRecord(ahead);
+        const VelkSurfaceTinTriangle& a = triangle(ahead);
         const std::uint32_t facing = a.findEdgeFacingNeighbor(from);
         if (facing >= 3) return;
-        __builtin_prefetch(m_tin.pointRecord(a.m_points[(facing + 2) % 3]));
-        for (const std::uint32_t k : {(facing + 1) % 3, (facing + 2) % 3})
-            if (a.m_neighbors[k] != kNoIndex) __builtin_prefetch(m_tin.triangleRecord(a.m_neighbors[k]));
+        __builtin_prefetch(&point(a.m_points[kPrevious[facing]]));
+        for (const std::uint32_t k : {kNext[facing], kPrevious[facing]})
+            if (a.m_neighbors[k] != kNoIndex) __builtin_prefetch(&triangle(a.m_neighbors[k]));
+    }
+    // The far vertex is the target: 2d equality within the default point tolerance, squared.
+    bool isTarget(const VelkSurfaceTinPoint& far) const
+    {
+        const double dx = m_end.m_x - far.m_x, dy = m_end.m_y - far.m_y;
+        return dx * dx + dy * dy <= m_equalPoint * m_equalPoint;
+    }
+    // The crossing lies within the snap square of the vertex.
+    bool snapsTo(const VelkSurfaceTinPoint& vertex, const KoGePoint2d& x) const
+    {
+        return std::fabs(vertex.m_x - x.x) <= m_snap && std::fabs(vertex.m_y - x.y) <= m_snap;
+    }
+    // The elevation of a crossing of edge s-e of tri, whose third vertex is o.
+    double crossingElevation(const KoGePoint2d& x, const VelkSurfaceTinPoint& s, const VelkSurfaceTinPoint& e,
+                             const VelkSurfaceTinPoint& o, std::uint32_t tri)
+    {
+        double z;
+        if (!VelkTinPlane::elevationAt(x.x, x.y, KoGePoint3d(s), KoGePoint3d(e), KoGePoint3d(o), m_verticalFace, z))
+            z = verticalFaceElevation(x, tri);
+        return z;
     }
     // A vertical face has no plane elevation; kept out of the crossing step, which it rarely meets.
     [[gnu::noinline, gnu::cold]] double verticalFaceElevation(const KoGePoint2d& at, std::uint32_t tri)
@@ -142,6 +190,9 @@ private:
     Loc m_end;
     double m_snap;
     double m_verticalFace;
+    double m_equalPoint;
+    const VelkSurfaceTinTriangle* m_triangles = nullptr;
+    const VelkSurfaceTinPoint* m_points = nullptr;
 };
 
 void LineWalk::append(std::vector<Loc>& records, VelkBitArray* flags, const Loc& record, bool bit)
@@ -153,34 +204,80 @@ void LineWalk::append(std::vector<Loc>& records, VelkBitArray* flags, const Loc&
 Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint64_t recordLimit)
 {
     for (bool firstStep = true;; firstStep = false) {
-        // Read before anything is appended: an append may move the records.
-        const Loc& last = records.back();
-        if (inEndTriangle(last) && Loc(last).moveToTriangle(m_end.m_triangle)) {
-            // The last record lies in or on the end triangle: the end closes the walk.
-            if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
-            Loc end = m_end;
-            const bool bit = placeEnd(last, end);
-            append(records, flags, end, bit);
-            return m_callback && m_callback->stopToSearch(records.back()) ? VelkSurfaceStatus::kInterrupted
-                                                                          : VelkSurfaceStatus::kOk;
-        }
-        StepState step;
-        if (!chooseNext(last, firstStep, step)) return VelkSurfaceStatus::kFailed;
-        Loc exit;
-        if (!findNextCrossing(last, step, 0.0, exit) || !box.holds(exit.m_x, exit.m_y))
-            if (!findNextCrossing(last, step, kRetryAngularTolerance, exit)) return VelkSurfaceStatus::kFailed;
-        append(records, flags, exit, step.atBorder);
-        // The two guards are all that stops a walk cycling in a corrupt or degenerate network.
-        if (!box.holds(exit.m_x, exit.m_y)) {
-            VelkDebuggerPrintf(L"Bad triangle breaks the function findPointsAlongLine -- breaking out.\n");
-            return VelkSurfaceStatus::kFailed;
+        if (firstStep || !plainStep(records, flags, box)) {
+            // Read before anything is appended: an append may move the records.
+            const Loc& last = records.back();
+            if (inEndTriangle(last) && Loc(last).moveToTriangle(m_end.m_triangle)) {
+                // The last record lies in or on the end triangle: the end closes the walk.
+                if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
+                Loc end = m_end;
+                const bool bit = placeEnd(last, end);
+                append(records, flags, end, bit);
+                return stops(records.back()) ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kOk;
+            }
+            Loc exit;
+            bool bit = false;
+            if (!generalStep(last, firstStep, box, exit, bit)) return VelkSurfaceStatus::kFailed;
+            append(records, flags, exit, bit);
+            // The two guards are all that stops a walk cycling in a corrupt or degenerate network.
+            if (!box.holds(exit.m_x, exit.m_y)) {
+                VelkDebuggerPrintf(L"Bad triangle breaks the function findPointsAlongLine -- breaking out.\n");
+                return VelkSurfaceStatus::kFailed;
+            }
         }
         if (records.size() > recordLimit) {
             VelkDebuggerPrintf(L"Infinite loop in Velk breakline -- breaking out.\n");
             return VelkSurfaceStatus::kFailed;
         }
-        if (m_callback && m_callback->stopToSearch(records.back())) return VelkSurfaceStatus::kInterrupted;
+        if (stops(records.back())) return VelkSurfaceStatus::kInterrupted;
     }
+}
+
+// The common step written out: from the last record, a crossing, into the triangle across its edge
+// and out across the edge on the far vertex's side, away from every vertex, from the end's triangle
+// and from the crossing box's border. False, with nothing done, for any other step: the general
+// rules then take it from the start.
+bool LineWalk::plainStep(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box)
+{
+    const Loc& from = records.back();
+    if (from.m_edge >= 3 || from.m_triangle == m_end.m_triangle) return false;
+    const std::uint32_t next = triangle(from.m_triangle).m_neighbors[from.m_edge];
+    if (next == kNoIndex || next == m_end.m_triangle) return false;
+    const VelkSurfaceTinTriangle& n = triangle(next);
+    const std::uint32_t e =
+        next == from.m_triangle ? std::uint32_t(from.m_edge) : n.findEdgeFacingNeighbor(from.m_triangle);
+    if (e >= 3) return false;
+    const VelkSurfaceTinPoint& far = point(n.m_points[kPrevious[e]]);
+    if (isTarget(far)) return false;
+    const double ux = m_end.m_x - from.m_x, uy = m_end.m_y - from.m_y;
+    const double c = ux * (far.m_y - from.m_y) - uy * (far.m_x - from.m_x);
+    if (c == 0.0) return false;
+    const std::uint32_t j = c < 0.0 ? kPrevious[e] : kNext[e];
+    const std::uint32_t ahead = n.m_neighbors[j];
+    if (ahead != kNoIndex) __builtin_prefetch(&triangle(ahead));
+    const VelkSurfaceTinPoint& s = point(n.m_points[j]);
+    const VelkSurfaceTinPoint& t = point(n.m_points[kNext[j]]);
+    KoGePoint2d x;
+    if (!intersectPlanLines(from.m_x, from.m_y, m_end.m_x, m_end.m_y, s, t, m_equalPoint, x) || snapsTo(s, x) ||
+        snapsTo(t, x) || !box.holds(x.x, x.y))
+        return false;
+    const double z = crossingElevation(x, s, t, point(n.m_points[kPrevious[j]]), next);
+    if (flags) flags->set(records.size(), false);
+    records.emplace_back(x.x, x.y, z, next, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
+    if (ahead != kNoIndex) fetchAhead(ahead, next);
+    return true;
+}
+
+// Any step by the full rules: the next triangle, then where the leg leaves it, tried once more with
+// the angular tolerance when that fails or lands outside the crossing box.
+bool LineWalk::generalStep(const Loc& last, bool firstStep, const CrossingBox& box, Loc& exit, bool& bit)
+{
+    StepState step;
+    if (!chooseNext(last, firstStep, step)) return false;
+    if (!findNextCrossing(last, step, 0.0, exit) || !box.holds(exit.m_x, exit.m_y))
+        if (!findNextCrossing(last, step, kRetryAngularTolerance, exit)) return false;
+    bit = step.atBorder;
+    return true;
 }
 
 bool LineWalk::chooseNext(const Loc& from, bool firstStep, StepState& step)
@@ -198,13 +295,13 @@ bool LineWalk::chooseNext(const Loc& from, bool firstStep, StepState& step)
 // start, or a record on a border edge, decides by the side the direction takes.
 bool LineWalk::chooseBesideEdge(const Loc& from, bool firstStep, double dx, double dy, StepState& step)
 {
-    const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(from.m_triangle);
+    const VelkSurfaceTinTriangle& t = triangle(from.m_triangle);
     const std::uint32_t nb = t.m_neighbors[from.m_edge];
     if (!firstStep && nb != kNoIndex) {
         step.next = nb;
         return true;
     }
-    const VelkSurfaceTinPoint& q = point(t.m_points[(from.m_edge + 1) % 3]);
+    const VelkSurfaceTinPoint& q = point(t.m_points[kNext[from.m_edge]]);
     const double qx = q.m_x - from.m_x, qy = q.m_y - from.m_y;
     const double c = dx * qy - dy * qx;
     if (c == 0.0) {
@@ -228,51 +325,51 @@ bool LineWalk::findNextCrossing(const Loc& from, StepState& step, double angular
     // Only signs are taken of products with u (but for the retry's angle), and scaling u changes no
     // sign: it stays unnormalised, which also keeps exactly collinear positions exactly collinear.
     const KoGeVector2d u(m_end.m_x - from.m_x, m_end.m_y - from.m_y);
-    const VelkSurfaceTinTriangle& n = *m_tin.triangleRecord(step.next);
+    const VelkSurfaceTinTriangle& n = triangle(step.next);
+    // The edge to cross, or 3 once the leg has left through a vertex; edgeOfFrom is the edge of the
+    // next triangle holding the position (3 when it is at a vertex or inside).
+    std::uint32_t j = 3, edgeOfFrom = 3;
     if (from.m_edge < 3) {
-        const std::uint32_t e =
+        edgeOfFrom =
             from.m_triangle == step.next ? std::uint32_t(from.m_edge) : n.findEdgeFacingNeighbor(from.m_triangle);
-        return e < 3 && leaveEdge(from, e, u, step, angularTolerance, exit);
-    }
-    if (from.m_vertex < 3) {
+        if (edgeOfFrom >= 3) return false;
+        j = edgeToLeaveBy(from, edgeOfFrom, u, step, angularTolerance, exit);
+    } else if (from.m_vertex < 3) {
         const std::uint32_t p = n.findPointIndexFromPoint(from.getPointIndex());
         if (p >= 3) return false;
-        if (step.alongEdge) {
-            atVertex(step.next, step.atBorder ? (p + 2) % 3 : (p + 1) % 3, exit);
-            return true;
+        if (step.alongEdge)
+            atVertex(step.next, step.atBorder ? kPrevious[p] : kNext[p], exit);
+        else
+            j = kNext[p];
+    } else {
+        double c[3];
+        for (int k = 0; k < 3; ++k) {
+            const VelkSurfaceTinPoint& p = point(n.m_points[k]);
+            c[k] = u.x * (p.m_y - from.m_y) - u.y * (p.m_x - from.m_x);
         }
-        return crossEdge(from, 3, (p + 1) % 3, step, exit);
+        const Exit out = exitFromInside(c);
+        if (out.vertex < 3)
+            atVertex(step.next, out.vertex, exit);
+        else
+            j = out.edge;
     }
-    double c[3];
-    for (int k = 0; k < 3; ++k) {
-        const VelkSurfaceTinPoint& p = point(n.m_points[k]);
-        c[k] = u.x * (p.m_y - from.m_y) - u.y * (p.m_x - from.m_x);
-    }
-    const Exit out = exitFromInside(c);
-    if (out.vertex < 3) {
-        atVertex(step.next, out.vertex, exit);
-        return true;
-    }
-    return crossEdge(from, 3, out.edge, step, exit);
+    return j >= 3 || crossEdge(from, edgeOfFrom, j, step, exit);
 }
 
 // From a position on edge e of the next triangle: through the far vertex O when the leg aims at
-// it (within the angular tolerance), else across the edge on O's side.
-bool LineWalk::leaveEdge(const Loc& from, std::uint32_t e, const KoGeVector2d& u, StepState& step,
-                         double angularTolerance, Loc& exit)
+// it (within the angular tolerance; exit is set and 3 returned), else across the edge on O's side.
+std::uint32_t LineWalk::edgeToLeaveBy(const Loc& from, std::uint32_t e, const KoGeVector2d& u, StepState& step,
+                                      double angularTolerance, Loc& exit)
 {
     if (step.alongEdge) {
-        atVertex(step.next, step.atBorder ? e : (e + 1) % 3, exit);
-        return true;
+        atVertex(step.next, step.atBorder ? e : kNext[e], exit);
+        return 3;
     }
-    const std::uint32_t o = (e + 2) % 3;
-    const VelkSurfaceTinPoint& far = point(m_tin.triangleRecord(step.next)->m_points[o]);
-    // The far vertex is the target (2d equality within the default point tolerance, squared).
-    const double toTargetX = m_end.m_x - far.m_x, toTargetY = m_end.m_y - far.m_y;
-    const double equalPoint = KoGeContext::gTol.equalPoint();
-    if (toTargetX * toTargetX + toTargetY * toTargetY <= equalPoint * equalPoint) {
+    const std::uint32_t o = kPrevious[e];
+    const VelkSurfaceTinPoint& far = point(triangle(step.next).m_points[o]);
+    if (isTarget(far)) {
         atVertex(step.next, o, exit);
-        return true;
+        return 3;
     }
     const KoGeVector2d v(far.m_x - from.m_x, far.m_y - from.m_y);
     double c = u.x * v.y - u.y * v.x;
@@ -284,14 +381,14 @@ bool LineWalk::leaveEdge(const Loc& from, std::uint32_t e, const KoGeVector2d& u
     }
     if (std::fabs(c) <= angularTolerance) {
         atVertex(step.next, o, exit);
-        return true;
+        return 3;
     }
-    return crossEdge(from, e, c < 0.0 ? (e + 2) % 3 : (e + 1) % 3, step, exit);
+    return c < 0.0 ? kPrevious[e] : kNext[e];
 }
 
 void LineWalk::atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit)
 {
-    const VelkSurfaceTinPoint& p = point(m_tin.triangleRecord(tri)->m_points[position]);
+    const VelkSurfaceTinPoint& p = point(triangle(tri).m_points[position]);
     exit = Loc(p.m_x, p.m_y, p.m_z, tri, VelkSurfaceTin::kNoTriangleEdge, static_cast<Loc::Position>(position), &m_tin);
 }
 
@@ -301,17 +398,17 @@ void LineWalk::atVertex(std::uint32_t tri, std::uint32_t position, Loc& exit)
 // parameter along the edge decides, 0.5 going to E.
 bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_t j, StepState& step, Loc& exit)
 {
-    const VelkSurfaceTinTriangle n = *m_tin.triangleRecord(step.next);
+    const VelkSurfaceTinTriangle n = triangle(step.next);
     // The walk most likely goes on into the triangle across edge j: its record is fetched while
     // the crossing is worked out.
     const std::uint32_t ahead = n.m_neighbors[j];
-    if (ahead != kNoIndex) __builtin_prefetch(m_tin.triangleRecord(ahead));
+    if (ahead != kNoIndex) __builtin_prefetch(&triangle(ahead));
     const VelkSurfaceTinPoint s = point(n.m_points[j]);
-    const VelkSurfaceTinPoint e = point(n.m_points[(j + 1) % 3]);
+    const std::uint32_t endAt = kNext[j];
+    const VelkSurfaceTinPoint e = point(n.m_points[endAt]);
     KoGePoint2d x;
-    if (!intersectPlanLines(from.m_x, from.m_y, m_end.m_x, m_end.m_y, s, e, x)) return false;
-    bool nearS = std::fabs(s.m_x - x.x) <= m_snap && std::fabs(s.m_y - x.y) <= m_snap;
-    bool nearE = std::fabs(e.m_x - x.x) <= m_snap && std::fabs(e.m_y - x.y) <= m_snap;
+    if (!intersectPlanLines(from.m_x, from.m_y, m_end.m_x, m_end.m_y, s, e, m_equalPoint, x)) return false;
+    bool nearS = snapsTo(s, x), nearE = snapsTo(e, x);
     if (nearS && nearE) {
         const double t = std::fabs(e.m_x - s.m_x) >= std::fabs(e.m_y - s.m_y) ? (x.x - s.m_x) / (e.m_x - s.m_x)
                                                                               : (x.y - s.m_y) / (e.m_y - s.m_y);
@@ -320,19 +417,18 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
     const bool fromVertex = from.m_vertex < 3;
     if (nearS && accepts(n.m_points[j], false)) {
         // Reached along edge j - 1 of the next triangle, which lies on the leg's left.
-        if (fromVertex || (edgeOfFrom < 3 && j == (edgeOfFrom + 1) % 3)) step.alongEdge = true;
+        if (fromVertex || (edgeOfFrom < 3 && j == kNext[edgeOfFrom])) step.alongEdge = true;
         atVertex(step.next, j, exit);
         return true;
     }
-    if (nearE && accepts(n.m_points[(j + 1) % 3], true)) {
-        const std::uint32_t endAt = (j + 1) % 3;
+    if (nearE && accepts(n.m_points[endAt], true)) {
         if (fromVertex || (edgeOfFrom < 3 && endAt == edgeOfFrom)) {
             // Reached along edge j + 1 against its direction: the record moves to the triangle on
             // the leg's left, or stays on the right at the border.
             step.alongEdge = true;
-            const std::uint32_t left = n.m_neighbors[(j + 1) % 3];
+            const std::uint32_t left = n.m_neighbors[endAt];
             if (left != kNoIndex) {
-                const std::uint32_t at = m_tin.triangleRecord(left)->findPointIndexFromPoint(n.m_points[endAt]);
+                const std::uint32_t at = triangle(left).findPointIndexFromPoint(n.m_points[endAt]);
                 if (at >= 3) return false;
                 step.next = left;
                 atVertex(left, at, exit);
@@ -343,10 +439,7 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
         atVertex(step.next, endAt, exit);
         return true;
     }
-    const VelkSurfaceTinPoint o = point(n.m_points[(j + 2) % 3]);
-    double z;
-    if (!VelkTinPlane::elevationAt(x.x, x.y, KoGePoint3d(s), KoGePoint3d(e), KoGePoint3d(o), m_verticalFace, z))
-        z = verticalFaceElevation(x, step.next);
+    const double z = crossingElevation(x, s, e, point(n.m_points[kPrevious[j]]), step.next);
     exit = Loc(x.x, x.y, z, step.next, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
     if (ahead != kNoIndex) fetchAhead(ahead, step.next);
     return true;
@@ -365,7 +458,7 @@ bool LineWalk::placeEnd(const Loc& last, Loc& end)
             against = k;
         } else if (end.m_edge == k) {
             // Along the edge, against it when the end lies farther from the edge's end vertex.
-            const VelkSurfaceTinPoint& v = point(m_tin.triangleRecord(end.m_triangle)->m_points[(k + 1) % 3]);
+            const VelkSurfaceTinPoint& v = point(triangle(end.m_triangle).m_points[(k + 1) % 3]);
             const bool alongX = std::fabs(end.m_x - r.m_x) >= std::fabs(end.m_y - r.m_y);
             const double fromEnd = alongX ? std::fabs(end.m_x - v.m_x) : std::fabs(end.m_y - v.m_y);
             const double fromLast = alongX ? std::fabs(r.m_x - v.m_x) : std::fabs(r.m_y - v.m_y);
@@ -391,6 +484,90 @@ std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
     return sum > 0 ? sum - 1 : 0;
 }
 
+// Chained segments (polylines, breaklines) start where the last walk ended. That end's location is
+// kept per thread and taken for the next start at the same position while all it was worked out
+// from stands: its triangle is still the last one found and in the network, the triangle's record,
+// its corners' records and the tolerances are unchanged, and the position lies well inside the
+// triangle (no vertex or edge within the tolerances, so no neighbour had a say). Locating the
+// start would then give the same answer.
+class JointMemo {
+public:
+    // Appends the start at (x, y) as the last end left it; false when it may not serve.
+    bool startAt(VelkSurfaceTinImp& tin, double x, double y, std::vector<Loc>& records, VelkBitArray* flags) const
+    {
+        if (m_tin != &tin || m_type != &typeid(tin) || x != m_end.m_x || y != m_end.m_y) return false;
+        const std::uint32_t tri = m_end.m_triangle;
+        if (tin.lastFoundTriangle() != tri || !tin.isInNetwork(tri) || tin.getNumberOfTriangles() == 0 ||
+            tin.isOutsideRangeBox(x, y) || !sameInputs(tin))
+            return false;
+        tin.rememberFoundTriangle(tri);
+        if (flags) flags->set(records.size(), false);
+        records.push_back(m_end);
+        return true;
+    }
+    // Keeps the end when it lies well inside its triangle, else forgets the last one.
+    void remember(VelkSurfaceTinImp& tin, const Loc& end)
+    {
+        m_tin = nullptr;
+        if (!end.isInsideTriangle() || !wellInside(tin, end)) return;
+        const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
+        m_record = t;
+        for (int k = 0; k < 3; ++k) m_corners[k] = tin.records().pointsInUse()[t.m_points[k]];
+        m_tolerances = tolerances();
+        m_end = end;
+        m_type = &typeid(tin);
+        m_tin = &tin;
+    }
+
+private:
+    struct Tolerances {
+        double pointLiesOnPoint, pointLiesOnTriangleEdge, triangleFaceIsVertical;
+        bool operator==(const Tolerances&) const = default;
+    };
+    static Tolerances tolerances()
+    {
+        return {VelkSurfaceTolerances::getPointLiesOnPoint(), VelkSurfaceTolerances::getPointLiesOnTriangleEdge(),
+                VelkSurfaceTolerances::getTriangleFaceIsVertical()};
+    }
+    // The edge tests of the location's classification, none of which took an edge (the vertex
+    // tests took none, or the location would be at a vertex).
+    static bool wellInside(VelkSurfaceTinImp& tin, const Loc& end)
+    {
+        double c[3];
+        if (!tin.crossProductsAt(end.m_triangle, end.m_x, end.m_y, c)) return false;
+        const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
+        const VelkSurfaceTinPoint* points = tin.records().pointsInUse();
+        const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge(), e2 = e * e;
+        double d[3];
+        for (int k = 0; k < 3; ++k) {
+            const VelkSurfaceTinPoint& s = points[t.m_points[k]];
+            const VelkSurfaceTinPoint& f = points[t.m_points[kNext[k]]];
+            const double len2 = (f.m_x - s.m_x) * (f.m_x - s.m_x) + (f.m_y - s.m_y) * (f.m_y - s.m_y);
+            d[k] = c[k] * c[k] / len2;
+        }
+        return !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
+    }
+    bool sameInputs(VelkSurfaceTinImp& tin) const
+    {
+        const VelkSurfaceTinFile& r = tin.records();
+        const VelkSurfaceTinTriangle& t = r.trianglesInUse()[m_end.m_triangle];
+        if (std::memcmp(&t, &m_record, sizeof t) != 0) return false;
+        for (int k = 0; k < 3; ++k)
+            if (t.m_points[k] >= r.pointCount() ||
+                std::memcmp(&r.pointsInUse()[t.m_points[k]], &m_corners[k], sizeof m_corners[k]) != 0)
+                return false;
+        return tolerances() == m_tolerances;
+    }
+
+    const VelkSurfaceTinImp* m_tin = nullptr;
+    const std::type_info* m_type = nullptr;
+    Loc m_end;
+    VelkSurfaceTinTriangle m_record;
+    VelkSurfaceTinPoint m_corners[3];
+    Tolerances m_tolerances{};
+};
+thread_local JointMemo t_joint;
+
 Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const KoGePoint3d& b, std::vector<Loc>& records,
                           VelkBitArray* flags, std::uint32_t startHint, std::uint32_t endHint,
                           VelkSurfaceFindPointsAlongLineCallback* callback, bool useLocatedPosition)
@@ -400,12 +577,17 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     // The direction only decides sides at the start, so its length plays no part.
     const KoGeVector2d d(b.x - a.x, b.y - a.y);
     VelkSurfaceTinTriangleServices* services = tin.triangleServices();
-    const Loc start(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services);
+    // Hints and the services' starts locate by rules of their own: the memo serves walks without.
+    const bool plainLocation = !services || services->enableCount() <= 0;
+    bool started = plainLocation && startHint == kNoIndex && t_joint.startAt(tin, a.x, a.y, records, flags);
+    if (!started)
+        started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;
     Loc end;
-    if (start.isValid()) {
+    if (started) {
         end = Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services);
         if (end.isValid()) st = VelkSurfaceStatus::kOk;
+        if (plainLocation && endHint == kNoIndex && end.isValid()) t_joint.remember(tin, end);
     }
     if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
     if (st != VelkSurfaceStatus::kOk) return st;

@@ -26,18 +26,28 @@ int negativeCount(const double c[3])
 // A hint, and the remembered last-found triangle, count only when they name a triangle of the
 // network: an index at or past the triangle count, or a freed record, is passed over. Without a
 // hint, a position far from the last answer starts from the start index's triangle near it.
-std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y)
+// cross receives the start's cross products when they were worked out (known true), as the walk
+// begins with them.
+std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, double cross[3],
+                                                     bool& known)
 {
+    known = false;
     if (hint != kNoIndex && isInNetwork(hint)) return hint;
     std::uint32_t last = lastFoundTriangle();
     if (last != kNoIndex && !isInNetwork(last)) last = kNoIndex;
-    double c[3];
-    if (last != kNoIndex && crossProductsAt(last, x, y, c)) return last; // queries in order
-    if (const std::uint32_t near = m_startIndex.startNear(*this, x, y, last); near != kNoIndex) return near;
-    if (last != kNoIndex) return last;
-    for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri)
-        if (isInNetwork(tri)) return tri;
-    return kNoIndex;
+    if (last == kNoIndex) {
+        if (const std::uint32_t near = m_startIndex.startNear(*this, x, y, last); near != kNoIndex) return near;
+        for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri)
+            if (isInNetwork(tri)) return tri;
+        return kNoIndex;
+    }
+    known = true;
+    if (crossProductsAt(last, x, y, cross)) return last; // queries in order
+    if (const std::uint32_t near = m_startIndex.startNear(*this, x, y, last); near != kNoIndex) {
+        known = false;
+        return near;
+    }
+    return last;
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex,
@@ -46,14 +56,26 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
 {
     if (getNumberOfTriangles() == 0) return VelkSurfaceStatus::kNoTriangles;
     if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
-    const std::uint32_t start = startTriangleOfWalk(hint, x, y);
+    double cross[3];
+    bool known = false;
+    const std::uint32_t start = startTriangleOfWalk(hint, x, y, cross, known);
     if (start == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
-    return walkToPosition(start, x, y, tri, vertex, edge, snapX, snapY);
+    if (!known) crossProductsAt(start, x, y, cross);
+    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, nullptr);
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
                                                             Position* vertex, Edge* edge, double* snapX, double* snapY,
                                                             std::uint64_t* stepsTaken)
+{
+    double cross[3];
+    crossProductsAt(start, x, y, cross);
+    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, stepsTaken);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], double x,
+                                                      double y, std::uint32_t* tri, Position* vertex, Edge* edge,
+                                                      double* snapX, double* snapY, std::uint64_t* stepsTaken)
 {
     const std::uint32_t active = getNumberOfTriangles();
     std::uint32_t current = start;
@@ -68,11 +90,16 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start,
         }
     } report{stepsTaken, steps};
     std::uint32_t previous = kNoIndex, remembered = kNoIndex;
-    double c[3], prevC[3] = {0.0, 0.0, 0.0};
+    double c[3] = {startCross[0], startCross[1], startCross[2]}, prevC[3] = {0.0, 0.0, 0.0};
     if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
     if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
-    for (;;) {
-        if (crossProductsAt(current, x, y, c)) {
+    for (bool first = true;; first = false) {
+        if (!first) {
+            // The walk goes on into a neighbour: their records are fetched while the vertices are read.
+            for (const std::uint32_t nb : m_records->trianglesInUse()[current].m_neighbors)
+                if (nb != kNoIndex) __builtin_prefetch(m_records->trianglesInUse() + nb);
+        }
+        if (first ? !(c[0] < 0.0 || c[1] < 0.0 || c[2] < 0.0) : crossProductsAt(current, x, y, c)) {
             classifyPosition(current, x, y, c, true, vertex, edge);
             break;
         }
@@ -152,10 +179,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start,
 void VelkSurfaceTinImp::snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
                                        double* snapX, double* snapY)
 {
-    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
+    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
     if (edge && *edge < 3) {
-        const VelkSurfaceTinPoint s = *pointRecord(t.m_points[*edge]);
-        const VelkSurfaceTinPoint f = *pointRecord(t.m_points[(*edge + 1) % 3]);
+        const VelkSurfaceTinPoint& s = *pointRecord(t.m_points[*edge]);
+        const VelkSurfaceTinPoint& f = *pointRecord(t.m_points[(*edge + 1) % 3]);
         const KoGeVector2d dir(f.m_x - s.m_x, f.m_y - s.m_y);
         const double len = dir.length();
         const double along = dir.dotProduct(KoGeVector2d(x - s.m_x, y - s.m_y)) / len;
@@ -170,7 +197,7 @@ void VelkSurfaceTinImp::snapToLocation(std::uint32_t tri, double x, double y, Po
             *snapY = s.m_y + along * dir.y / len;
         }
     } else if (vertex && *vertex < 3) {
-        const VelkSurfaceTinPoint v = *pointRecord(t.m_points[*vertex]);
+        const VelkSurfaceTinPoint& v = *pointRecord(t.m_points[*vertex]);
         *snapX = v.m_x;
         *snapY = v.m_y;
     }

@@ -177,6 +177,19 @@ void VelkSurfaceTinImp::freeTriangle(std::uint32_t tri)
     m_freedTriangleHead = tri;
 }
 
+std::uint32_t VelkSurfaceTinImp::reuseFreedTriangle()
+{
+    const std::uint32_t tri = m_freedTriangleHead;
+    if (tri == kNoIndex) return kNoIndex;
+    VelkSurfaceTinTriangle* t = triangleRecord(tri);
+    m_freedTriangleHead = t->m_neighbors[0];
+    --m_freedTriangleCount;
+    // As if appended now: the null state, neither hidden nor a range triangle.
+    t->setNullState();
+    setDeletedBit(tri, false);
+    return tri;
+}
+
 bool VelkSurfaceTinImp::removeTriangles(const std::vector<std::uint32_t>& tris, bool* allWereDeleted)
 {
     bool all = true, allDeleted = true;

@@ -178,15 +178,15 @@ void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, dou
 void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, const double cross[3],
                                          bool nearestVertex, Position* vertex, Edge* edge)
 {
-    const VelkSurfaceTinTriangle t = *triangleRecord(tri);
-    const VelkSurfaceTinPoint p[3] = {*pointRecord(t.m_points[0]), *pointRecord(t.m_points[1]),
-                                      *pointRecord(t.m_points[2])};
+    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+    const VelkSurfaceTinPoint* p[3] = {pointRecord(t.m_points[0]), pointRecord(t.m_points[1]),
+                                       pointRecord(t.m_points[2])};
     bool vertexChosen = false;
     if (vertex) {
         const double tol = VelkSurfaceTolerances::getPointLiesOnPoint();
         double best = 0.0;
         for (const std::uint32_t k : {1u, 2u, 0u}) {
-            const double dx = p[k].m_x - x, dy = p[k].m_y - y;
+            const double dx = p[k]->m_x - x, dy = p[k]->m_y - y;
             if (std::fabs(dx) > tol || std::fabs(dy) > tol) continue;
             const double dist = dx * dx + dy * dy;
             // Ties keep the earlier vertex in the order 1, 2, 0.
@@ -202,8 +202,8 @@ void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, 
     const double e2 = e * e;
     double d[3];
     for (int k = 0; k < 3; ++k) {
-        const VelkSurfaceTinPoint& s = p[k];
-        const VelkSurfaceTinPoint& f = p[(k + 1) % 3];
+        const VelkSurfaceTinPoint& s = *p[k];
+        const VelkSurfaceTinPoint& f = *p[(k + 1) % 3];
         const double len2 = (f.m_x - s.m_x) * (f.m_x - s.m_x) + (f.m_y - s.m_y) * (f.m_y - s.m_y);
         d[k] = cross[k] * cross[k] / len2;
     }

@@ -142,10 +142,14 @@ TEST(VelkSurfaceTinImpEdit, DeletePointCases)
     std::vector<std::uint32_t> fan, refill;
     tin->findTrianglesAtPoint(centre, fan);
     const std::uint32_t visibleBefore = visibleTriangles(*tin);
+    const std::uint32_t recordsBefore = tin->records().triangleCount();
     ASSERT_EQ(tin->deletePoint(centre, &refill, false), VelkSurfaceStatus::kOk);
     EXPECT_EQ(refill.size(), fan.size() - 2);
     EXPECT_EQ(visibleTriangles(*tin), visibleBefore - 2);
     for (const std::uint32_t t : refill) EXPECT_FALSE(tin->getDeletedFlag(t));
+    // The refill is written into the fan's records: deleting grows no storage.
+    EXPECT_EQ(tin->records().triangleCount(), recordsBefore);
+    for (const std::uint32_t t : refill) EXPECT_NE(std::find(fan.begin(), fan.end(), t), fan.end());
     // A point that is not in the network only joins the removed points.
     const std::uint32_t stored = tin->addPoint(VelkSurfacePoint::kAddedPoint, 1);
     const std::uint32_t removedBefore = tin->removedPointCount();

@@ -134,6 +134,59 @@ TEST(TinLineWalk, AgreesWithEveryTriangleScanned)
     }
 }
 
+// A walk starting where the last one ended inside a triangle takes that end as its start: it gives
+// the records of a walk whose start is located afresh from the same triangle, also after a point
+// inserted beside the end has changed the triangle's record.
+TEST(TinLineWalk, ChainedWalksMatchWalksLocatedAfresh)
+{
+    const auto sameRecords = [](const std::vector<Loc>& a, const std::vector<Loc>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].m_x != b[k].m_x || a[k].m_y != b[k].m_y || a[k].m_z != b[k].m_z ||
+                a[k].m_triangle != b[k].m_triangle || a[k].m_edge != b[k].m_edge || a[k].m_vertex != b[k].m_vertex)
+                return false;
+        return true;
+    };
+    for (NamedTin& named : gridTins()) {
+        VelkSurfaceTinImp& tin = *named.tin;
+        const Targets targets = targetsOf(tin);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> coord(5.0, 155.0);
+        KoGePoint3d at(80.3, 80.1, 0.0);
+        for (int k = 0; k < 300; ++k) {
+            const KoGePoint3d next = k % 7 == 0 ? targets.vertices[rng() % targets.vertices.size()]
+                                                : KoGePoint3d(coord(rng), coord(rng), 0.0);
+            const KoGeLineSeg3d segment(at, next);
+            const std::uint32_t last = tin.lastFoundTriangle();
+            std::vector<Loc> chained, afresh;
+            VelkBitArray chainedFlags, afreshFlags;
+            const auto chainedSt =
+                tin.findPointsAlongLine(segment, &chained, &chainedFlags, kNoIndex, kNoIndex, nullptr, true, false);
+            const std::uint32_t reached = tin.lastFoundTriangle();
+            // A start hint elsewhere than the start sends the walk to the location walk from `last`.
+            const std::uint32_t elsewhere = tin.getPoint3d(0).x == at.x && tin.getPoint3d(0).y == at.y ? 1 : 0;
+            tin.rememberFoundTriangle(last);
+            const auto afreshSt =
+                tin.findPointsAlongLine(segment, &afresh, &afreshFlags, elsewhere, kNoIndex, nullptr, true, false);
+            const std::string where = named.name + " walk " + std::to_string(k);
+            ASSERT_EQ(chainedSt, afreshSt) << where;
+            ASSERT_TRUE(sameRecords(chained, afresh)) << where;
+            ASSERT_EQ(chainedFlags.size(), afreshFlags.size()) << where;
+            for (std::uint64_t bit = 0; bit < chainedFlags.size(); ++bit)
+                ASSERT_EQ(chainedFlags.test(bit), afreshFlags.test(bit)) << where << " bit " << bit;
+            if (k % 25 == 24) {
+                // A raised point beside the end splits its triangle, whose index the next walk finds.
+                KoArray<KoGePoint3d> beside;
+                beside.append(KoGePoint3d(next.x + 0.3, next.y + 0.2, 90.0));
+                ASSERT_EQ(tin.addPointArray(beside, VelkSurfacePoint::kAddedPoint, nullptr, nullptr),
+                          VelkSurfaceStatus::kOk);
+            }
+            tin.rememberFoundTriangle(reached);
+            at = next;
+        }
+    }
+}
+
 // Open edges: the range square's sides, and the rim of a hole cut into the network. A leg along
 // an open edge with the network on its right keeps the triangle on its right and sets the bit.
 TEST(TinLineWalk, LegsAlongOpenEdgesSetTheBorderBit)
