@@ -5,6 +5,7 @@
 #include "derived/simplify/VelkQTRandomPointsSimplifier.h"
 #include "derived/simplify/VelkQuadricPairCompaction.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinRefiner.h"
 
 VelkSurfaceStatus::Status VelkSurfaceTin::addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri,
                                                                           VelkSurfaceTinTriangleEdge edge,
@@ -85,4 +86,10 @@ VelkSurfaceStatus::Status VelkSurfaceTin::getQuadricErrorRange(double percent, d
     compaction.initialize();
     compaction.getErrorRange(minimum, maximum);
     return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::refine(const RefineOption& option)
+{
+    VelkTinRefiner refiner(m_imp.get(), option);
+    return refiner.refine();
 }
