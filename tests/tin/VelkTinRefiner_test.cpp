@@ -317,6 +317,29 @@ TEST(TinRefineQueue, HandsOutTheHighestPriorityFirstAndRemovesFromEitherPass)
     EXPECT_EQ(queue.pop()->triangle, 6u);
 }
 
+TEST(TinRefineSetUp, PutsShellPointsOnTheLockedEdgesOfASharpCorner)
+{
+    auto tin = buildRefineFixture(2, 80);
+    const Segment side(KoGePoint3d(30, 30, 0), KoGePoint3d(70, 30, 0));
+    const auto onSide = [&](VelkSurfaceTinImp& t) {
+        std::vector<double> offsets;
+        for (const KoGePoint3d& p : liveVertices(t))
+            if (distanceToSegment(p, side) < 1e-9 && p.x > 30.0 && p.x < 70.0) offsets.push_back(p.x - 30.0);
+        std::sort(offsets.begin(), offsets.end());
+        return offsets;
+    };
+    const std::vector<double> before = onSide(*tin);
+    VelkTinRefiner refiner(tin.get(), Option{});
+    ASSERT_EQ(refiner.setUp(), VelkSurfaceStatus::kOk);
+    const std::vector<double> after = onSide(*tin);
+    // The corner at (30, 30) gets a point within 0.4 of its edge's length, on the locked edge.
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_LE(after.front(), 0.4 * 40.0 + 1e-9);
+    EXPECT_FALSE(refiner.queue().currentPassEmpty());
+    EXPECT_GE(refiner.splitFloor(), 0.1);
+    EXPECT_TRUE(tin->validate(nullptr));
+}
+
 TEST(TinRefine, RandomTinsWithBreaklinesEndWellShapedAndConstrained)
 {
     const RegionCase cases[] = {
