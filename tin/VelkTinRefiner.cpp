@@ -22,8 +22,6 @@ constexpr double kOffCentreBound = 1.04451327447;
 constexpr double kRegionTolerance = 0.0001;
 constexpr double kStraightThrough = -0.9999999999;
 
-double planDistance(const KoGePoint3d& a, const KoGePoint3d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
 // Raises the flat-quadrilateral tolerance for one scope, so that the region polygons go in
 // without swaps that would bend them; restored however the scope ends.
 class RaisedQuadrilateralTolerance {
@@ -60,7 +58,7 @@ void analyseLockedEdges(VelkSurfaceTinImp& tin, LockedEdgeAnalysis& out)
     for (const auto& [a, b] : out.edges) {
         around[a].push_back(b);
         around[b].push_back(a);
-        out.shortestLength = std::min(out.shortestLength, planDistance(tin.getPoint3d(a), tin.getPoint3d(b)));
+        out.shortestLength = std::min(out.shortestLength, VelkTinRefiner::planDistance(tin.getPoint3d(a), tin.getPoint3d(b)));
     }
     for (auto& [point, neighbours] : around) {
         // Neighbours in index order: the corner value does not depend on how the edges were found.
@@ -70,7 +68,7 @@ void analyseLockedEdges(VelkSurfaceTinImp& tin, LockedEdgeAnalysis& out)
         double corner = -2.0;
         for (std::size_t k = 0; k + 1 < neighbours.size(); ++k) {
             const KoGePoint3d u = tin.getPoint3d(neighbours[k]), v = tin.getPoint3d(neighbours[k + 1]);
-            const double lu = planDistance(p, u), lv = planDistance(p, v);
+            const double lu = VelkTinRefiner::planDistance(p, u), lv = VelkTinRefiner::planDistance(p, v);
             if (lu == 0.0 || lv == 0.0) continue;
             corner = std::max(corner, ((u.x - p.x) * (v.x - p.x) + (u.y - p.y) * (v.y - p.y)) / (lu * lv));
         }
@@ -79,13 +77,19 @@ void analyseLockedEdges(VelkSurfaceTinImp& tin, LockedEdgeAnalysis& out)
     }
 }
 
-bool findEdgeEitherWay(VelkSurfaceTinImp& tin, std::uint32_t a, std::uint32_t b, std::uint32_t* tri,
-                       VelkSurfaceTinImp::Edge* edge)
+} // namespace
+
+double VelkTinRefiner::planDistance(const KoGePoint3d& a, const KoGePoint3d& b)
 {
-    return tin.findConnectingEdge(a, b, tri, edge) || tin.findConnectingEdge(b, a, tri, edge);
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
-} // namespace
+bool VelkTinRefiner::findEdgeEitherWay(std::uint32_t a, std::uint32_t b, std::uint32_t* tri,
+                                       VelkSurfaceTin::VelkSurfaceTinTriangleEdge* edge)
+{
+    return m_tin->findConnectingEdge(a, b, tri, edge) || m_tin->findConnectingEdge(b, a, tri, edge);
+}
 
 VelkTinRefiner::VelkTinRefiner(VelkSurfaceTinImp* tin, const VelkSurfaceTin::RefineOption& option)
     : m_tin(tin), m_option(option)
@@ -216,7 +220,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::lockPointChain(const std::vector<std::
         if (p == q) continue;
         std::uint32_t tri = kNoIndex;
         VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
-        if (!findEdgeEitherWay(*m_tin, p, q, &tri, &edge)) return VelkSurfaceStatus::kFailed;
+        if (!findEdgeEitherWay(p, q, &tri, &edge)) return VelkSurfaceStatus::kFailed;
         if (m_tin->getEdgeLockedFlag(tri, edge)) continue;
         m_tin->setEdgeLockedFlagBothSides(tri, edge, true);
         m_setUpLocks.emplace_back(p, q);
@@ -279,7 +283,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::insertShellPoint(std::uint32_t from, s
 {
     std::uint32_t tri = kNoIndex;
     VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
-    if (!findEdgeEitherWay(*m_tin, from, to, &tri, &edge)) return VelkSurfaceStatus::kFailed;
+    if (!findEdgeEitherWay(from, to, &tri, &edge)) return VelkSurfaceStatus::kFailed;
     const VelkSurfaceTinTriangleLoc location(at.x, at.y, at.z, tri, edge, VelkSurfaceTin::kNoTrianglePoint, m_tin);
     return m_tin->insertPointAtCrossing(location, VelkSurfacePoint::kAddedPoint, point, false, true);
 }

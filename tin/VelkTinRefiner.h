@@ -59,7 +59,13 @@ public:
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& setUpLocks() const { return m_setUpLocks; }
     bool isRefinePoint(std::uint32_t point) const { return point < m_refinePoints.size() && m_refinePoints[point]; }
 
+    // Plain square root: this runs for every edge of every evaluation.
+    static double planDistance(const KoGePoint3d& a, const KoGePoint3d& b);
+
 private:
+    // The edge a-b in the triangle where it runs a to b, else b to a; false when they are not joined.
+    bool findEdgeEitherWay(std::uint32_t a, std::uint32_t b, std::uint32_t* tri,
+                           VelkSurfaceTin::VelkSurfaceTinTriangleEdge* edge);
     VelkSurfaceStatus::Status insertRegionPolygons(const std::vector<KoArray<KoGePoint3d>>& polygons);
     bool polygonMeetsData(const KoArray<KoGePoint3d>& polygon);
     VelkSurfaceStatus::Status lockPointChain(const std::vector<std::uint32_t>& points);

@@ -17,14 +17,6 @@ using Loc = VelkSurfaceTinTriangleLoc;
 
 constexpr int kMaximumPasses = 10;
 
-double planDistance(const KoGePoint3d& a, const KoGePoint3d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
-bool findEdgeEitherWay(VelkSurfaceTinImp& tin, std::uint32_t a, std::uint32_t b, std::uint32_t* tri,
-                       VelkSurfaceTinImp::Edge* edge)
-{
-    return tin.findConnectingEdge(a, b, tri, edge) || tin.findConnectingEdge(b, a, tri, edge);
-}
-
 Status walk(VelkSurfaceTinImp& tin, const KoGePoint3d& from, const KoGePoint3d& to, std::vector<Loc>& records,
             std::uint32_t fromHint = kNoIndex, std::uint32_t toHint = kNoIndex)
 {
@@ -114,6 +106,8 @@ VelkSurfaceStatus::Status VelkTinRefiner::refineCandidate(std::unique_ptr<VelkTi
     const std::uint32_t tri = candidate->triangle;
     if (!m_tin->isInNetwork(tri)) return VelkSurfaceStatus::kOk;
     std::vector<Loc> records;
+    // The walk's ends are located from the candidate's triangle, not from wherever the last walk ended.
+    m_tin->rememberFoundTriangle(tri);
     const Status walked = walk(*m_tin, m_tin->getCentroid(tri), walkTarget(*candidate), records);
     if (walked != VelkSurfaceStatus::kOk) return walked;
     if (records.empty()) return VelkSurfaceStatus::kFailed;
@@ -205,7 +199,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::splitBlockingEdge(VelkSurfaceTinTriang
     if (first == kNoIndex) return VelkSurfaceStatus::kOk;
     std::uint32_t tri = kNoIndex;
     VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
-    if (!findEdgeEitherWay(*m_tin, first, end, &tri, &edge)) return VelkSurfaceStatus::kFailed;
+    if (!findEdgeEitherWay(first, end, &tri, &edge)) return VelkSurfaceStatus::kFailed;
     const Loc onRest(0.0, 0.0, 0.0, tri, edge, VelkSurfaceTin::kNoTrianglePoint, m_tin);
     return insertSplitPoint(onRest, a + ab * (2.0 / 3.0), d / 3.0, nullptr);
 }
@@ -281,7 +275,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::removeRefinePointsNear(std::uint32_t p
             [](std::uint32_t q, void* user) {
                 auto& s = *static_cast<Search*>(user);
                 if (!s.seen.insert(q).second) return true;
-                if (planDistance(s.centre, s.self->m_tin->getPoint3d(q)) > s.radius) return true;
+                if (VelkTinRefiner::planDistance(s.centre, s.self->m_tin->getPoint3d(q)) > s.radius) return true;
                 s.open.push_back(q);
                 if (s.self->isRefinePoint(q)) s.gathered.push_back(q);
                 return true;
@@ -291,6 +285,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::removeRefinePointsNear(std::uint32_t p
     }
     std::vector<Loc> records;
     for (const std::uint32_t q : search.gathered) {
+        m_tin->keepFoundTriangleNear(point);
         const Status walked = walk(*m_tin, search.centre, m_tin->getPoint3d(q), records, point, q);
         if (walked != VelkSurfaceStatus::kOk) return walked;
         // A locked edge between them hides q from the split point: it stays.
@@ -330,7 +325,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::unlockChain(std::uint32_t from, std::u
 {
     std::uint32_t tri = kNoIndex;
     VelkSurfaceTinImp::Edge edge = VelkSurfaceTin::kNoTriangleEdge;
-    if (findEdgeEitherWay(*m_tin, from, to, &tri, &edge)) {
+    if (findEdgeEitherWay(from, to, &tri, &edge)) {
         m_tin->setEdgeLockedFlagBothSides(tri, edge, false);
         return VelkSurfaceStatus::kOk;
     }
@@ -344,7 +339,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::unlockChain(std::uint32_t from, std::u
         if (!record.isAtPoint()) return VelkSurfaceStatus::kFailed;
         const std::uint32_t vertex = record.getPointIndex();
         if (previous != kNoIndex && vertex != previous) {
-            if (!findEdgeEitherWay(*m_tin, previous, vertex, &tri, &edge)) return VelkSurfaceStatus::kFailed;
+            if (!findEdgeEitherWay(previous, vertex, &tri, &edge)) return VelkSurfaceStatus::kFailed;
             m_tin->setEdgeLockedFlagBothSides(tri, edge, false);
         }
         previous = vertex;
