@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "VelkSurfaceGrid.h"
 #include "VelkSurfaceUtils.h"
 #include "platform/geometry/KoGeLineSeg3d.h"
 #include "support/VelkFakeSurface.h"
@@ -104,6 +105,56 @@ TEST(SightLines, FirstObstructionMatchesEveryEdgeCrossedOverRidgeAndWaves)
         EXPECT_GT(blocked, 20);
         EXPECT_GT(clear, 20);
     }
+}
+
+// The sight line walks any surface: on a grid (a rotated lattice, the cells' own triangles read
+// back through the surface) it meets the same brute force as on a TIN.
+bool collectGridTriangle(KoArray<KoGePoint3d>& corners, void* data)
+{
+    static_cast<std::vector<velktest::VelkOracleTriangle>*>(data)->push_back({{corners[0], corners[1], corners[2]}, false});
+    return true;
+}
+
+TEST(SightLines, OnAGridTheFirstObstructionMatchesEveryCellTriangle)
+{
+    auto grid = std::make_unique<VelkSurfaceGrid>(-3.0, 2.0, 2.5, 2.0, 0.3);
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 50; ++j) {
+            double x = 0.0, y = 0.0;
+            grid->xyFromIJ(i, j, x, y);
+            ASSERT_EQ(grid->addPoint(i, j, ridgeHeight(x + 40.0, y)), VelkSurfaceGridStatus::kOk);
+        }
+    std::vector<velktest::VelkOracleTriangle> triangles;
+    ASSERT_TRUE(grid->enumTriangles(collectGridTriangle, &triangles));
+    KoGePoint3d origin, alongI, alongJ; // the lattice's corners (0, 0), (40, 0) and (0, 50)
+    grid->xyFromIJ(0, 0, origin.x, origin.y);
+    grid->xyFromIJ(40, 0, alongI.x, alongI.y);
+    grid->xyFromIJ(0, 50, alongJ.x, alongJ.y);
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<double> along(0.05, 0.95), lift(0.2, 12.0);
+    int blocked = 0, clear = 0;
+    for (int k = 0; k < 150; ++k) {
+        KoGePoint3d ends[2];
+        for (KoGePoint3d& end : ends) {
+            const double u = along(gen), v = along(gen);
+            const double x = origin.x + u * (alongI.x - origin.x) + v * (alongJ.x - origin.x);
+            const double y = origin.y + u * (alongI.y - origin.y) + v * (alongJ.y - origin.y);
+            double z = 0.0;
+            ASSERT_EQ(grid->findElevationAtXY(x, y, z), VelkSurfaceStatus::kOk);
+            end = {x, y, z + lift(gen)};
+        }
+        const KoGePoint3d want = velktest::firstSightObstruction(
+            velktest::terrainPiecesUnder(triangles, ends[0], ends[1]), ends[0], ends[1], kTouch);
+        KoGePoint3d got;
+        Gaps gaps;
+        ASSERT_TRUE(VelkSurfaceUtils::getFirstObstructPointsAlongLines(grid.get(), ends[0], ends[1], got, gaps))
+            << "line " << k;
+        EXPECT_LE(got.distanceTo(want), 1e-6) << "line " << k;
+        EXPECT_TRUE(gaps.empty()) << "line " << k;
+        (want == ends[1] ? clear : blocked) += 1;
+    }
+    EXPECT_GT(blocked, 20);
+    EXPECT_GT(clear, 20);
 }
 
 // Hidden holes in the waves: the gaps are the stretches over hidden triangles up to the first
