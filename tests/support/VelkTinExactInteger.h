@@ -82,5 +82,6 @@ int velkTinExactInCircleSign(const std::int64_t a[2], const std::int64_t b[2], c
                              const std::int64_t d[2]);
 // The same for plan points with any finite coordinates whose binary exponents lie within 100 of
 // each other (zero aside): every double is an integer times a power of two, so all eight are scaled
-// to integers at the smallest exponent and the determinant is taken in 1024-bit integers.
+// to integers at the smallest exponent and the determinant is taken in 512-bit integers (1024-bit when
+// the exponents spread over more than 70).
 int velkTinExactInCircleSign(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c, const KoGePoint3d& d);
