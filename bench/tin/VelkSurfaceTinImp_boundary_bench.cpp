@@ -5,6 +5,7 @@
 #include <numbers>
 #include <random>
 
+#include "bench/support/VelkTinBenchCopies.h"
 #include "bench/support/VelkTinBenchPoints.h"
 #include "tin/VelkSurfaceTinImp.h"
 
@@ -84,6 +85,31 @@ BENCHMARK(BM_TinBoundary_HideInside)
     ->Args({25, 250})
     ->Args({25, 4000})
     ->Unit(benchmark::kMillisecond);
+
+// The same inserted through the network first, on a fresh copy of the TIN each round (the copy is
+// not timed).
+void BM_TinBoundary_HideInsideInserted(benchmark::State& state)
+{
+    const int vertices = static_cast<int>(state.range(1));
+    KoArray<KoGePoint3d> boundary = wavyBoundary(state.range(0) / 100.0, vertices);
+    const std::uint32_t inside = trianglesInside(millionPointTin(), boundary);
+    std::uint32_t added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tin = editableCopy(millionPointTin());
+        const std::uint32_t before = tin->records().pointCount();
+        state.ResumeTiming();
+        const VelkSurfaceStatus::Status status = tin->addBoundary(boundary, VelkSurface::kHideInside, true);
+        if (status != VelkSurfaceStatus::kOk) state.SkipWithError("boundary failed");
+        state.PauseTiming();
+        added = tin->records().pointCount() - before;
+        tin.reset();
+        state.ResumeTiming();
+    }
+    setBoundaryCounters(state, inside, vertices);
+    state.counters["points_inserted"] = added;
+}
+BENCHMARK(BM_TinBoundary_HideInsideInserted)->Args({1, 1000})->Args({25, 1000})->Unit(benchmark::kMillisecond);
 
 // Only the walk along the polygon and the flood inside it, without the boundary's changes.
 void BM_TinBoundary_WalkAndFlood(benchmark::State& state)

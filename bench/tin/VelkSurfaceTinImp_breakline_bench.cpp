@@ -1,6 +1,6 @@
 // Breaklines into the 1,000,000-point uniform TIN: contour-like lines that never cross (array and
 // reader forms) and long lines that cross everywhere (crossings given points). Only the insertion
-// is timed; each iteration starts from a copy of the same TIN.
+// is timed; each iteration starts from a copy of the same TIN, its record arrays grown untimed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "VelkSurfaceReaders.h"
 #include "bench/support/VelkTinBenchBreaklines.h"
+#include "bench/support/VelkTinBenchCopies.h"
 #include "bench/support/VelkTinBenchPoints.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPredicates.h"
@@ -86,7 +87,7 @@ void timeInsertion(benchmark::State& state, const std::vector<VelkBenchPolyline>
     bool counted = false;
     for (auto _ : state) {
         state.PauseTiming();
-        auto tin = std::make_unique<VelkSurfaceTinImp>(uniformTin());
+        auto tin = editableCopy(uniformTin());
         tin->setGeneralOptions(options);
         const std::uint32_t before = tin->records().pointCount();
         state.ResumeTiming();

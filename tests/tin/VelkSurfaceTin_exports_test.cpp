@@ -430,6 +430,11 @@ TEST(TinExports, IndicesWithoutRecordsGiveTheFailureResultAndGrowNothing)
              t.updateExtremePoints(nullptr, q);
              return std::count(e, e + 5, q) == 5 && holderless[0] == q;
          }},
+        {"triangulateExteriorRegion",
+         [](Tin& t, std::uint32_t p, std::uint32_t) {
+             const std::uint32_t q = pointAt(t, 5, 5);
+             return !t.triangulateExteriorRegion(p, q, q, q) && !t.triangulateExteriorRegion(q, q, q, p);
+         }},
         {"findNextBoundaryEdge",
          [](Tin& t, std::uint32_t p, std::uint32_t tri) {
              std::uint32_t start = 0, next = 0, farTri = tri;
