@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/support/VelkTinBenchBreaklines.h"
+#include "bench/support/VelkTinBenchCopies.h"
 #include "bench/support/VelkTinBenchPoints.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinRefiner.h"
@@ -56,7 +57,7 @@ void refineCopies(benchmark::State& state, const VelkSurfaceTin::RefineOption& o
     double inserted = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto tin = std::make_unique<VelkSurfaceTinImp>(source);
+        std::unique_ptr<VelkSurfaceTinImp> tin = editableCopy(source);
         std::uint32_t before = 0, after = 0;
         (void)tin->getNumberOfPoints(0xFFFFFFFFu, nullptr, &before, nullptr);
         state.ResumeTiming();
