@@ -356,6 +356,12 @@ TEST(TinRefine, RandomTinsWithBreaklinesEndWellShapedAndConstrained)
              return o;
          }()},
         {"include and exclude polygons", withPolygons()},
+        {"without the split floor",
+         [] {
+             Option o;
+             o.limitToSplitFloor = false;
+             return o;
+         }()},
     };
     const double tolerance = VelkSurfaceTolerances::getQuadrilateralIsFlat();
     for (const RegionCase& c : cases) {
