@@ -1,6 +1,5 @@
 #include "foundation/VelkSurfaceResLibrary.h"
 
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "foundation/VelkSurfaceModule.h"
 #include "platform/utility/VelkResString.h"
 
 namespace {
@@ -47,32 +47,22 @@ void* openBesideEngine()
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-// Loaded with the engine's static objects and released with them at exit.
-class ResourceLibraryOwner {
-public:
-    ResourceLibraryOwner() : m_handle(openBesideEngine()) {}
-    ~ResourceLibraryOwner()
-    {
-        void* handle = m_handle.exchange(nullptr);
-        if (!handle) return;
-        // No text may be looked up in a released library.
-        if (VelkResString::getResourceHandle() == handle) VelkResString::setResourceHandle(nullptr);
-        dlclose(handle);
-    }
-    ResourceLibraryOwner(const ResourceLibraryOwner&) = delete;
-    ResourceLibraryOwner& operator=(const ResourceLibraryOwner&) = delete;
-
-    void* handle() const { return m_handle.load(); }
-
-private:
-    std::atomic<void*> m_handle;
-};
-
-const ResourceLibraryOwner g_resourceLibrary;
-
 } // namespace
+
+void* VelkSurfaceResLibrary::open()
+{
+    return openBesideEngine();
+}
+
+void VelkSurfaceResLibrary::close(void* handle)
+{
+    if (!handle) return;
+    // No text may be looked up in a released library.
+    if (VelkResString::getResourceHandle() == handle) VelkResString::setResourceHandle(nullptr);
+    dlclose(handle);
+}
 
 void* VelkSurfaceResLibrary::handle()
 {
-    return g_resourceLibrary.handle();
+    return VelkSurfaceModule::instance().resourceLibrary();
 }

@@ -135,6 +135,11 @@ public:
     // happens.
     void endEditSnapshot() override;
     bool hasSnapshot() const { return m_snapshot != nullptr; }
+    // A new TIN of this one's name and description, with range points, from this one's live points
+    // (each added alone with its type), and with keepLockedEdges its locked edges inserted again. The
+    // snapshot goes; with snapshotAfter it becomes a copy of the result. The first failing status
+    // (kFailed for a locked edge that cannot go back) leaves the TIN as it was.
+    VelkSurfaceStatus::Status rebuildFromPoints(bool keepLockedEdges, bool snapshotAfter);
 
     // Settings and limits.
     VelkSurfaceTinGeneralOptions getGeneralOptions() const;
@@ -518,6 +523,9 @@ public:
     // The same function as VelkSurfaceUtils::getAverageElevation.
     static double getAverageElevation(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c);
 
+    // The bands of every visible triangle; false as soon as the callback gives false.
+    bool enumContourBands(ContourBandCallback callback, void* data, std::vector<std::pair<double, double>>& bands,
+                          bool split);
     // With an outside callback the bands of the triangles outside the polygon go to it, whole
     // triangles, and the inside callback is not used; otherwise those of the triangles inside go to
     // the inside callback. True with neither callback; false for a polygon without a valid clip.

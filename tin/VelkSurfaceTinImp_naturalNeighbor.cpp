@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/VelkSurfaceModule.h"
 #include "platform/geometry/KoGeTol.h"
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -275,7 +276,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::computeNaturalNeighborElevation(con
     KoArray<KoGePoint3d>& neighbours = work.neighbours;
     neighbours.setLength(0);
     for (const std::uint32_t point : ring) neighbours.append(relativeTo(*pointRecord(point), x, y));
-    VelkSurfaceTinLightWeightImp& lightWeight = VelkSurfaceTinLightWeightImp::scratch();
+    VelkSurfaceTinLightWeightImp& lightWeight = VelkSurfaceModule::instance().scratchTin();
     lightWeight.emptyAll(false, true);
     const VelkSurfaceStatus::Status built = lightWeight.triangulatePolygonFace(neighbours);
     if (built != VelkSurfaceStatus::kOk) return built;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <deque>
 #include <limits>
-#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -23,15 +22,6 @@ struct VelkSurfaceTinLightWeightImp::Extent {
 VelkSurfaceTinLightWeightImp::VelkSurfaceTinLightWeightImp() : VelkSurfaceTinImp(nullptr, nullptr, false) {}
 
 VelkSurfaceTinLightWeightImp::~VelkSurfaceTinLightWeightImp() = default;
-
-VelkSurfaceTinLightWeightImp& VelkSurfaceTinLightWeightImp::scratch()
-{
-    // Made on first use, when the storage statics its records use already stand, and destroyed in
-    // the reverse order of construction: at exit or unload it goes before them. (A holder made at load
-    // time would go after them.)
-    static const std::unique_ptr<VelkSurfaceTinLightWeightImp> held(new VelkSurfaceTinLightWeightImp);
-    return *held;
-}
 
 void VelkSurfaceTinLightWeightImp::emptyAll(bool resetRangePoints, bool removeDataClip)
 {

@@ -9,17 +9,14 @@
 #include "tin/VelkTinEdgeRecord.h"
 
 // A TIN implementation used only as scratch storage inside the engine, never through a surface
-// handle: natural-neighbour elevation triangulates each neighbour set in it.
+// handle: natural-neighbour elevation triangulates each neighbour set in it. The process-wide one is
+// VelkSurfaceModule::scratchTin.
 class VelkSurfaceTinLightWeightImp : private VelkSurfaceTinImp {
 public:
     VelkSurfaceTinLightWeightImp();
     ~VelkSurfaceTinLightWeightImp() override;
     VelkSurfaceTinLightWeightImp(const VelkSurfaceTinLightWeightImp&) = delete;
     VelkSurfaceTinLightWeightImp& operator=(const VelkSurfaceTinLightWeightImp&) = delete;
-
-    // The process-wide scratch TIN, created on first use and released when the library unloads.
-    // Not locked: no two natural-neighbour computations may run at once anywhere in the process.
-    static VelkSurfaceTinLightWeightImp& scratch();
 
     VelkSurfaceTinImp& tin() { return *this; }
 

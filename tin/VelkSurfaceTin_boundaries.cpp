@@ -1,7 +1,7 @@
 #include "VelkSurfaceTin.h"
 #include "tin/VelkSurfaceTinImp.h"
 
-// Enumerations by polygon and the contour bands of a polygon. Polygons are host input taken as
+// Enumerations by polygon and the contour bands, of the whole TIN and of a polygon. Polygons are host input taken as
 // they are: the implementation prepares or clips them and refuses what it cannot use.
 
 bool VelkSurfaceTin::enumPointsPolygon(const KoArray<KoGePoint3d>& polygon, IndexCallback inside, void* insideData,
@@ -50,6 +50,18 @@ bool VelkSurfaceTin::enumEdgesPolygon(const KoArray<KoGePoint3d>& polygon, EdgeP
                                       bool reportPartial)
 {
     return m_imp->enumEdgesPolygon(polygon, inside, insideData, outside, outsideData, reportPartial);
+}
+
+bool VelkSurfaceTin::enumContourBands(ContourBandCallback callback, void* data,
+                                      std::vector<std::pair<double, double>>& bands, bool split)
+{
+    VelkSurfaceImpEnumContourBandsData request;
+    request.callback = callback;
+    request.data = data;
+    request.bands = &bands;
+    request.split = split;
+    request.imp = m_imp.get();
+    return m_imp->enumContourBands(&request);
 }
 
 bool VelkSurfaceTin::enumContourBandsPolygon(const KoArray<KoGePoint3d>& polygon, ContourBandCallback inside,

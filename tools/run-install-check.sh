@@ -72,3 +72,9 @@ mv "$work/libVelkSurfaceRes.so" "$prefix/lib/"
     "${libs[@]}" -Wl,-rpath,"$prefix/lib"
 env -u LD_LIBRARY_PATH "$work/velk_host_pc" >/dev/null || fail "the host example built with pkg-config failed"
 echo "install check: the host example builds and runs against $prefix only"
+
+# The smoke host (every export of the surface and TIN handles, one road) against the prefix as well.
+"$cxx" -std=c++20 -Wall -Wextra -Werror "${cflags[@]}" tests/host/VelkSmokeHost.cpp tests/host/VelkSmokeHostExports.cpp \
+    -o "$work/velk_smoke_host" "${libs[@]}" -Wl,-rpath,"$prefix/lib"
+env -u LD_LIBRARY_PATH "$work/velk_smoke_host" >/dev/null || fail "the smoke host failed against the prefix"
+echo "install check: the smoke host links every export and runs against $prefix only"

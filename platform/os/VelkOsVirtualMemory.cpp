@@ -159,4 +159,9 @@ bool releaseReservation(void* base)
     return munmap(base, bytes) == 0;
 }
 
+void prepareReservationTable()
+{
+    reservations();
+}
+
 } // namespace VelkOs

@@ -28,5 +28,8 @@ bool protect(void* address, std::uint64_t bytes, PageAccess access);
 void adviseLargePages(void* address, std::uint64_t bytes);
 // Releases the whole reservation that starts at base; false when base starts none.
 bool releaseReservation(void* base);
+// Makes the process-wide table of reservations now. A static object made after this call may release
+// reservations in its destructor, at exit or unload: the table is destroyed after it.
+void prepareReservationTable();
 
 } // namespace VelkOs
