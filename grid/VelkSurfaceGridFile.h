@@ -123,6 +123,11 @@ public:
     // column, local row); f(i, j, record) returning false stops the walk, which then returns false.
     template <class F>
     bool forEachNode(F&& f) const;
+    // The same nodes in the same order, each with the records of the corners of the cell whose corner
+    // 0 it is (null where a node has none; corner 0 is the node's own): f(i, j, record, corners)
+    // returning false stops the walk. Inside a block the corners are found without a lookup.
+    template <class F>
+    bool forEachCellCorners(F&& f) const;
     // The same nodes column by column across the whole table, rows ascending in each column.
     template <class F>
     bool forEachNodeByColumns(F&& f) const;
@@ -200,6 +205,37 @@ bool VelkSurfaceGridFile::forEachNode(F&& f) const
                     if (!f(static_cast<std::int32_t>(i0 + li), static_cast<std::int32_t>(j0 + lj),
                            *blockRecord(entry, li, lj)))
                         return false;
+        }
+    return true;
+}
+
+template <class F>
+bool VelkSurfaceGridFile::forEachCellCorners(F&& f) const
+{
+    constexpr std::int32_t kLast = kBlockSide - 1;
+    for (std::int32_t bc = 0; bc < m_blockColumns; ++bc)
+        for (std::int32_t br = 0; br < m_blockRows; ++br) {
+            const VelkSurfaceGridFileBlockEntry& entry = m_entries[std::size_t(bc) * m_blockRows + br];
+            if (!entry.hasStorage()) continue;
+            const std::int64_t i0 = std::int64_t{m_iOrigin} + std::int64_t{bc} * kBlockSide;
+            const std::int64_t j0 = std::int64_t{m_jOrigin} + std::int64_t{br} * kBlockSide;
+            for (std::int32_t li = 0; li < kBlockSide; ++li) {
+                const VelkSurfaceGridPointRecord* column = blockRecord(entry, li, 0);
+                const auto i = static_cast<std::int32_t>(i0 + li);
+                for (std::int32_t lj = 0; lj < kBlockSide; ++lj) {
+                    const auto j = static_cast<std::int32_t>(j0 + lj);
+                    const VelkSurfaceGridPointRecord* corners[4];
+                    if (li < kLast && lj < kLast) {
+                        corners[0] = column + lj;
+                        corners[1] = column + kBlockSide + lj;
+                        corners[2] = column + kBlockSide + lj + 1;
+                        corners[3] = column + lj + 1;
+                    } else {
+                        cellCornerRecords(i, j, corners);
+                    }
+                    if (!f(i, j, *blockRecord(entry, li, lj), corners)) return false;
+                }
+            }
         }
     return true;
 }

@@ -378,6 +378,12 @@ public:
     // The same cells as their corners, in the same order.
     using CellCornersCallback = bool (*)(const VelkSurfaceGridCellCorners& cell, void* data);
     bool walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data);
+    // The same walk for passes that decide most cells on their elevations: filter(z, flags) sees each
+    // cell's corner elevations (0.0 without a record) and corner-0 flags first, and false passes the
+    // cell over before its positions are worked out; callback(corners) then as above. Defined in
+    // grid/VelkSurfaceGridCellCornersWalk.h.
+    template <class Filter, class Callback>
+    bool walkFilteredCellCorners(bool visibleOnly, Filter&& filter, Callback&& callback);
 
     // The "GRS01" stream. A failed read leaves the object as it was.
     bool writeGridInternals(VelkStreamWriteDoubleCallback writeDouble, VelkStreamWriteIntCallback writeInt,

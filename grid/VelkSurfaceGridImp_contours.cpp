@@ -9,6 +9,7 @@
 
 #include "VelkSurfaceTolerances.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
+#include "grid/VelkSurfaceGridCellCornersWalk.h"
 #include "grid/VelkSurfaceGridImp.h"
 #include "grid/VelkSurfaceGridMarks.h"
 #include "grid/VelkSurfaceGridTriangleLoc.h"
@@ -46,14 +47,9 @@ bool hasMethod(std::uint32_t flags)
     return (flags & Record::kMethodMask) != 0;
 }
 
-double cornerLow(const VelkSurfaceGridCellCorners& cell)
+bool progressListened()
 {
-    return std::min({cell.corners[0].z, cell.corners[1].z, cell.corners[2].z, cell.corners[3].z});
-}
-
-double cornerHigh(const VelkSurfaceGridCellCorners& cell)
-{
-    return std::max({cell.corners[0].z, cell.corners[1].z, cell.corners[2].z, cell.corners[3].z});
+    return VelkProgress::data().enabled.load();
 }
 
 bool withinGuard(double low, double high)
@@ -112,26 +108,28 @@ public:
         : m_grid(grid), m_data(data), m_visited(grid.store()), m_scope(data),
           m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal), m_finder(data),
           m_outlineBound(grid.getTriangleIdCount()),
-          m_cellsMayBeSkipped(!data.levels.empty() && !(data.options & VelkSurface::kContourSlopeFilter))
+          m_cellsMayBeSkipped(!data.levels.empty() && !(data.options & VelkSurface::kContourSlopeFilter)),
+          m_ticks(data.progress && progressListened())
     {
     }
 
+    // False for a cell whose triangles need not be traced: its corners span no level (the passing
+    // triangles still count for progress).
+    inline bool needsTracing(const double (&z)[4], std::uint32_t flags);
     // False only when the record has no levels: the collection then stops.
     bool traceCell(const VelkSurfaceGridCellCorners& cell);
     bool traceTriangle(const Loc& loc);
 
 private:
-    bool holdsLevel(double low, double high) const
-    {
-        double highLimit = 0.0, level = 0.0;
-        unsigned index = 0;
-        return m_finder.find(low, high, &highLimit, &level, &index) && level <= highLimit;
-    }
     struct Sorted {
         KoGePoint3d low, mid, high;
         bool ccw;
         std::uint32_t lowMidEdge, midHighEdge;
     };
+    // False when no level lies within [low, high]; the gap between the levels around it is kept.
+    // These two stay out of line, so that the common test inlines into the cell walk.
+    [[gnu::noinline]] bool spansLevel(double low, double high);
+    [[gnu::noinline]] void tickSkippedCell(std::uint32_t flags);
     void traceLevels(const Loc& loc, const Sorted& s, double highLimit, double level, unsigned index);
     void applySharedEdgeRule(const Loc& loc, const Sorted& s, std::uint32_t edge, const KoGePoint3d& p,
                              const KoGePoint3d& q, int direction, const KoGePoint3d& a, const KoGePoint3d& b,
@@ -153,19 +151,45 @@ private:
     // must stop the walk at its first traced triangle) or the slope filter (which decides per
     // triangle) needs every triangle traced.
     const bool m_cellsMayBeSkipped;
+    // Two consecutive levels (or a level and minus infinity) strictly between which the last cell
+    // passed over lay: no level lies between them.
+    double m_gapLow = 0.0;
+    double m_gapHigh = 0.0;
+    // Ticks without a listener do nothing: a pass over millions of triangles then makes none.
+    const bool m_ticks;
 };
+
+bool GridContourTracer::needsTracing(const double (&z)[4], std::uint32_t flags)
+{
+    if (!m_cellsMayBeSkipped || !hasMethod(flags)) return true;
+    const double low = std::min(std::min(z[0], z[1]), std::min(z[2], z[3]));
+    const double high = std::max(std::max(z[0], z[1]), std::max(z[2], z[3]));
+    // Every triangle of the cell lies within its corners' span, the midpoint being their mean. Cells
+    // walked one after another lie mostly between the same two levels, which are kept.
+    if (!withinGuard(low, high)) return true;
+    if (!(low > m_gapLow && high < m_gapHigh) && spansLevel(low, high)) return true;
+    if (m_ticks) tickSkippedCell(flags);
+    return false;
+}
+
+bool GridContourTracer::spansLevel(double low, double high)
+{
+    double highLimit = 0.0, level = 0.0;
+    unsigned index = 0;
+    m_finder.find(low, high, &highLimit, &level, &index);
+    if (level <= highLimit) return true;
+    m_gapLow = index > 0 ? m_data.levels[index - 1].elevation : -std::numeric_limits<double>::infinity();
+    m_gapHigh = level;
+    return false;
+}
+
+void GridContourTracer::tickSkippedCell(std::uint32_t flags)
+{
+    for (int k = kMethodIds[Loc::methodOfFlags(flags)].count; k > 0; --k) VelkProgress::tickTask();
+}
 
 bool GridContourTracer::traceCell(const VelkSurfaceGridCellCorners& cell)
 {
-    if (m_cellsMayBeSkipped && hasMethod(cell.flags)) {
-        const double low = cornerLow(cell), high = cornerHigh(cell);
-        // Every triangle of the cell lies within its corners' span, the midpoint being their mean.
-        if (withinGuard(low, high) && !holdsLevel(low, high)) {
-            if (m_data.progress)
-                for (int k = kMethodIds[Loc::methodOfFlags(cell.flags)].count; k > 0; --k) VelkProgress::tickTask();
-            return true;
-        }
-    }
     return forEachTriangleLoc(m_grid, cell, [this](const Loc& loc) { return traceTriangle(loc); });
 }
 
@@ -189,7 +213,7 @@ bool GridContourTracer::traceTriangle(const Loc& loc)
         if (!m_finder.find(s.low.z, s.high.z, &highLimit, &level, &index)) return false;
         traceLevels(loc, s, highLimit, level, index);
     }
-    if (m_data.progress) VelkProgress::tickTask();
+    if (m_ticks) VelkProgress::tickTask();
     return true;
 }
 
@@ -296,12 +320,9 @@ void GridContourTracer::addEdgeSegment(const Loc& loc, unsigned level)
 bool collectGridContours(VelkSurfaceGridImp& grid, VelkSurfaceImpEnumContoursData& data)
 {
     GridContourTracer tracer(grid, data);
-    return grid.walkCellCorners(
-        true,
-        [](const VelkSurfaceGridCellCorners& cell, void* user) {
-            return static_cast<GridContourTracer*>(user)->traceCell(cell);
-        },
-        &tracer);
+    return grid.walkFilteredCellCorners(
+        true, [&](const double(&z)[4], std::uint32_t flags) { return tracer.needsTracing(z, flags); },
+        [&](const VelkSurfaceGridCellCorners& cell) { return tracer.traceCell(cell); });
 }
 
 // The elevation range of the triangles of one cell, within the guard, with a progress tick each.
@@ -310,24 +331,30 @@ struct ElevationRange {
     double high = -std::numeric_limits<double>::infinity();
     bool progress = false;
 
-    void add(double triangleLow, double triangleHigh)
+    void add(double trianglesLow, double trianglesHigh, int triangles = 1)
     {
-        if (!withinGuard(triangleLow, triangleHigh)) return;
-        low = std::min(low, triangleLow);
-        high = std::max(high, triangleHigh);
-        if (progress) VelkProgress::tickTask();
+        if (!withinGuard(trianglesLow, trianglesHigh)) return;
+        low = std::min(low, trianglesLow);
+        high = std::max(high, trianglesHigh);
+        if (progress)
+            for (; triangles > 0; --triangles) VelkProgress::tickTask();
     }
 };
 
-bool addCellToRange(VelkSurfaceGridImp& grid, const VelkSurfaceGridCellCorners& cell, ElevationRange& range)
+// A cell within the guard adds its corners' span, which its triangles together cover; false then,
+// since its triangles need not be seen one by one.
+bool addCornersToRange(const double (&z)[4], std::uint32_t flags, ElevationRange& range)
 {
-    if (!hasMethod(cell.flags)) return true;
-    const double low = cornerLow(cell), high = cornerHigh(cell);
-    if (withinGuard(low, high)) {
-        // The cell's triangles together hold every corner, and every one lies within the guard.
-        for (int k = kMethodIds[Loc::methodOfFlags(cell.flags)].count; k > 0; --k) range.add(low, high);
-        return true;
-    }
+    if (!hasMethod(flags)) return false;
+    const double low = std::min({z[0], z[1], z[2], z[3]}), high = std::max({z[0], z[1], z[2], z[3]});
+    if (!withinGuard(low, high)) return true;
+    range.add(low, high, kMethodIds[Loc::methodOfFlags(flags)].count);
+    return false;
+}
+
+// A cell reaching past the guard adds the triangles that lie within it.
+bool addTrianglesToRange(VelkSurfaceGridImp& grid, const VelkSurfaceGridCellCorners& cell, ElevationRange& range)
+{
     return forEachTriangleLoc(grid, cell, [&](const Loc& loc) {
         KoGePoint3d a, b, c;
         loc.getTrianglePoints(&a, &b, &c);
@@ -381,20 +408,13 @@ std::uint64_t VelkSurfaceGridImp::getTriangleIdCount()
 
 bool VelkSurfaceGridImp::getElevationRange(bool showProgress, double& zMin, double& zMax)
 {
-    struct Context {
-        VelkSurfaceGridImp* grid;
-        ElevationRange range;
-    } context{this, ElevationRange{}};
-    context.range.progress = showProgress;
-    const bool result = walkCellCorners(
-        true,
-        [](const VelkSurfaceGridCellCorners& cell, void* user) {
-            auto& c = *static_cast<Context*>(user);
-            return addCellToRange(*c.grid, cell, c.range);
-        },
-        &context);
-    zMin = context.range.low;
-    zMax = context.range.high;
+    ElevationRange range;
+    range.progress = showProgress && progressListened();
+    const bool result = walkFilteredCellCorners(
+        true, [&](const double(&z)[4], std::uint32_t flags) { return addCornersToRange(z, flags, range); },
+        [&](const VelkSurfaceGridCellCorners& cell) { return addTrianglesToRange(*this, cell, range); });
+    zMin = range.low;
+    zMax = range.high;
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The two walks everything else builds on (cells, and points), both descending into subdivided
 // cells, and the point and triangle enumerations over them. A walk's callbacks must not add points:
 // a new block moves the records under the walk.
+#include "grid/VelkSurfaceGridCellCornersWalk.h"
 #include "grid/VelkSurfaceGridImp.h"
 #include "platform/math/VelkClip.h"
 #include "platform/utility/VelkProgress.h"
@@ -172,51 +173,9 @@ bool VelkSurfaceGridImp::enumSurfacePointsPolygon(KoArray<KoGePoint3d>& polygon,
 
 bool VelkSurfaceGridImp::walkCellCorners(bool visibleOnly, CellCornersCallback callback, void* data)
 {
-    // Sub-cells come through the cell walk of their cell.
-    struct SubCells {
-        bool visibleOnly;
-        CellCornersCallback callback;
-        void* data;
-    } subCells{visibleOnly, callback, data};
-    const auto subCell = [](Cell& cell, void* user) {
-        auto& s = *static_cast<SubCells*>(user);
-        if (s.visibleOnly && !cell.isVisible()) return true;
-        VelkSurfaceGridCellCorners corners;
-        cell.corner(0).locator.topLevelCoords(corners.i, corners.j);
-        for (int k = 0; k < 4; ++k) cornerPoint(cell, k, corners.corners[k]);
-        corners.cornerData = cell.corner(0).data;
-        const Record* record = corners.cornerData.getRecord();
-        corners.flags = record ? record->flags : 0;
-        return s.callback(corners, s.data);
-    };
-    constexpr std::uint32_t kCornerOfActualCell = Record::kHasElevation | Record::kActualCell;
-    return m_store->forEachNode([&](std::int32_t i, std::int32_t j, Record& record) {
-        if ((record.flags & kCornerOfActualCell) != kCornerOfActualCell) return true;
-        if (record.link < m_subdivisionPoints.size()) {
-            Cell cell;
-            cellAtIJ(cell, i, j);
-            VelkSurfaceGridPointDataEx node = handleOf(i, j);
-            node.record = &record;
-            return enumSubCells(cell, subLinkData(node, Link::kUpperRight), subCell, &subCells, 0);
-        }
-        if (visibleOnly && !(record.flags & Record::kVisibleCell)) return true;
-        // A plain cell: its corners straight from its corner records.
-        static constexpr int kDi[4] = {0, 1, 1, 0};
-        static constexpr int kDj[4] = {0, 0, 1, 1};
-        const Record* records[4];
-        m_store->cellCornerRecords(i, j, records);
-        VelkSurfaceGridCellCorners corners;
-        corners.i = i;
-        corners.j = j;
-        corners.flags = record.flags;
-        corners.cornerData = handleOf(i, j);
-        corners.cornerData.record = &record;
-        for (int k = 0; k < 4; ++k) {
-            nodePosition(i + kDi[k], j + kDj[k], corners.corners[k].x, corners.corners[k].y);
-            corners.corners[k].z = records[k] ? records[k]->z : 0.0;
-        }
-        return callback(corners, data);
-    });
+    return walkFilteredCellCorners(
+        visibleOnly, [](const double(&)[4], std::uint32_t) { return true; },
+        [&](const VelkSurfaceGridCellCorners& corners) { return callback(corners, data); });
 }
 
 bool VelkSurfaceGridImp::walkCellTriangles(bool visibleOnly, CellTrianglesCallback callback, void* data)

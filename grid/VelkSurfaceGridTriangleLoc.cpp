@@ -134,13 +134,6 @@ std::uint32_t VelkSurfaceGridTriangleLoc::triangleOfSide(int method, std::uint32
     return kTriangleOfSide[method >= 0 && method <= 2 ? method : 2][side & 3];
 }
 
-int VelkSurfaceGridTriangleLoc::methodOfFlags(std::uint32_t flags)
-{
-    if (flags & Record::kMethod1) return 1;
-    if (flags & Record::kMethod0) return 0;
-    return 2;
-}
-
 std::uint32_t VelkSurfaceGridTriangleLoc::cellFlags() const
 {
     const Record* record = m_grid ? m_cellData.getRecord() : nullptr;

@@ -103,7 +103,12 @@ public:
     // The triangle holding cell side e (0 to 3) in a cell of method m (0, 1 or 2).
     static std::uint32_t triangleOfSide(int method, std::uint32_t side);
     // The method a corner-0 record's flags give: 1 for 0x100, else 0 for 0x200, else 2.
-    static int methodOfFlags(std::uint32_t flags);
+    static int methodOfFlags(std::uint32_t flags)
+    {
+        if (flags & VelkSurfaceGridPointRecord::kMethod1) return 1;
+        if (flags & VelkSurfaceGridPointRecord::kMethod0) return 0;
+        return 2;
+    }
 
 private:
     // The position (0 to 2) of an edge code or a vertex code in the triangle; kNone when it is not

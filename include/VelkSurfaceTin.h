@@ -285,6 +285,28 @@ public:
     VelkSurfaceStatus::Status minimizeFlatFaces(std::int32_t& swapped);
     VelkSurfaceStatus::Status minimizeFlatFacesBySmoothing(std::int32_t& inserted);
     VelkSurfaceStatus::Status minimizeFlatEdgesBySmoothing(std::int32_t& inserted);
+    // Pastes the other TIN's surface into this one: inside its footprint this TIN's triangles give
+    // way to the other's, stitched along the border with locked edges. A failed first attempt is
+    // retried once with border points snapped to nearby edges; the second result is final. copyHidden
+    // (true in the one-argument form) keeps the other's hidden triangles hidden. This TIN changes
+    // only on kOk; kFailed for a null TIN.
+    VelkSurfaceStatus::Status paste(VelkSurfaceTin* other);
+    VelkSurfaceStatus::Status paste(VelkSurfaceTin* other, bool copyHidden);
+    // The points inside the region give way to the new ones (with clipToRegion only those in the
+    // region, within 1e-4), inserted with their z; the region's border is locked. kOk,
+    // kInvalidBoundary, kNoPointFound, kFailed or an insertion's status, the TIN unchanged unless kOk.
+    VelkSurfaceStatus::Status replacePoints(const KoArray<KoGePoint3d>& newPoints, const KoArray<KoGePoint3d>& region,
+                                            bool clipToRegion);
+    // Keeps the triangles wholly inside the polygon; with insertBoundary the polygon's edges become
+    // TIN edges first, so that the result follows it. kOk (also when nothing or everything is
+    // inside), kNoTriangles, kNoRangePoints, kInvalidBoundary or kFailed; the TIN is replaced only
+    // on kOk.
+    VelkSurfaceStatus::Status clipSurface(const KoArray<KoGePoint3d>& polygon, bool insertBoundary);
+    // A new TIN, owned by the caller, of the triangles in or on the polygon (or its convex hull),
+    // with insertBoundary hidden outside the polygon; empty when nothing connected lies there or the
+    // copy cannot be closed. This TIN is not changed.
+    std::unique_ptr<VelkSurfaceTin> copyTin(const KoArray<KoGePoint3d>& polygon, bool useConvexHull,
+                                            bool insertBoundary);
 
     // Counts and measures.
     std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,

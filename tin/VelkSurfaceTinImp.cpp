@@ -52,8 +52,20 @@ void VelkSurfaceTinImp::releaseStorage()
     m_triangleServices.reset();
 }
 
-// What copying and assignment share: records, range points, lists, options, limits, callbacks, bit
-// vectors, the data clip and, while tracking is on, the edit sets and the effected box.
+VelkSurfaceTinImp::VelkSurfaceTinImp(const VelkSurfaceTinImp& other, SettingsOnly)
+    : VelkSurfaceImp(other), m_records(std::make_unique<VelkSurfaceTinFile>(this))
+{
+    copySettingsFrom(other);
+    m_rangeMargin = other.m_rangeMargin;
+}
+
+std::unique_ptr<VelkSurfaceTinImp> VelkSurfaceTinImp::copySettingsOnly() const
+{
+    return std::unique_ptr<VelkSurfaceTinImp>(new VelkSurfaceTinImp(*this, SettingsOnly{}));
+}
+
+// What copying and assignment share: records, range points, lists, bit vectors and, while
+// tracking is on, the edit sets and the effected box, besides the settings.
 void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
 {
     *m_records = *other.m_records;
@@ -65,6 +77,19 @@ void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
     rememberFoundTriangle(kNoIndex);
     m_removedPointCount = other.m_removedPointCount;
     m_freedTriangleCount = other.m_freedTriangleCount;
+    m_deletedTriangles = other.m_deletedTriangles;
+    m_rangeTriangles = other.m_rangeTriangles;
+    copySettingsFrom(other);
+    if (other.isTrackingBoundingBox()) {
+        m_editedPoints = other.m_editedPoints;
+        m_editedTriangles = other.m_editedTriangles;
+        setEffectedBox(other.effectedMin(), other.effectedMax());
+    }
+}
+
+// Options, limits, callbacks, the data clip and the tracking switch.
+void VelkSurfaceTinImp::copySettingsFrom(const VelkSurfaceTinImp& other)
+{
     m_generalOptions = other.m_generalOptions;
     m_maximumSideLength = other.m_maximumSideLength;
     m_excludeLessThan = other.m_excludeLessThan;
@@ -72,19 +97,12 @@ void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
     m_maxAdjacentLinesAngle = other.m_maxAdjacentLinesAngle;
     m_triangulateCallbacks = other.m_triangulateCallbacks;
     m_progressInLoading = other.m_progressInLoading;
-    m_deletedTriangles = other.m_deletedTriangles;
-    m_rangeTriangles = other.m_rangeTriangles;
     KoArray<KoGePoint3d> clip;
     if (other.getDataClipPoly(clip))
         setDataClip(clip);
     else
         removeDataClip();
     setTrackingOn(other.isTrackingBoundingBox());
-    if (other.isTrackingBoundingBox()) {
-        m_editedPoints = other.m_editedPoints;
-        m_editedTriangles = other.m_editedTriangles;
-        setEffectedBox(other.effectedMin(), other.effectedMax());
-    }
 }
 
 void VelkSurfaceTinImp::emptyTriangles(bool resetPointOwners)

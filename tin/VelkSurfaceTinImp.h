@@ -55,6 +55,8 @@ class VelkPointInPolygonCheck;
 class VelkTinPointQuadTree;
 class VelkSurfaceTinTriangleLoc;
 class VelkSurfaceFindPointsAlongLineCallback;
+class VelkSurfaceFindPointsAlongLineCallbackForPaste;
+class NonSimpleChildFootprintEdgeList;
 struct VelkTinBatchInsertContext;
 struct VelkTinEdgeRecord;
 
@@ -109,6 +111,8 @@ public:
     VelkSurfaceTinImp(const VelkSurfaceTinImp& other);
     // Assignment keeps the target's name, description, build callbacks and renumbering version.
     VelkSurfaceTinImp& operator=(const VelkSurfaceTinImp& other);
+    // A TIN without records that takes this one's options, limits and settings as a copy would.
+    std::unique_ptr<VelkSurfaceTinImp> copySettingsOnly() const;
 
     // Record primitives: each returns the first new index.
     std::uint32_t addPoint(VelkSurfacePoint::VelkSurfacePointType type, std::uint32_t count);
@@ -662,6 +666,56 @@ public:
     // stops with its status, the polygon unchanged (the points inserted before stay). One progress
     // tick per edge.
     VelkSurfaceStatus::Status insertBoundaryAsNDBreakline(KoArray<KoGePoint3d>& prepared, bool progress);
+    // Clipping and copying by polygon. clipSurface keeps the triangles wholly inside the polygon; with
+    // insertBoundary its edges become TIN edges first, so that the result follows it. kOk (also when
+    // no triangle or every point is inside: emptied, unchanged), kNoTriangles, kNoRangePoints (no
+    // range box for the walk), kInvalidBoundary (not simple), the insertion's or walk's status, or
+    // kFailed when the kept part cannot be closed into a valid TIN; the TIN is replaced only on kOk
+    // (an inserted boundary stays in any case).
+    VelkSurfaceStatus::Status clipSurface(const KoArray<KoGePoint3d>& polygon, bool insertBoundary);
+    // A new TIN of the triangles in or on the polygon (or its convex hull), the crossed ones whole,
+    // holes refilled from this TIN; with insertBoundary the polygon is inserted and the copy hidden
+    // outside it. Null for a polygon that is not simple, nothing copied, a piece that is not
+    // edge-connected or cannot be closed, or a failed insertion. This TIN is only read.
+    std::unique_ptr<VelkSurfaceTinImp> copyTin(const KoArray<KoGePoint3d>& polygon, bool useConvexHull,
+                                               bool insertBoundary);
+    // Marks deleted every point that no network triangle uses, range points excepted: records an
+    // edit left outside the network.
+    void deletePointsOutsideNetwork();
+
+    // Paste and point replacement work on a full copy of this TIN and assign it back only when every
+    // step succeeded and the copy validates; otherwise this TIN is unchanged.
+    // paste: the child's footprint replaces this TIN's triangles inside it, stitched along its border
+    // with locked edges (a TIN of fewer than two triangles becomes a copy of the child). kOk;
+    // kNoTriangles (a child of at most two triangles); kFailed (a missing point or half-edge, an
+    // unresolved border piece, a moved point that cannot be reconciled, a result that fails
+    // validation); kCannotAddRecord; kInvalidPoint (a border point that loading skips); or the status
+    // of a failed insertion. retry snaps border points to nearby edges first.
+    VelkSurfaceStatus::Status paste(VelkSurfaceTinImp* child, bool retry, bool copyHidden);
+    // The region becomes a border of locked edges, the points inside it are removed and the new
+    // points (with clipToRegion only those in the region) inserted with their z. kOk,
+    // kInvalidBoundary (not simple, or no border recorded), kNoPointFound (no point kept), kFailed,
+    // or the status of a failed insertion, stitch or deletion. On a TIN of fewer than two triangles
+    // the points and a boundary go in directly (what was added before a failure stays).
+    VelkSurfaceStatus::Status replacePoints(const KoArray<KoGePoint3d>& newPoints, const KoArray<KoGePoint3d>& region,
+                                            bool clipToRegion);
+    // The border piece a -> b (footprint on its left) made a TIN edge, unless its reverse was stitched
+    // already; the table ends up holding each piece's outside half-edge, the list each piece the walk
+    // split. With a callback, triangle holds the child triangle of the piece (start, end, third).
+    VelkSurfaceStatus::Status stitchFootprintEdge(std::uint32_t a, std::uint32_t b, VelkTinEdgeTable& table,
+                                                  NonSimpleChildFootprintEdgeList& list,
+                                                  VelkSurfaceFindPointsAlongLineCallbackForPaste* callback,
+                                                  const std::vector<KoGePoint3d>* triangle);
+    // Re-inserts the border pieces whose outside half-edge later insertions split; kFailed when one
+    // stays unresolved.
+    VelkSurfaceStatus::Status resolveUnmatchedFootprintEdges(VelkTinEdgeTable& table,
+                                                             NonSimpleChildFootprintEdgeList& list);
+    // Every triangle inside the stitched border, flooded from the border without crossing it.
+    void collectTrianglesInsideFootprint(const VelkTinEdgeTable& table, std::vector<std::uint32_t>& out);
+    VelkSurfaceStatus::Status insertFootprintEdge(std::uint32_t a, std::uint32_t b, VelkTinEdgeTable& table,
+                                                  NonSimpleChildFootprintEdgeList& list,
+                                                  VelkSurfaceFindPointsAlongLineCallbackForPaste* callback);
+
     // The outer borders that composite builders leave in their result; boundaries of types 1 and 4
     // show a triangle only inside one of them.
     std::vector<KoArray<KoGePoint3d>>& retainedBorderPolygons() { return m_retainedBorders; }
@@ -982,6 +1036,11 @@ private:
                          BorderEdgeCallback callback, void* user);
     void releaseStorage();
     void copyFrom(const VelkSurfaceTinImp& other);
+    void copySettingsFrom(const VelkSurfaceTinImp& other);
+    bool prepareCopyPolygon(const KoArray<KoGePoint3d>& polygon, bool useConvexHull, KoArray<KoGePoint3d>& prepared,
+                            bool& small);
+    struct SettingsOnly {};
+    VelkSurfaceTinImp(const VelkSurfaceTinImp& other, SettingsOnly);
 
     std::uint32_t m_renumberingVersion = 0;
     std::unique_ptr<VelkSurfaceTinFile> m_records;

@@ -187,3 +187,20 @@ bool VelkSurfaceTinImp::removeTriangles(const std::vector<std::uint32_t>& tris, 
     if (allWereDeleted) *allWereDeleted = allDeleted;
     return all;
 }
+
+void VelkSurfaceTinImp::deletePointsOutsideNetwork()
+{
+    const std::uint32_t pointCount = m_records->pointCount();
+    std::vector<bool> used(pointCount, false);
+    for (std::uint32_t tri = 0; tri < m_records->triangleCount(); ++tri) {
+        if (!isInNetwork(tri)) continue;
+        for (const std::uint32_t v : triangleRecord(tri)->m_points)
+            if (v < pointCount) used[v] = true;
+    }
+    for (std::uint32_t point = 0; point < pointCount; ++point) {
+        VelkSurfaceTinPoint& p = *pointRecord(point);
+        if (used[point] || isRangePoint(point) || (p.m_flags & VelkSurfaceTinPoint::kRemovedMask)) continue;
+        p.m_owner = kNoIndex;
+        setPointDeletedFlag(point, true);
+    }
+}

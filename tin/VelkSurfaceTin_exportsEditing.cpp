@@ -88,6 +88,40 @@ VelkSurfaceStatus::Status VelkSurfaceTin::getQuadricErrorRange(double percent, d
     return VelkSurfaceStatus::kOk;
 }
 
+VelkSurfaceStatus::Status VelkSurfaceTin::paste(VelkSurfaceTin* other)
+{
+    return paste(other, true);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::paste(VelkSurfaceTin* other, bool copyHidden)
+{
+    if (!other) return VelkSurfaceStatus::kFailed;
+    const VelkSurfaceStatus::Status first = m_imp->paste(other->m_imp.get(), false, copyHidden);
+    if (first == VelkSurfaceStatus::kOk) return first;
+    return m_imp->paste(other->m_imp.get(), true, copyHidden);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::replacePoints(const KoArray<KoGePoint3d>& newPoints,
+                                                        const KoArray<KoGePoint3d>& region, bool clipToRegion)
+{
+    return m_imp->replacePoints(newPoints, region, clipToRegion);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::clipSurface(const KoArray<KoGePoint3d>& polygon, bool insertBoundary)
+{
+    return m_imp->clipSurface(polygon, insertBoundary);
+}
+
+std::unique_ptr<VelkSurfaceTin> VelkSurfaceTin::copyTin(const KoArray<KoGePoint3d>& polygon, bool useConvexHull,
+                                                        bool insertBoundary)
+{
+    std::unique_ptr<VelkSurfaceTinImp> imp = m_imp->copyTin(polygon, useConvexHull, insertBoundary);
+    if (!imp) return nullptr;
+    auto tin = std::make_unique<VelkSurfaceTin>(L"", nullptr, true);
+    tin->setImp(imp.release());
+    return tin;
+}
+
 VelkSurfaceStatus::Status VelkSurfaceTin::refine(const RefineOption& option)
 {
     VelkTinRefiner refiner(m_imp.get(), option);

@@ -30,6 +30,34 @@ VelkSurfaceGrid& benchGrid(std::int32_t side)
     return *grid;
 }
 
+double contourBenchElevation(std::int32_t i, std::int32_t j)
+{
+    const double x = kContourOriginX + i, y = kContourOriginY + j;
+    return 100.0 + 20.0 * std::sin(x / 300.0) * std::cos(y / 170.0) + 0.01 * x;
+}
+
+VelkSurfaceGrid& contourBenchGrid(int method)
+{
+    static auto* grids = new std::map<int, std::unique_ptr<VelkSurfaceGrid>>;
+    std::unique_ptr<VelkSurfaceGrid>& grid = (*grids)[method];
+    if (!grid) {
+        grid = std::make_unique<VelkSurfaceGrid>(kContourOriginX, kContourOriginY, 1.0, 1.0, 0.0);
+        grid->setGridStructure(kContourOriginX, kContourOriginY, 1.0, 1.0, 0.0,
+                               KoGePoint3d(kContourOriginX, kContourOriginY, 0),
+                               KoGePoint3d(kContourOriginX + kContourSide - 1, kContourOriginY + kContourSide - 1, 0));
+        for (std::int32_t i = 0; i < kContourSide; ++i)
+            for (std::int32_t j = 0; j < kContourSide; ++j) (void)grid->addPoint(i, j, contourBenchElevation(i, j));
+        if (method != 2)
+            for (std::int32_t i = 0; i + 1 < kContourSide; ++i)
+                for (std::int32_t j = 0; j + 1 < kContourSide; ++j) {
+                    VelkSurfaceGridCell cell;
+                    grid->cellAtIJ(i, j, cell);
+                    grid->setTriangulationMethod(cell, static_cast<VelkSurfaceGrid::GridCellTriangulation>(method));
+                }
+    }
+    return *grid;
+}
+
 namespace {
 
 char gFolder[] = "/tmp/velk-grid-bench-XXXXXX";

@@ -103,6 +103,17 @@ void VelkLineCombine::fileNode(std::uint64_t cell, std::uint32_t node)
 
 std::uint32_t VelkLineCombine::findOrAddNode(const KoGePoint3d& p)
 {
+    for (std::size_t k = 0; k < m_recentUsed; ++k)
+        if (m_recent[k].x == p.x && m_recent[k].y == p.y) return m_recent[k].node;
+    const std::uint32_t node = lookUpOrAddNode(p);
+    m_recent[m_recentNext] = {p.x, p.y, node};
+    m_recentNext = (m_recentNext + 1) % kRecentLookups;
+    m_recentUsed = std::min(m_recentUsed + 1, kRecentLookups);
+    return node;
+}
+
+std::uint32_t VelkLineCombine::lookUpOrAddNode(const KoGePoint3d& p)
+{
     const std::int64_t ci = cellIndex(p.x);
     const std::int64_t cj = cellIndex(p.y);
     const double tol = KoGeContext::gTol.equalPoint();
@@ -120,9 +131,31 @@ std::uint32_t VelkLineCombine::findOrAddNode(const KoGePoint3d& p)
     return node;
 }
 
-bool VelkLineCombine::isDuplicate(std::uint32_t from, std::uint32_t to) const
+void VelkLineCombine::growPairTable()
 {
-    return m_pairs.count(pairKey(from, to)) > 0;
+    std::vector<std::uint64_t> keys(std::max<std::size_t>(64, m_pairKeys.size() * 2), kEmptyCell);
+    const std::size_t mask = keys.size() - 1;
+    for (const std::uint64_t key : m_pairKeys) {
+        if (key == kEmptyCell) continue;
+        std::size_t slot = slotOf(key, mask);
+        while (keys[slot] != kEmptyCell) slot = (slot + 1) & mask;
+        keys[slot] = key;
+    }
+    m_pairKeys.swap(keys);
+}
+
+bool VelkLineCombine::recordPair(std::uint32_t from, std::uint32_t to)
+{
+    // No pair key is the empty mark: that would take two nodes numbered 0xFFFFFFFF.
+    if (2 * (m_pairsUsed + 1) > m_pairKeys.size()) growPairTable();
+    const std::uint64_t key = pairKey(from, to);
+    const std::size_t mask = m_pairKeys.size() - 1;
+    std::size_t slot = slotOf(key, mask);
+    for (; m_pairKeys[slot] != kEmptyCell; slot = (slot + 1) & mask)
+        if (m_pairKeys[slot] == key) return false;
+    m_pairKeys[slot] = key;
+    ++m_pairsUsed;
+    return true;
 }
 
 void VelkLineCombine::go(const KoGePoint3d& start, const KoGePoint3d& end)
@@ -131,10 +164,7 @@ void VelkLineCombine::go(const KoGePoint3d& start, const KoGePoint3d& end)
     const std::uint32_t from = findOrAddNode(start);
     const std::uint32_t to = findOrAddNode(end);
     if (from == to) return;
-    if (!m_allowDuplicates) {
-        if (isDuplicate(from, to)) return;
-        ++m_pairs[pairKey(from, to)];
-    }
+    if (!m_allowDuplicates && !recordPair(from, to)) return;
     m_segments.push_back({from, to});
 }
 
@@ -146,7 +176,10 @@ void VelkLineCombine::clear()
     m_cellHeads.clear();
     m_nextInCell.clear();
     m_cellsUsed = 0;
-    m_pairs.clear();
+    m_pairKeys.clear();
+    m_pairsUsed = 0;
+    m_recentNext = 0;
+    m_recentUsed = 0;
 }
 
 VelkLineCombine::Incidence VelkLineCombine::buildIncidence() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "VelkSurfaceExport.h"
@@ -51,10 +50,13 @@ private:
         std::vector<std::uint32_t> incident;
     };
     std::uint32_t findOrAddNode(const KoGePoint3d& p);
+    std::uint32_t lookUpOrAddNode(const KoGePoint3d& p);
     std::uint32_t findNodeInCell(std::uint64_t cell, const KoGePoint3d& p) const;
     void fileNode(std::uint64_t cell, std::uint32_t node);
     void growCellTable();
-    bool isDuplicate(std::uint32_t from, std::uint32_t to) const;
+    // Records the node pair of a new segment; false when it was recorded already.
+    bool recordPair(std::uint32_t from, std::uint32_t to);
+    void growPairTable();
     Incidence buildIncidence() const;
     void clear();
 
@@ -70,5 +72,18 @@ private:
     std::vector<std::uint32_t> m_cellHeads;
     std::vector<std::uint32_t> m_nextInCell;
     std::size_t m_cellsUsed = 0;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_pairs; // node pair -> segment count, without duplicates
+    // The node pairs of the segments, without duplicates: an open-addressing set of pair keys.
+    std::vector<std::uint64_t> m_pairKeys;
+    std::size_t m_pairsUsed = 0;
+    // The last positions looked up and the nodes they gave. Consecutive segments mostly share ends
+    // computed alike, and a position gives the same node for as long as the nodes last: the oldest
+    // node within the tolerance, which later nodes cannot be.
+    struct RecentLookup {
+        double x, y;
+        std::uint32_t node;
+    };
+    static constexpr std::size_t kRecentLookups = 4;
+    RecentLookup m_recent[kRecentLookups] = {};
+    std::size_t m_recentNext = 0;
+    std::size_t m_recentUsed = 0;
 };

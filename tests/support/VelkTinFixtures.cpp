@@ -2,6 +2,10 @@
 
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "support/VelkTinMemoryStream.h"
+
 #include "tin/VelkTinPredicates.h"
 
 std::unique_ptr<VelkSurfaceTinImp> makeRangeSquareTin()
@@ -113,4 +117,26 @@ bool removePointByRefill(VelkSurfaceTinImp& tin, std::uint32_t point)
     if (!tin.removeTriangles(star)) return false;
     tin.setPointDeletedFlag(point, true);
     return tin.retriangulateHoleRandomized(loop, false, nullptr);
+}
+
+std::vector<unsigned char> tinStreamBytes(VelkSurfaceTinImp& tin)
+{
+    VelkTinMemoryStream out;
+    EXPECT_TRUE(tin.writeTin(VelkTinMemoryStream::writeUInt, VelkTinMemoryStream::writeBytes, &out));
+    return out.bytes;
+}
+
+VelkTriangleKey triangleKey(VelkSurfaceTinImp& tin, std::uint32_t tri)
+{
+    KoGePoint3d c[3];
+    tin.getPoints(tri, c);
+    int first = 0;
+    for (int k = 1; k < 3; ++k)
+        if (c[k].x < c[first].x || (c[k].x == c[first].x && c[k].y < c[first].y)) first = k;
+    VelkTriangleKey key{};
+    for (int k = 0; k < 3; ++k) {
+        key[static_cast<std::size_t>(2 * k)] = c[(first + k) % 3].x;
+        key[static_cast<std::size_t>(2 * k + 1)] = c[(first + k) % 3].y;
+    }
+    return key;
 }

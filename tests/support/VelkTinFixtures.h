@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -43,3 +44,11 @@ std::deque<VelkTinEdgeRecord> starLoop(VelkSurfaceTinImp& tin, std::uint32_t poi
 // Takes the point out as a deletion does: its star is removed, the point marked deleted and the
 // hole refilled. False when the refill fails.
 bool removePointByRefill(VelkSurfaceTinImp& tin, std::uint32_t point);
+
+// The TIN's "MMS01" stream, for checks that an operation left it byte-identical.
+std::vector<unsigned char> tinStreamBytes(VelkSurfaceTinImp& tin);
+
+// A triangle by its corners' plan positions, rotated so that the least corner comes first (the
+// turn is kept): the same triangle in two TINs gives the same key.
+using VelkTriangleKey = std::array<double, 6>;
+VelkTriangleKey triangleKey(VelkSurfaceTinImp& tin, std::uint32_t tri);
