@@ -107,6 +107,20 @@ public:
         kMultipleChoice = 1,
     };
 
+    // What refine inserts and where. Angles in degrees; polygons in x and y.
+    struct RefineOption {
+        bool useCircumcenters = false; // circumcentres, else off-centres
+        double maxCircumradius = 0.0;  // above 0 a larger circumradius makes a triangle bad too
+        double minAngle = 0.0;         // above 0 it sets the quality bound
+        // z of new points: 0 constantElevation, 1 a vertex of the triangle or edge met, 2 the
+        // unrefined surface, 3 its natural-neighbour elevation; other values as 0.
+        int elevationMode = 3;
+        bool limitToSplitFloor = true; // leave triangles at or under the split floor
+        double constantElevation = 0.0;
+        std::vector<KoArray<KoGePoint3d>> includePolygons; // refine only inside one of them
+        std::vector<KoArray<KoGePoint3d>> excludePolygons; // never inside any of them
+    };
+
     // Handle: construction, copies and snapshots.
     VelkSurfaceTin(const wchar_t* name, const wchar_t* description, bool createRangePoints);
     // Takes copies of the other's live implementation and snapshot; no level-of-detail managers.
@@ -238,6 +252,10 @@ public:
     // collapsible edge. Always kOk; the TIN is not changed.
     VelkSurfaceStatus::Status getQuadricErrorRange(double percent, double maxError, KoArray<KoGePoint3d>& boundary,
                                                    double& minimum, double& maximum);
+    // Inserts points until the triangles of the region are well shaped, keeping locked edges:
+    // kOk, the status of a failed set-up (its locks undone, its points kept), or of a failed step
+    // of the loop (the points so far kept). A cancel through the progress service keeps the work.
+    VelkSurfaceStatus::Status refine(const RefineOption& option);
 
     // Range, exterior and storage maintenance. Range coordinates that are not finite change nothing.
     void updateRange(double x, double y, double z, bool* grew);

@@ -5,6 +5,7 @@
 #include "derived/simplify/VelkQTRandomPointsSimplifier.h"
 #include "derived/simplify/VelkQuadricPairCompaction.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinRefiner.h"
 
 VelkSurfaceStatus::Status VelkSurfaceTin::addTrianglesForPointsSpotOnEdge(std::uint32_t point, std::uint32_t tri,
                                                                           VelkSurfaceTinTriangleEdge edge,
@@ -119,4 +120,10 @@ std::unique_ptr<VelkSurfaceTin> VelkSurfaceTin::copyTin(const KoArray<KoGePoint3
     auto tin = std::make_unique<VelkSurfaceTin>(L"", nullptr, true);
     tin->setImp(imp.release());
     return tin;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTin::refine(const RefineOption& option)
+{
+    VelkTinRefiner refiner(m_imp.get(), option);
+    return refiner.refine();
 }

@@ -389,6 +389,7 @@ std::size_t keepEveryExport()
     keep(Pick<bool (*)(unsigned int*, void*), bool (*)(void*, int, void*), void*, short>::of(&VelkSurfaceTin::readTin));
     keep(Pick<bool, bool>::of(&VelkSurfaceTin::rebuildFromPoints));
     keep(Pick<bool, bool, bool>::of(&VelkSurfaceTin::recomputeExteriorTriangles));
+    keep(Pick<VelkSurfaceTin::RefineOption const&>::of(&VelkSurfaceTin::refine));
     keep(Pick<>::of(&VelkSurfaceTin::removeSnapshot));
     keep(Pick<>::of(&VelkSurfaceTin::renumberFile));
     keep(Pick<>::of(&VelkSurfaceTin::restoreSnapshot));

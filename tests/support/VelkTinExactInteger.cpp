@@ -1,65 +1,62 @@
 #include "VelkTinExactInteger.h"
 
-VelkTinExactInteger::VelkTinExactInteger(std::int64_t value)
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+template <class X>
+int inCircleSign(const X p[4][2])
 {
-    const auto bits = static_cast<std::uint64_t>(value);
-    m_limbs[0] = static_cast<std::uint32_t>(bits);
-    m_limbs[1] = static_cast<std::uint32_t>(bits >> 32);
-    const std::uint32_t fill = value < 0 ? 0xFFFFFFFFu : 0u;
-    for (int k = 2; k < kLimbs; ++k) m_limbs[k] = fill;
+    const X adx = p[0][0] - p[3][0], ady = p[0][1] - p[3][1];
+    const X bdx = p[1][0] - p[3][0], bdy = p[1][1] - p[3][1];
+    const X cdx = p[2][0] - p[3][0], cdy = p[2][1] - p[3][1];
+    const X det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
+                  (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) + (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+    return det.sign();
 }
 
-VelkTinExactInteger VelkTinExactInteger::operator+(const VelkTinExactInteger& o) const
-{
-    VelkTinExactInteger r;
-    std::uint64_t carry = 0;
-    for (int k = 0; k < kLimbs; ++k) {
-        const std::uint64_t s = std::uint64_t{m_limbs[k]} + o.m_limbs[k] + carry;
-        r.m_limbs[k] = static_cast<std::uint32_t>(s);
-        carry = s >> 32;
-    }
-    return r;
-}
-
-VelkTinExactInteger VelkTinExactInteger::operator-(const VelkTinExactInteger& o) const
-{
-    VelkTinExactInteger negated;
-    for (int k = 0; k < kLimbs; ++k) negated.m_limbs[k] = ~o.m_limbs[k];
-    return *this + negated + VelkTinExactInteger(1);
-}
-
-VelkTinExactInteger VelkTinExactInteger::operator*(const VelkTinExactInteger& o) const
-{
-    std::uint64_t acc[kLimbs] = {};
-    for (int i = 0; i < kLimbs; ++i) {
-        std::uint64_t carry = 0;
-        for (int j = 0; i + j < kLimbs; ++j) {
-            const std::uint64_t t = std::uint64_t{m_limbs[i]} * o.m_limbs[j] + acc[i + j] + carry;
-            acc[i + j] = t & 0xFFFFFFFFu;
-            carry = t >> 32;
-        }
-    }
-    VelkTinExactInteger r;
-    for (int k = 0; k < kLimbs; ++k) r.m_limbs[k] = static_cast<std::uint32_t>(acc[k]);
-    return r;
-}
-
-int VelkTinExactInteger::sign() const
-{
-    if (m_limbs[kLimbs - 1] & 0x80000000u) return -1;
-    for (int k = 0; k < kLimbs; ++k)
-        if (m_limbs[k] != 0) return 1;
-    return 0;
-}
+} // namespace
 
 int velkTinExactInCircleSign(const std::int64_t a[2], const std::int64_t b[2], const std::int64_t c[2],
                              const std::int64_t d[2])
 {
     using X = VelkTinExactInteger;
-    const X adx = X(a[0]) - X(d[0]), ady = X(a[1]) - X(d[1]);
-    const X bdx = X(b[0]) - X(d[0]), bdy = X(b[1]) - X(d[1]);
-    const X cdx = X(c[0]) - X(d[0]), cdy = X(c[1]) - X(d[1]);
-    const X det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
-                  (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) + (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-    return det.sign();
+    const X p[4][2] = {{X(a[0]), X(a[1])}, {X(b[0]), X(b[1])}, {X(c[0]), X(c[1])}, {X(d[0]), X(d[1])}};
+    return inCircleSign(p);
+}
+
+namespace {
+
+template <int Limbs>
+int scaledInCircleSign(const std::int64_t mantissa[8], const int shift[8])
+{
+    using X = VelkTinExactIntegerN<Limbs>;
+    X p[4][2];
+    for (int k = 0; k < 8; ++k) p[k / 2][k % 2] = mantissa[k] == 0 ? X(0) : X(mantissa[k]).shiftedLeft(shift[k]);
+    return inCircleSign(p);
+}
+
+} // namespace
+
+int velkTinExactInCircleSign(const KoGePoint3d& a, const KoGePoint3d& b, const KoGePoint3d& c, const KoGePoint3d& d)
+{
+    const double coords[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+    // Each coordinate as mantissa * 2^exponent with a 53-bit integer mantissa.
+    std::int64_t mantissa[8];
+    int exponent[8], lowest = INT_MAX, highest = INT_MIN;
+    for (int k = 0; k < 8; ++k) {
+        int e = 0;
+        const double f = std::frexp(coords[k], &e);
+        mantissa[k] = static_cast<std::int64_t>(std::ldexp(f, 53));
+        exponent[k] = e - 53;
+        if (mantissa[k] == 0) continue;
+        lowest = std::min(lowest, exponent[k]);
+        highest = std::max(highest, exponent[k]);
+    }
+    int shift[8];
+    for (int k = 0; k < 8; ++k) shift[k] = mantissa[k] == 0 ? 0 : exponent[k] - lowest;
+    // Integers below 2^(54 + span): the determinant's terms stay below 2^(4 (55 + span) + 3).
+    return highest - lowest <= 70 ? scaledInCircleSign<16>(mantissa, shift) : scaledInCircleSign<32>(mantissa, shift);
 }

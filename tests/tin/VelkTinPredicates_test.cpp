@@ -60,6 +60,13 @@ TEST(TinPredicates, InCircleSignMatchesExactOracleOnNearCocircularPoints)
         const double det = VelkTinPredicates::incircle(p[0], p[1], p[2], p[3]);
         if (VelkTinPredicates::incircleFilterOnly(p[0], p[1], p[2], p[3]) == 0.0) ++undecidedByFilter;
         const int want = velkTinExactInCircleSign(g[0], g[1], g[2], g[3]);
+        // The oracle for any doubles agrees with the one on the integer grid.
+        if (n % 16 == 0) {
+            ASSERT_EQ(velkTinExactInCircleSign(KoGePoint3d(p[0][0], p[0][1], 0.0), KoGePoint3d(p[1][0], p[1][1], 0.0),
+                                               KoGePoint3d(p[2][0], p[2][1], 0.0), KoGePoint3d(p[3][0], p[3][1], 0.0)),
+                      want)
+                << "quadruple " << n;
+        }
         ASSERT_EQ(sign(VelkTinPredicates::incircleExact(p[0], p[1], p[2], p[3])), want)
             << "exact stage, quadruple " << n;
         ASSERT_EQ(sign(det), want) << "quadruple " << n << std::hexfloat << ": (" << p[0][0] << ", " << p[0][1] << ") ("
