@@ -15,8 +15,10 @@
 #include "VelkPolygonInclusionTree.h"
 #include "VelkSurfaceContoursManager.h"
 #include "VelkSurfaceServicesCacheEnabler.h"
+#include "VelkSurfaceReaders.h"
 #include "VelkSurfaceTin.h"
 #include "VelkSurfaceTinCallbackSetter.h"
+#include "VelkSurfaceTinReaders.h"
 
 std::size_t g_exportCount = 0;
 
@@ -205,6 +207,7 @@ std::size_t keepEveryExport()
     keep(Pick<VelkSurfaceFilename const&, wchar_t const*, wchar_t const*>::of(&VelkSurfaceTin::CreateFromPtsTri));
     keep(Pick<KoArray<KoGePoint3d> const&, bool, bool>::of(&VelkSurfaceTin::addBreakline));
     keep(Pick<VelkBreaklinesReader*, bool, bool>::of(&VelkSurfaceTin::addBreakline));
+    keep(Pick<VelkFaceReader*, bool, bool>::of(&VelkSurfaceTin::addFaceList));
     keep(Pick<KoArray<KoGePoint3d>&, VelkSurfacePoint::VelkSurfacePointType, bool>::of(&VelkSurfaceTin::addFeature));
     keep(Pick<VelkSurfacePoint::VelkSurfacePointType, unsigned int>::of(&VelkSurfaceTin::addPoint));
     keep(Pick<double, double, double, VelkSurfacePoint::VelkSurfacePointType>::of(&VelkSurfaceTin::addPoint));
@@ -212,14 +215,20 @@ std::size_t keepEveryExport()
         &VelkSurfaceTin::addPointArray));
     keep(Pick<VelkPointReader*, VelkSurfacePoint::VelkSurfacePointType, bool, bool, unsigned int*>::of(
         &VelkSurfaceTin::addPointList));
+    keep(Pick<KoArray<KoGePoint3d>&, std::vector<VelkEdgeCollectionItem>&>::of(&VelkSurfaceTin::addPointsAndEdges));
+    keep(Pick<VelkPointAndFaceReader*>::of(&VelkSurfaceTin::addPointsAndFaces));
     keep(Pick<unsigned int>::of(&VelkSurfaceTin::addTriangle));
     keep(Pick<unsigned int, unsigned int, VelkSurfaceTin::VelkSurfaceTinTriangleEdge, bool, bool>::of(
         &VelkSurfaceTin::addTrianglesForPointsSpotOnEdge));
     keep(Pick<VelkSurfaceTin::CoherencyData*>::of(&VelkSurfaceTin::checkTin));
     keep(Pick<>::of(&VelkSurfaceTin::clearProcessedFlagPoints));
     keep(Pick<>::of(&VelkSurfaceTin::clearProcessedFlagTriangles));
+    keep(Pick<KoArray<KoGePoint3d> const&, bool>::of(&VelkSurfaceTin::clipSurface));
     keep(Pick<>::of(&VelkSurfaceTin::clone));
     keep(Pick<int&>::of(&VelkSurfaceTin::connectNeighboringSameElevationLockedEdges));
+    keep(Pick<KoArray<KoGePoint3d> const&, bool, bool>::of(&VelkSurfaceTin::copyTin));
+    keep(Pick<VelkGridReader*>::of(&VelkSurfaceTin::createFromGrid));
+    keep(Pick<VelkIndexedPointAndTriangleReader*>::of(&VelkSurfaceTin::createFromPointsAndTriangles));
     keep(Pick<>::of(&VelkSurfaceTin::createSnapshot));
     keep(Pick<unsigned int, VelkSurfaceTin::VelkSurfaceTinTriangleEdge>::of(&VelkSurfaceTin::deleteLine));
     keep(Pick<unsigned int>::of(&VelkSurfaceTin::deletePoint));
@@ -378,6 +387,8 @@ std::size_t keepEveryExport()
     keep(Pick<unsigned int, unsigned int&, VelkSurfaceTin::ClockwiseType>::of(&VelkSurfaceTin::nextPointAtPoint));
     keep(Pick<unsigned int, unsigned int&, VelkSurfaceTin::ClockwiseType>::of(&VelkSurfaceTin::nextTriangleAtPoint));
     keep(Pick<VelkSurfaceTin const&>::of(&VelkSurfaceTin::operator=));
+    keep(Pick<VelkSurfaceTin*>::of(&VelkSurfaceTin::paste));
+    keep(Pick<VelkSurfaceTin*, bool>::of(&VelkSurfaceTin::paste));
     keep(Pick<unsigned int>::of(&VelkSurfaceTin::pointIsVisible));
     keep(Pick<VelkSurfaceTin::VelkSurfaceTinTriangleEdge>::of(&VelkSurfaceTin::prevEdge));
     keep(Pick<VelkSurfaceTin::VelkSurfaceTinTrianglePoint>::of(&VelkSurfaceTin::prevEdge));
@@ -392,6 +403,7 @@ std::size_t keepEveryExport()
     keep(Pick<VelkSurfaceTin::RefineOption const&>::of(&VelkSurfaceTin::refine));
     keep(Pick<>::of(&VelkSurfaceTin::removeSnapshot));
     keep(Pick<>::of(&VelkSurfaceTin::renumberFile));
+    keep(Pick<KoArray<KoGePoint3d> const&, KoArray<KoGePoint3d> const&, bool>::of(&VelkSurfaceTin::replacePoints));
     keep(Pick<>::of(&VelkSurfaceTin::restoreSnapshot));
     keep(Pick<unsigned int, VelkSurfaceTin::VelkSurfaceTinTrianglePoint, VelkSurfaceTin::VelkSurfaceTinTriangleEdge,
               unsigned int, VelkSurfaceTin::VelkSurfaceTinTrianglePoint, VelkSurfaceTin::VelkSurfaceTinTriangleEdge,
