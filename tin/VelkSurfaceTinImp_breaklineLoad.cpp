@@ -13,10 +13,9 @@
 #include "VelkSurfaceReaders.h"
 #include "VelkSurfaceRes.h"
 #include "VelkSurfaceTolerances.h"
+#include "foundation/VelkSurfaceProgressTask.h"
 #include "platform/geometry/KoGeLineSeg3d.h"
 #include "platform/math/VelkClippedBreaklineReader.h"
-#include "platform/utility/VelkProgress.h"
-#include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
 #include "tin/VelkTinPointQuadTree.h"
@@ -43,31 +42,6 @@ public:
 
 private:
     VelkSurfaceTinImp& m_tin;
-};
-
-// A progress task that is ended whichever way the scope ends; nothing when not started.
-class ProgressTask {
-public:
-    ProgressTask(bool on, unsigned textId, std::uint32_t total, std::uint32_t modulus) : m_on(on)
-    {
-        if (!m_on) return;
-        VelkResString text;
-        text.loadString(textId);
-        VelkProgress::setProgressTaskStart(text, total, modulus);
-    }
-    ~ProgressTask()
-    {
-        if (m_on) VelkProgress::setProgressEnd();
-    }
-    ProgressTask(const ProgressTask&) = delete;
-    ProgressTask& operator=(const ProgressTask&) = delete;
-    void tick() const
-    {
-        if (m_on) VelkProgress::tickTask();
-    }
-
-private:
-    bool m_on;
 };
 
 struct QuadTreeRelease {
@@ -243,8 +217,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::addBreakline(VelkBreaklinesReader* 
         }
         reader->startOver();
         const std::int32_t lines = reader->numBreaklines();
-        const ProgressTask progress(m_progressInLoading, kReadingBreaklinesText, lines > 0 ? std::uint32_t(lines) : 0,
-                                    1);
+        const VelkSurfaceProgressTask progress(m_progressInLoading, kReadingBreaklinesText,
+                                               lines > 0 ? std::uint32_t(lines) : 0, 1);
         std::uint32_t previous = kNoIndex;
         KoArray<KoGePoint3d> line;
         while (reader->nextBreakline(line)) {
@@ -301,7 +275,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBreaklines(VelkTinBreaklineLo
     m_progressInLoading = progress;
     PointToPointMap merged;
     {
-        const ProgressTask stage(progress, kTriangulatingText, 2 * n, 10);
+        const VelkSurfaceProgressTask stage(progress, kTriangulatingText, 2 * n, 10);
         CollectedPoints collected(*this, context, n - context.firstIndex > kQuadTreeFrom ? n - context.firstIndex : 0);
         bool inLine = false;
         for (std::uint32_t p = context.firstIndex; p < n; ++p) {
@@ -321,7 +295,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::insertBreaklines(VelkTinBreaklineLo
     }
 
     if (status == VelkSurfaceStatus::kOk) {
-        const ProgressTask stage(progress, kInsertingBreaklinesText, n, 10);
+        const VelkSurfaceProgressTask stage(progress, kInsertingBreaklinesText, n, 10);
         bool inLine = false;
         std::uint32_t previous = kNoIndex;
         for (std::uint32_t p = context.firstIndex; p < n && status == VelkSurfaceStatus::kOk; ++p) {

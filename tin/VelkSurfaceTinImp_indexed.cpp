@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "VelkSurfaceReaders.h"
-#include "VelkSurfaceRes.h"
 #include "VelkSurfaceTinReaders.h"
 #include "foundation/VelkBitArray.h"
+#include "foundation/VelkSurfaceProgressTask.h"
 #include "platform/math/VelkGeUtils.h"
 #include "platform/math/VelkLineCombine.h"
-#include "platform/utility/VelkProgress.h"
-#include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinIndexedBuild.h"
 
@@ -26,32 +24,6 @@ constexpr std::uint32_t kProgressFromFaces = 400;
 constexpr unsigned kReadingMeshText = 1019;
 constexpr unsigned kLinkingText = 1009;
 constexpr std::uint32_t kLineCombineHint = 47;
-
-// A progress task that ends with its scope.
-class ProgressTask {
-public:
-    ProgressTask(bool on, unsigned textId, std::uint32_t total) : m_on(on)
-    {
-        if (!m_on) return;
-        VelkSurfaceRes scope;
-        VelkResString text;
-        text.loadString(textId);
-        VelkProgress::setProgressTaskStart(text, total);
-    }
-    ~ProgressTask()
-    {
-        if (m_on) VelkProgress::setProgressEnd();
-    }
-    ProgressTask(const ProgressTask&) = delete;
-    ProgressTask& operator=(const ProgressTask&) = delete;
-    void tick() const
-    {
-        if (m_on) VelkProgress::tickTask();
-    }
-
-private:
-    bool m_on;
-};
 
 // Counts what the combiner delivers: the open edges of the faces joined into polylines.
 struct BorderCount {
@@ -98,7 +70,7 @@ Status FaceMeshLoad::readPoints()
     const std::uint32_t maxIndex = m_reader.maxPointIndex();
     const std::uint64_t count = maxIndex != 0 ? std::uint64_t{maxIndex} + 1 : m_reader.numPoints();
     if (!VelkTinIndexedBuild::allocatePoints(m_tin, count)) return VelkSurfaceStatus::kCannotAddRecord;
-    const ProgressTask task(m_progress, kReadingMeshText, m_reader.numFaces() + m_reader.numPoints());
+    const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, m_reader.numFaces() + m_reader.numPoints());
     m_reader.startOverPoints();
     double x, y, z;
     std::uint32_t index;
@@ -117,7 +89,7 @@ Status FaceMeshLoad::readFaces()
     const std::uint32_t maxIndex = m_reader.maxFaceIndex();
     const std::uint64_t count = maxIndex != 0 ? std::uint64_t{maxIndex} + 1 : m_reader.numFaces();
     if (!VelkTinIndexedBuild::allocateTriangles(m_tin, count)) return VelkSurfaceStatus::kCannotAddRecord;
-    const ProgressTask task(m_progress, kReadingMeshText, 0);
+    const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
     const std::uint32_t points = m_tin.records().pointCount();
     m_reader.startOverFaces();
     std::uint32_t index, a, b, c;
@@ -143,7 +115,7 @@ Status FaceMeshLoad::linkFaces(BorderCount& border)
 {
     VelkLineCombine combine(&BorderCount::count, &border, kLineCombineHint);
     {
-        const ProgressTask task(m_progress, kLinkingText, m_reader.numFaces());
+        const VelkSurfaceProgressTask task(m_progress, kLinkingText, m_reader.numFaces());
         const std::uint32_t triangles = m_tin.records().triangleCount();
         m_reader.startOverFaces();
         std::uint32_t index, n[3];
@@ -208,7 +180,8 @@ void applyReaderPointType(VelkSurfaceTinPoint& record, int readerType)
         break;
     }
     const VelkSurfacePoint word(type);
-    record.m_flags = (record.m_flags & ~VelkSurfaceTinPoint::kTypeMask) | (word.flagWord() & VelkSurfaceTinPoint::kTypeMask);
+    record.m_flags =
+        (record.m_flags & ~VelkSurfaceTinPoint::kTypeMask) | (word.flagWord() & VelkSurfaceTinPoint::kTypeMask);
 }
 
 class TriangleMeshLoad {
@@ -220,10 +193,10 @@ public:
 
 private:
     Status allocate();
-    Status readPoints(const ProgressTask& task);
+    Status readPoints(const VelkSurfaceProgressTask& task);
     // Both passes: the vertices (checked, counter-clockwise unless the range points were given),
     // then the neighbours and locks; either or both at once.
-    Status readTriangles(bool vertices, bool links, bool checkCcw, const ProgressTask& task);
+    Status readTriangles(bool vertices, bool links, bool checkCcw, const VelkSurfaceProgressTask& task);
     Status withGivenRange();
     Status withoutGivenRange();
     void collectRangeCandidates();
@@ -245,7 +218,8 @@ Status TriangleMeshLoad::run()
     if (const Status st = allocate(); st != VelkSurfaceStatus::kOk) return st;
     m_progress = m_reader.numTriangles() > kProgressFromFaces;
     {
-        const ProgressTask task(m_progress, kReadingMeshText, m_reader.numTriangles() + m_reader.numPoints());
+        const VelkSurfaceProgressTask task(m_progress, kReadingMeshText,
+                                           m_reader.numTriangles() + m_reader.numPoints());
         if (const Status st = readPoints(task); st != VelkSurfaceStatus::kOk) return st;
     }
     return m_givenRange.size() == 4 ? withGivenRange() : withoutGivenRange();
@@ -269,7 +243,7 @@ Status TriangleMeshLoad::allocate()
 
 // A point whose index the reader leaves unset, or one beyond the records, is skipped; one past the
 // highest index the reader named is an inconsistent reader.
-Status TriangleMeshLoad::readPoints(const ProgressTask& task)
+Status TriangleMeshLoad::readPoints(const VelkSurfaceProgressTask& task)
 {
     m_reader.startOverPoints();
     double x = 0.0, y = 0.0, z = 0.0;
@@ -288,7 +262,7 @@ Status TriangleMeshLoad::readPoints(const ProgressTask& task)
     return VelkSurfaceStatus::kOk;
 }
 
-Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw, const ProgressTask& task)
+Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw, const VelkSurfaceProgressTask& task)
 {
     VelkIndexedTriangle record{{kNoIndex, kNoIndex, kNoIndex}, {kNoIndex, kNoIndex, kNoIndex}, true, {}};
     m_reader.startOverTriangles();
@@ -305,8 +279,8 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
             m_tin.setPoints(index, v[0], v[1], v[2]);
             m_filled.set(index, true);
             m_tin.setDeletedFlag(index, !record.visible);
-            if (checkCcw &&
-                !VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(v[0]), m_tin.getPoint3d(v[1]), m_tin.getPoint3d(v[2]), 0.0))
+            if (checkCcw && !VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(v[0]), m_tin.getPoint3d(v[1]),
+                                                           m_tin.getPoint3d(v[2]), 0.0))
                 return VelkSurfaceStatus::kNotCounterClockwise;
         }
         if (links) {
@@ -324,7 +298,7 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
 Status TriangleMeshLoad::withGivenRange()
 {
     {
-        const ProgressTask task(m_progress, kReadingMeshText, 0);
+        const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
         if (const Status st = readTriangles(true, true, false, task); st != VelkSurfaceStatus::kOk) return st;
     }
     for (std::uint32_t p = 0; p < m_pointRecords; ++p)
@@ -344,13 +318,13 @@ Status TriangleMeshLoad::withGivenRange()
 Status TriangleMeshLoad::withoutGivenRange()
 {
     {
-        const ProgressTask task(m_progress, kReadingMeshText, 0);
+        const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
         if (const Status st = readTriangles(true, false, true, task); st != VelkSurfaceStatus::kOk) return st;
     }
     collectRangeCandidates();
     m_extent.trackNetworkPoints(m_tin);
     {
-        const ProgressTask task(m_progress, kLinkingText, m_reader.numTriangles());
+        const VelkSurfaceProgressTask task(m_progress, kLinkingText, m_reader.numTriangles());
         if (const Status st = readTriangles(false, true, false, task); st != VelkSurfaceStatus::kOk) return st;
     }
     if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kFailed;
@@ -381,7 +355,7 @@ void TriangleMeshLoad::collectRangeCandidates()
 Status TriangleMeshLoad::fillHoles()
 {
     return VelkTinIndexedBuild::fillInnerBorderLoops(m_tin, m_extent.extremes[0]) ? VelkSurfaceStatus::kOk
-                                                                                   : VelkSurfaceStatus::kFailed;
+                                                                                  : VelkSurfaceStatus::kFailed;
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 #include <cmath>
 #include <vector>
 
-#include "VelkSurfaceRes.h"
+#include "foundation/VelkSurfaceProgressTask.h"
 #include "platform/math/VelkGeUtils.h"
-#include "platform/utility/VelkProgress.h"
-#include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
 
@@ -24,30 +22,6 @@ constexpr unsigned kConnectingLooseEndsText = 1024;
 constexpr unsigned kSwappingFlatFacesText = 1028;
 constexpr unsigned kSmoothingFlatFacesText = 1003;
 constexpr unsigned kSmoothingFlatEdgesText = 1045;
-
-// One progress task, its text from the resource library, open for the scope.
-class ProgressTask {
-public:
-    // Without a modulus every item may report.
-    ProgressTask(unsigned text, std::uint32_t total) { VelkProgress::setProgressTaskStart(load(text), total); }
-    ProgressTask(unsigned text, std::uint32_t total, std::uint32_t modulus)
-    {
-        VelkProgress::setProgressTaskStart(load(text), total, modulus);
-    }
-    ~ProgressTask() { VelkProgress::setProgressEnd(); }
-    ProgressTask(const ProgressTask&) = delete;
-    ProgressTask& operator=(const ProgressTask&) = delete;
-    static void step() { VelkProgress::tickTask(); }
-
-private:
-    const wchar_t* load(unsigned text)
-    {
-        VelkSurfaceRes resources;
-        m_text.loadString(text);
-        return m_text;
-    }
-    VelkResString m_text;
-};
 
 // A mark of a bit array that may be shorter than the triangle count grown since it was made.
 bool isMarked(const VelkBitArray& marks, std::uint32_t tri)
@@ -174,13 +148,14 @@ bool FlatReducer::isOpenEnd(std::uint32_t point)
 // loose ends of contours, marked processed.
 std::vector<std::uint32_t> FlatReducer::findLooseEnds()
 {
-    ProgressTask task(kFindingLooseEndsText, m_tin.getNumberOfPoints(kLoadedPointTypes, nullptr, nullptr, nullptr),
-                      kProgressModulus);
+    VelkSurfaceProgressTask task(true, kFindingLooseEndsText,
+                                 m_tin.getNumberOfPoints(kLoadedPointTypes, nullptr, nullptr, nullptr),
+                                 kProgressModulus);
     std::vector<std::uint32_t> ends, star;
     const std::uint32_t count = m_tin.records().pointCount();
     for (std::uint32_t point = 0; point < count; ++point) {
         if (!isInNetworkPoint(point, kLoadedPointTypes)) continue;
-        ProgressTask::step();
+        task.tick();
         if (!m_tin.pointIsVisible(point)) continue;
         m_tin.findTrianglesAtPoint(point, star);
         int locked = 0, unlocked = 0;
@@ -221,10 +196,10 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::connectNeighboringSameElevationLock
     FlatReducer reducer(*this);
     const std::vector<std::uint32_t> ends = reducer.findLooseEnds();
     // Each loose end is joined at most once: joining takes the mark off both ends.
-    ProgressTask task(kConnectingLooseEndsText, static_cast<std::uint32_t>(2 * ends.size()));
+    VelkSurfaceProgressTask task(true, kConnectingLooseEndsText, static_cast<std::uint32_t>(2 * ends.size()));
     const auto unmark = [&](std::uint32_t point) { pointRecord(point)->m_flags &= ~VelkSurfaceTinPoint::kProcessed; };
     for (const std::uint32_t point : ends) {
-        ProgressTask::step();
+        task.tick();
         if (!reducer.isOpenEnd(point)) continue;
         const std::uint32_t other = reducer.nearestLooseEnd(point);
         std::uint32_t tri = kNoIndex;
@@ -236,7 +211,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::connectNeighboringSameElevationLock
         ++connected;
     }
     for (const std::uint32_t point : ends) {
-        ProgressTask::step();
+        task.tick();
         unmark(point);
     }
     return VelkSurfaceStatus::kOk;
@@ -273,19 +248,19 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::minimizeFlatFaces(std::int32_t& swa
     FlatReducer reducer(*this);
     std::uint32_t active = 0;
     getNumberOfTriangles(nullptr, &active, nullptr);
-    ProgressTask task(kSwappingFlatFacesText, active, kProgressModulus);
+    VelkSurfaceProgressTask task(true, kSwappingFlatFacesText, active, kProgressModulus);
     const std::uint32_t count = m_records->triangleCount();
     VelkBitArray queued(count);
     std::vector<std::uint32_t> queue;
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (!isInNetwork(tri)) continue;
-        ProgressTask::step();
+        task.tick();
         if (getDeletedFlag(tri) || !reducer.isFlat(tri)) continue;
         // A swap turns the flat neighbours of the triangle into the next candidates.
         queue.clear();
         reducer.swapFlatTriangle(tri, swapped, &queued, &queue);
         for (std::size_t k = 0; k < queue.size(); ++k) {
-            ProgressTask::step();
+            task.tick();
             reducer.swapFlatTriangle(queue[k], swapped, &queued, &queue);
         }
         for (const std::uint32_t t : queue) queued.set(t, false);
@@ -492,12 +467,12 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::minimizeFlatFacesBySmoothing(std::i
     inserted = 0;
     FlatReducer reducer(*this);
     const std::uint32_t count = m_records->triangleCount();
-    ProgressTask task(kSmoothingFlatFacesText, count, kProgressModulus);
+    VelkSurfaceProgressTask task(true, kSmoothingFlatFacesText, count, kProgressModulus);
     // The marks grow with the triangles that the insertions add.
     VelkBitArray onPath(count);
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (!isInNetwork(tri)) continue;
-        ProgressTask::step();
+        task.tick();
         if (reducer.isSmoothingCandidate(tri)) reducer.smoothFlatRegionFrom(tri, inserted, onPath);
     }
     return VelkSurfaceStatus::kOk;
@@ -537,12 +512,12 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::minimizeFlatEdgesBySmoothing(std::i
     inserted = 0;
     FlatReducer reducer(*this);
     const std::uint32_t count = m_records->pointCount();
-    ProgressTask task(kSmoothingFlatEdgesText, getNumberOfPoints(0xFFFFFFFFu, nullptr, nullptr, nullptr),
-                      kProgressModulus);
+    VelkSurfaceProgressTask task(true, kSmoothingFlatEdgesText,
+                                 getNumberOfPoints(0xFFFFFFFFu, nullptr, nullptr, nullptr), kProgressModulus);
     for (std::uint32_t point = 0; point < count; ++point) {
         if (!reducer.isInNetworkPoint(point, VelkSurfacePoint::kAddedPoint)) continue;
         const bool closed = reducer.splitFlatEdgesAround(point, inserted);
-        ProgressTask::step();
+        task.tick();
         if (!closed) return VelkSurfaceStatus::kFailed;
     }
     return VelkSurfaceStatus::kOk;
