@@ -106,6 +106,26 @@ struct VelkSurfaceImpEnumContoursData {
     std::uint16_t taskBit = 0;
 };
 
+// One collection's hold on a record: its visited marks (null where the surface keeps them
+// elsewhere) for the scope, and the marks and the flat flag cleared however the collection ends.
+class VelkContourCollectionScope {
+public:
+    VelkContourCollectionScope(VelkSurfaceImpEnumContoursData& data, VelkBitArray* visited) : m_data(data)
+    {
+        m_data.visited = visited;
+    }
+    ~VelkContourCollectionScope()
+    {
+        m_data.visited = nullptr;
+        m_data.flatTraced = false;
+    }
+    VelkContourCollectionScope(const VelkContourCollectionScope&) = delete;
+    VelkContourCollectionScope& operator=(const VelkContourCollectionScope&) = delete;
+
+private:
+    VelkSurfaceImpEnumContoursData& m_data;
+};
+
 // The levels of a list that a triangle's span may hold, decided from a table instead of a search of
 // the list: the range from the lowest to the highest level cut into cells (and one cell for all
 // above), each with the number of levels in the cells below it. A level the span holds lies in a
@@ -143,8 +163,8 @@ constexpr std::uint32_t kMaximumMarkedTasks = 16;
 // Marks the triangles [begin, end) for the tasks of a parallel generation, task i tracing levels
 // i, i + tasks, i + 2 tasks, ... of the list the sieve was made of: bit i of a triangle's mark is
 // set when its span may hold one of task i's levels; an empty span's mark is 0.
-void markContourTasks(const VelkContourLevelSieve& sieve, const VelkTriangleElevationSpans& spans,
-                      std::uint32_t tasks, std::uint32_t begin, std::uint32_t end, std::vector<std::uint16_t>& marks);
+void markContourTasks(const VelkContourLevelSieve& sieve, const VelkTriangleElevationSpans& spans, std::uint32_t tasks,
+                      std::uint32_t begin, std::uint32_t end, std::vector<std::uint16_t>& marks);
 
 // Levels are refused beyond this many regular ones.
 constexpr double kMaximumContourLevels = 1000000.0;

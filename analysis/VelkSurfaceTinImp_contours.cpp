@@ -108,22 +108,6 @@ bool notAbove(const KoGePoint3d& p, const KoGePoint3d& q)
     return p.x < q.x || (p.x == q.x && p.y <= q.y);
 }
 
-// Clears the record's visited pointer and flat flag however a collection ends.
-class VisitedScope {
-public:
-    VisitedScope(VelkSurfaceImpEnumContoursData& data, VelkBitArray& bits) : m_data(data) { m_data.visited = &bits; }
-    ~VisitedScope()
-    {
-        m_data.visited = nullptr;
-        m_data.flatTraced = false;
-    }
-    VisitedScope(const VisitedScope&) = delete;
-    VisitedScope& operator=(const VisitedScope&) = delete;
-
-private:
-    VelkSurfaceImpEnumContoursData& m_data;
-};
-
 // Traces the segments of every level through each triangle of one collection.
 class TinContourTracer {
 public:
@@ -384,7 +368,7 @@ bool traceSpannedTriangles(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursDat
 bool collectTinContours(VelkSurfaceTinImp& tin, VelkSurfaceImpEnumContoursData& data, bool spannedOnly)
 {
     VelkBitArray visited(tin.getTriangleIdCount());
-    const VisitedScope scope(data, visited);
+    const VelkContourCollectionScope scope(data, &visited);
     const std::uint32_t count = tin.records().triangleCount();
     if (spannedOnly && data.spannedTriangles.size() == count) return traceSpannedTriangles(tin, data);
     // Without levels the full pass fails at the first triangle it traces, as it always has.

@@ -83,29 +83,11 @@ bool forEachTriangleLoc(VelkSurfaceGridImp& grid, const VelkSurfaceGridCellCorne
     return true;
 }
 
-// Clears the record's flat flag however a collection ends. The visited marks live beside the
-// grid's records, per stored block, so the record's bit array stays unset: eight ids per cell of a
-// sparse index rectangle would take gigabytes of bits.
-class VisitedScope {
-public:
-    explicit VisitedScope(VelkSurfaceImpEnumContoursData& data) : m_data(data) { m_data.visited = nullptr; }
-    ~VisitedScope()
-    {
-        m_data.visited = nullptr;
-        m_data.flatTraced = false;
-    }
-    VisitedScope(const VisitedScope&) = delete;
-    VisitedScope& operator=(const VisitedScope&) = delete;
-
-private:
-    VelkSurfaceImpEnumContoursData& m_data;
-};
-
 // Traces the segments of every level through each triangle of one collection.
 class GridContourTracer {
 public:
     GridContourTracer(VelkSurfaceGridImp& grid, VelkSurfaceImpEnumContoursData& data)
-        : m_grid(grid), m_data(data), m_visited(grid.store()), m_scope(data),
+        : m_grid(grid), m_data(data), m_visited(grid.store()), m_scope(data, nullptr),
           m_horizontal(VelkSurfaceTolerances::m_triangleFaceIsHorizontal), m_finder(data),
           m_outlineBound(grid.getTriangleIdCount()),
           m_cellsMayBeSkipped(!data.levels.empty() && !(data.options & VelkSurface::kContourSlopeFilter)),
@@ -142,7 +124,9 @@ private:
     VelkSurfaceGridImp& m_grid;
     VelkSurfaceImpEnumContoursData& m_data;
     VelkSurfaceGridMarks m_visited;
-    const VisitedScope m_scope;
+    // The visited marks live beside the grid's records, per stored block, so the record's bit array
+    // stays unset: eight ids per cell of a sparse index rectangle would take gigabytes of bits.
+    const VelkContourCollectionScope m_scope;
     const double m_horizontal;
     const VelkContourLevelFinder m_finder;
     // Bounds every boundary walk: a flat region's boundary passes each triangle id a few times.
