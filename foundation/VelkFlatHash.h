@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // An open-addressing hash table of items stored in place, for lookups by the million where a
 // node-based container's allocations and pointer chasing cost more than the work around them.
-// Linear probing at most half full; a removal shifts the items behind it back instead of leaving
-// a tombstone, which keeps the items of one key in insertion order: a lookup meets the oldest first.
+// Linear probing at most half full. Items of one key are met newest first, as in the standard
+// unordered multimap: an insertion takes the place of the first of its key and moves those on,
+// and a removal shifts the items behind it back instead of leaving a tombstone, keeping the order.
 // Traits: static std::uint64_t keyOf(const Item&), static Item empty(), static bool isEmpty(const Item&).
 template <typename Item, typename Traits>
 class VelkFlatHash {
@@ -24,7 +26,7 @@ public:
     const std::vector<Item>& slots() const { return m_slots; }
     std::vector<Item>& slots() { return m_slots; }
 
-    // The oldest item of key that match accepts; null when there is none.
+    // The newest item of key that match accepts; null when there is none.
     template <typename Match>
     Item* find(std::uint64_t key, Match match)
     {
@@ -41,12 +43,21 @@ public:
         return const_cast<VelkFlatHash*>(this)->find(key, match);
     }
 
-    // Placed behind the items of its key already held.
-    Item& insert(const Item& item)
+    // Placed before the items of its key already held.
+    void insert(const Item& item)
     {
         if (2 * (m_size + 1) > m_slots.size()) rehash(m_slots.size());
         ++m_size;
-        return place(item);
+        const std::uint64_t key = Traits::keyOf(item);
+        Item carried = item;
+        for (std::size_t at = home(key);; at = (at + 1) & m_mask) {
+            Item& slot = m_slots[at];
+            if (Traits::isEmpty(slot)) {
+                slot = carried;
+                return;
+            }
+            if (Traits::keyOf(slot) == key) std::swap(slot, carried);
+        }
     }
 
     void erase(Item* item)
@@ -77,12 +88,11 @@ private:
     {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
-    Item& place(const Item& item)
+    void place(const Item& item)
     {
         std::size_t at = home(Traits::keyOf(item));
         while (!Traits::isEmpty(m_slots[at])) at = (at + 1) & m_mask;
         m_slots[at] = item;
-        return m_slots[at];
     }
     // Each run is read from its start, after an empty slot, so one key's items keep their order.
     void rehash(std::size_t expected)

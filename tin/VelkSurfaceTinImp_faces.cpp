@@ -65,7 +65,7 @@ public:
             m_heads.insert({key, entry});
         }
     }
-    // The point created at exactly (x, y), the first of them; none when there is none.
+    // The live point created at exactly (x, y); none when there is none.
     std::uint32_t findExact(double x, double y) const
     {
         const Head* head = m_exact.find(exactKey(x, y), [&](const Head& h) {
