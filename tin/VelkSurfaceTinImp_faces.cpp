@@ -210,7 +210,8 @@ private:
     bool m_replayed = false;
 };
 
-// Tells a face read again from the one collected, unless the reader changed it.
+// A check word of a face's plan coordinates: a face read again with another word is not the one
+// collected.
 std::uint32_t faceCheck(const KoArray<KoGePoint3d>& face)
 {
     std::uint64_t h = 0xCBF29CE484222325ull;
