@@ -128,6 +128,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::clipSurface(const KoArray<KoGePoint
     // not at all: the exterior then leaves edges open, and such a TIN must not replace this one.
     if (!clipped->triangulateExteriorRegion(e[0], e[1], e[2], e[3], true) || !clipped->validate(nullptr))
         return VelkSurfaceStatus::kFailed;
-    *this = *clipped;
+    assignFromWorkCopy(*clipped);
     return VelkSurfaceStatus::kOk;
 }
