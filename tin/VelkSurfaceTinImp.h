@@ -674,6 +674,10 @@ public:
     VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
                                                          TriangleCallback callback, void* user, bool includeMet,
                                                          bool small, bool progress);
+    // The same triangles in the same order, gathered into out (emptied first) without progress.
+    VelkSurfaceStatus::Status collectTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
+                                                            std::vector<std::uint32_t>& out, bool includeMet,
+                                                            bool small);
     // Whether the polygon holds the whole visible surface: it crosses no visible triangle and every
     // outer border lies inside it.
     bool polygonEnclosesSurface(const KoArray<KoGePoint3d>& boundary);

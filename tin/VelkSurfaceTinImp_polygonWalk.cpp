@@ -221,3 +221,17 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::enumTrianglesInOrOnPolygon(const Ko
             if (!callback(tri, user)) return VelkSurfaceStatus::kFailed;
     return VelkSurfaceStatus::kOk;
 }
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::collectTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
+                                                                          std::vector<std::uint32_t>& out,
+                                                                          bool includeMet, bool small)
+{
+    out.clear();
+    return enumTrianglesInOrOnPolygon(
+        prepared,
+        [](std::uint32_t tri, void* user) {
+            static_cast<std::vector<std::uint32_t>*>(user)->push_back(tri);
+            return true;
+        },
+        &out, includeMet, small, false);
+}

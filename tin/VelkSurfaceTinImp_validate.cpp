@@ -4,6 +4,7 @@
 #include "platform/utility/VelkDebuggerPrintf.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPredicates.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 namespace {
 
@@ -78,15 +79,12 @@ void validateTriangles(VelkSurfaceTinImp& tin, VelkTinValidationCounts& c)
     const VelkSurfaceTinFile& records = tin.records();
     const std::uint32_t count = records.triangleCount();
     const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
-    const VelkSurfaceTinPoint* points = records.pointsInUse();
     for (std::uint32_t tri = 0; tri < count; ++tri) {
-        // Written out here: GCC takes a helper that only prefetches for a pure function and drops
-        // the call.
-        if (tri + kPrefetchDistance < count) {
-            const VelkSurfaceTinTriangle& ahead = triangles[tri + kPrefetchDistance];
+        if (tri + kRecordPrefetchDistance < count) {
+            const VelkSurfaceTinTriangle& ahead = triangles[tri + kRecordPrefetchDistance];
             for (int k = 0; k < 3; ++k) {
-                if (ahead.m_points[k] < records.pointCount()) __builtin_prefetch(points + ahead.m_points[k]);
-                if (ahead.m_neighbors[k] < count) __builtin_prefetch(triangles + ahead.m_neighbors[k]);
+                prefetchPointRecord(records, ahead.m_points[k]);
+                prefetchTriangleRecord(records, ahead.m_neighbors[k]);
             }
         }
         const VelkSurfaceTinTriangle& t = triangles[tri];
