@@ -8,10 +8,6 @@
 
 namespace {
 
-// Triangles this far ahead of the one checked have their vertices and neighbours fetched: the
-// pass reads them at random, and waiting for each in turn would bound it by memory latency.
-constexpr std::uint32_t kPrefetchDistance = 32;
-
 constexpr std::uint32_t kTypeCodeMask = VelkSurfacePoint::kTypeCodeMask;
 constexpr std::uint32_t kRangePointCode = 1u << VelkSurfacePoint::kTypeCodeShift;
 
@@ -73,11 +69,12 @@ void validateTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, const VelkSurfa
     if (open) ++c.boundaryTriangles;
 }
 
-// Every triangle in the network, in index order.
+// Every triangle in the network, in index order, over the records the triangle array holds (as
+// the record walk goes); neighbours and prefetches stay within the triangle count.
 void validateTriangles(VelkSurfaceTinImp& tin, VelkTinValidationCounts& c)
 {
-    const VelkSurfaceTinFile& records = tin.records();
-    const std::uint32_t count = records.triangleCount();
+    VelkSurfaceTinFile& records = tin.records();
+    const auto count = static_cast<std::uint32_t>(records.triangleArray().count());
     const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (tri + kRecordPrefetchDistance < count) {
