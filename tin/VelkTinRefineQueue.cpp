@@ -9,13 +9,48 @@ constexpr double kKeyTolerance = 0.0001;
 // A pass is swept of its skipped entries once they outnumber its candidates by this much.
 constexpr std::size_t kStaleSlack = 1024;
 
-struct LaterFirst {
-    template <class Entry>
-    bool operator()(const Entry& a, const Entry& b) const
-    {
-        return a.key > b.key || (a.key == b.key && a.order > b.order);
+// (key, push order) is unique, so the heap's shape never decides which candidate comes first.
+template <class Entry>
+bool comesBefore(const Entry& a, const Entry& b)
+{
+    return a.key < b.key || (a.key == b.key && a.order < b.order);
+}
+
+// Four children a node: half the levels of a binary heap, and the children of a node share
+// cache lines, which on heaps of millions of entries is what a pop pays for.
+constexpr std::size_t kArity = 4;
+
+template <class Entry>
+void siftUp(std::vector<Entry>& heap, std::size_t at)
+{
+    const Entry moving = heap[at];
+    while (at > 0) {
+        const std::size_t parent = (at - 1) / kArity;
+        if (!comesBefore(moving, heap[parent])) break;
+        heap[at] = heap[parent];
+        at = parent;
     }
-};
+    heap[at] = moving;
+}
+
+template <class Entry>
+void siftDown(std::vector<Entry>& heap, std::size_t at)
+{
+    const std::size_t size = heap.size();
+    const Entry moving = heap[at];
+    for (;;) {
+        const std::size_t first = at * kArity + 1;
+        if (first >= size) break;
+        std::size_t best = first;
+        const std::size_t end = std::min(first + kArity, size);
+        for (std::size_t child = first + 1; child < end; ++child)
+            if (comesBefore(heap[child], heap[best])) best = child;
+        if (!comesBefore(heap[best], moving)) break;
+        heap[at] = heap[best];
+        at = best;
+    }
+    heap[at] = moving;
+}
 
 } // namespace
 
@@ -25,11 +60,11 @@ VelkTinRefineQueue::IndexEntry& VelkTinRefineQueue::indexOf(std::uint32_t triang
     return m_index[triangle];
 }
 
-void VelkTinRefineQueue::push(std::unique_ptr<VelkTinRefineCandidate> candidate, bool nextPass)
+void VelkTinRefineQueue::push(const VelkTinRefineCandidate& candidate, bool nextPass)
 {
     // Keys are negated priorities, so that the heap hands out the highest priority first.
-    const double key = -candidate->priority;
-    IndexEntry& entry = indexOf(candidate->triangle);
+    const double key = -candidate.priority;
+    IndexEntry& entry = indexOf(candidate.triangle);
     if (!entry.hasKey) entry.key = key, entry.hasKey = true;
     std::uint32_t slot;
     if (!m_freeSlots.empty()) {
@@ -41,7 +76,7 @@ void VelkTinRefineQueue::push(std::unique_ptr<VelkTinRefineCandidate> candidate,
     }
     const std::uint8_t pass = nextPass ? m_currentPass ^ 1 : m_currentPass;
     Slot& s = m_slots[slot];
-    s.candidate = std::move(candidate);
+    s.candidate = candidate;
     s.key = key;
     s.order = m_pushes++;
     s.pass = pass;
@@ -50,7 +85,7 @@ void VelkTinRefineQueue::push(std::unique_ptr<VelkTinRefineCandidate> candidate,
     entry.firstSlot = slot;
     Pass& p = m_passes[pass];
     p.heap.push_back(HeapEntry{key, s.order, slot});
-    std::push_heap(p.heap.begin(), p.heap.end(), LaterFirst{});
+    siftUp(p.heap, p.heap.size() - 1);
     ++p.live;
 }
 
@@ -60,21 +95,22 @@ bool VelkTinRefineQueue::isCurrent(const HeapEntry& entry) const
     return s.live && s.order == entry.order;
 }
 
-std::unique_ptr<VelkTinRefineCandidate> VelkTinRefineQueue::pop()
+std::optional<VelkTinRefineCandidate> VelkTinRefineQueue::pop()
 {
     Pass& p = m_passes[m_currentPass];
     while (!p.heap.empty()) {
-        std::pop_heap(p.heap.begin(), p.heap.end(), LaterFirst{});
-        const HeapEntry top = p.heap.back();
+        const HeapEntry top = p.heap.front();
+        p.heap.front() = p.heap.back();
         p.heap.pop_back();
+        if (!p.heap.empty()) siftDown(p.heap, 0);
         if (!isCurrent(top)) continue;
-        std::unique_ptr<VelkTinRefineCandidate> candidate = std::move(m_slots[top.slot].candidate);
-        const std::uint32_t triangle = candidate->triangle;
+        const VelkTinRefineCandidate candidate = m_slots[top.slot].candidate;
+        const std::uint32_t triangle = candidate.triangle;
         release(triangle, top.slot);
         m_index[triangle].hasKey = false;
         return candidate;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void VelkTinRefineQueue::remove(std::uint32_t triangle, bool* wasInNextPass)
@@ -102,8 +138,7 @@ std::uint32_t VelkTinRefineQueue::findIn(std::uint8_t pass, const IndexEntry& en
         if (s.pass != pass) continue;
         if (s.key == key && (exact == kNone || s.order < m_slots[exact].order)) exact = slot;
         if (s.key >= lo && s.key <= hi &&
-            (near == kNone || LaterFirst{}(HeapEntry{m_slots[near].key, m_slots[near].order, near},
-                                           HeapEntry{s.key, s.order, slot})))
+            (near == kNone || comesBefore(s, m_slots[near])))
             near = slot;
     }
     return exact != kNone ? exact : near;
@@ -115,7 +150,6 @@ void VelkTinRefineQueue::release(std::uint32_t triangle, std::uint32_t slot)
     std::uint32_t* link = &m_index[triangle].firstSlot;
     while (*link != slot) link = &m_slots[*link].nextOfTriangle;
     *link = s.nextOfTriangle;
-    s.candidate.reset();
     s.live = false;
     s.nextOfTriangle = kNone;
     m_freeSlots.push_back(slot);
@@ -127,5 +161,6 @@ void VelkTinRefineQueue::release(std::uint32_t triangle, std::uint32_t slot)
 void VelkTinRefineQueue::compact(Pass& pass)
 {
     std::erase_if(pass.heap, [this](const HeapEntry& entry) { return !isCurrent(entry); });
-    std::make_heap(pass.heap.begin(), pass.heap.end(), LaterFirst{});
+    for (std::size_t at = pass.heap.size() / kArity + 1; at-- > 0;)
+        if (at < pass.heap.size()) siftDown(pass.heap, at);
 }

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 // A bad triangle and the point it asks for; z is filled only when the point goes in.
@@ -19,12 +19,12 @@ struct VelkTinRefineCandidate {
 class VelkTinRefineQueue {
 public:
     // The index keeps an entry the triangle already has.
-    void push(std::unique_ptr<VelkTinRefineCandidate> candidate, bool nextPass);
+    void push(const VelkTinRefineCandidate& candidate, bool nextPass);
     // Drops the triangle's candidate from whichever pass holds it; wasInNextPass (optional) tells
     // which, false when there was none.
     void remove(std::uint32_t triangle, bool* wasInNextPass);
     // The first candidate of the current pass, out of the queue; empty when the pass is empty.
-    std::unique_ptr<VelkTinRefineCandidate> pop();
+    std::optional<VelkTinRefineCandidate> pop();
     // The next pass becomes the current one (the current one, empty, the next).
     void exchangePasses() { m_currentPass ^= 1; }
     bool currentPassEmpty() const { return m_passes[m_currentPass].live == 0; }
@@ -36,9 +36,10 @@ public:
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    // A queued candidate; its triangle's candidates are chained (almost always one).
+    // A queued candidate, held in place (no allocation per candidate); its triangle's candidates
+    // are chained (almost always one).
     struct Slot {
-        std::unique_ptr<VelkTinRefineCandidate> candidate;
+        VelkTinRefineCandidate candidate{};
         double key = 0.0;
         std::uint64_t order = 0;
         std::uint32_t nextOfTriangle = kNone;
