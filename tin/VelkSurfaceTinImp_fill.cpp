@@ -115,6 +115,15 @@ public:
     }
     bool isBuilt() const { return !m_positions.empty(); }
 
+    // Whether the reach's box meets fewer cells than the loop has points: a wide box (a long fan
+    // ear) visits mostly empty cells, and a plain scan of the loop is cheaper.
+    bool isCheaperThanAScan(const EarReach& reach) const
+    {
+        const std::size_t columns = column(reach.maxX()) - column(reach.minX()) + 1;
+        const std::size_t rows = row(reach.maxY()) - row(reach.minY()) + 1;
+        return columns * rows < m_positions.size();
+    }
+
     // Calls test(q) for every position whose point lies in a cell that meets the reach's box,
     // until a test is false; the answer is whether all were true.
     template <class Test>
@@ -212,7 +221,7 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
             return !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
                                      xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
         };
-        if (ear && grid.isBuilt() && reach.isBounded())
+        if (ear && grid.isBuilt() && reach.isBounded() && grid.isCheaperThanAScan(reach))
             ear = grid.allNear(reach, keepsEar);
         else
             for (std::uint32_t q = 0; ear && q < n; ++q) ear = keepsEar(q);
