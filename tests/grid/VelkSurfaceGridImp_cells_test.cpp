@@ -153,7 +153,8 @@ TEST(GridCells, ElevationQueriesAgreeWithTheCellRouteAcrossBlocksGapsAndHiddenCe
             Cell cell;
             double want = kUntouched;
             VelkSurfaceStatus::Status wantStatus = VelkSurfaceStatus::kOutsideSurface;
-            if (grid.cellContainingXY(x, y, cell) && cell.isVisible()) wantStatus = grid.elevationInCell(cell, x, y, want);
+            if (grid.cellContainingXY(x, y, cell) && cell.isVisible())
+                wantStatus = grid.elevationInCell(cell, x, y, want);
             double got = kUntouched;
             ASSERT_EQ(surface.findElevationAtXY(x, y, got), wantStatus) << "lattice " << fi << ", " << fj;
             EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want))) << "lattice " << fi << ", " << fj;
