@@ -421,15 +421,17 @@ namespace {
     } else if (flags & Record::kMethod0) {
         z = t >= s ? c[0] + t * (c[3] - c[0]) + s * (c[2] - c[3]) : c[0] + s * (c[1] - c[0]) + t * (c[2] - c[1]);
     } else if (flags & Record::kMethod2) {
+        // The first of the triangles bottom, right, top, left that holds (s, t), as the comparisons
+        // round, in two of them: inside the cell, a position below the rising diagonal (t <= s) but
+        // not below the falling one (t > 1 - s) has s >= 1 - t too, so the right triangle holds it;
+        // above the rising diagonal neither the bottom nor the right one can.
         const double m2 = 0.5 * (c[0] + c[1] + c[2] + c[3]); // twice the midpoint's elevation
-        if (t <= s && t <= 1.0 - s)
-            z = c[0] + s * (c[1] - c[0]) + t * (m2 - c[0] - c[1]);
-        else if (s >= t && s >= 1.0 - t)
-            z = c[1] + t * (c[2] - c[1]) + (1.0 - s) * (m2 - c[1] - c[2]);
-        else if (t >= s && t >= 1.0 - s)
-            z = c[3] + s * (c[2] - c[3]) + (1.0 - t) * (m2 - c[2] - c[3]);
+        if (t <= s)
+            z = t <= 1.0 - s ? c[0] + s * (c[1] - c[0]) + t * (m2 - c[0] - c[1])
+                             : c[1] + t * (c[2] - c[1]) + (1.0 - s) * (m2 - c[1] - c[2]);
         else
-            z = c[0] + t * (c[3] - c[0]) + s * (m2 - c[0] - c[3]);
+            z = t >= 1.0 - s ? c[3] + s * (c[2] - c[3]) + (1.0 - t) * (m2 - c[2] - c[3])
+                             : c[0] + t * (c[3] - c[0]) + s * (m2 - c[0] - c[3]);
     } else {
         return false;
     }
@@ -480,8 +482,10 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
 VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) const
 {
     // The store is read directly only by this class: an implementation derived from it may serve its
-    // records otherwise, through getPointRecord.
-    return typeid(*this) == typeid(VelkSurfaceGridImp) ? m_store->cellCornersInOneBlock(i, j) : nullptr;
+    // records otherwise, through getPointRecord. The type records are compared by address, without
+    // the name comparison that would need a call: a type that is not this one always fails the test
+    // and takes the general path.
+    return &typeid(*this) == &typeid(VelkSurfaceGridImp) ? m_store->cellCornersInOneBlock(i, j) : nullptr;
 }
 
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status
@@ -492,7 +496,8 @@ VelkSurfaceGridImp::elevationFromCornerValues(const LatticeSpot& spot, double to
     constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
     if (!corner0 || (corner0->flags & kVisible) != kVisible) return VelkSurfaceStatus::kOutsideSurface;
     const std::uint32_t flags = corner0->flags;
-    const bool subdivided = !m_subdivisionPoints.empty() && (flags & Record::kHasElevation) &&
+    // The link is tested first: it is in the record already read, and nearly always names no midpoint.
+    const bool subdivided = corner0->link != Record::kNoLink && (flags & Record::kHasElevation) &&
                             corner0->link < m_subdivisionPoints.size();
     if (subdivided) return elevationInChosenCell(x, y, z);
     // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.

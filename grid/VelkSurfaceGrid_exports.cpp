@@ -324,6 +324,11 @@ VelkSurfaceGridStatus::Status VelkSurfaceGrid::setVisibility(VelkSurfaceGridCell
     return VelkSurfaceGridStatus::kOk;
 }
 
+VelkSurfaceStatus::Status VelkSurfaceGrid::findElevationAtXY(double x, double y, double& z)
+{
+    return m_imp->findElevationAtXY(x, y, z);
+}
+
 std::uint32_t VelkSurfaceGrid::getNumberOfSurfaceTriangles()
 {
     return m_imp->getNumberOfSurfaceTriangles();

@@ -182,6 +182,9 @@ public:
     VelkSurfaceGridStatus::Status subdivideCell(VelkSurfaceGridCell& cell, double z, double* right, double* bottom,
                                                 double* left, double* top);
     VelkSurfaceGridStatus::Status setVisibility(VelkSurfaceGridCell& cell, bool visible);
+    // Straight to the live implementation, without the base's lookup of it: hosts query elevations
+    // by the million.
+    VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double& z) override;
     // numCells x 4, whatever the cells' methods.
     std::uint32_t getNumberOfSurfaceTriangles() override;
     std::uint32_t getNumberOfSurfacePoints() override;

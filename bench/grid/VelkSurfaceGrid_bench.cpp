@@ -1,6 +1,7 @@
 // The grid on 500 x 500 and 4000 x 4000 nodes: building by addPoint against a plain pass writing the
 // same records, the grid file written and read, elevations at random and row-ordered positions
-// against reading the cell's four corners from a plain array, the volume and the borders.
+// against reading the cell's four corners from a plain array (and interpolating between them), the
+// volume and the borders.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -178,6 +179,37 @@ void BM_PlainArray_FourCorners_Random(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainArray_FourCorners_Random)->Arg(kSmallSide)->Arg(kLargeSide);
+
+// The same, with the elevation interpolated as in the grid's cells (four triangles around the
+// midpoint): the rest of the query's work without its lattice, checks and records.
+void BM_PlainArray_FourCornersInterpolated_Random(benchmark::State& state)
+{
+    const auto side = static_cast<std::int32_t>(state.range(0));
+    std::vector<double> z(std::size_t(side) * side);
+    for (std::int32_t i = 0; i < side; ++i)
+        for (std::int32_t j = 0; j < side; ++j) z[std::size_t(j) * side + i] = benchNodeElevation(i, j);
+    const auto positions = randomPositions(side);
+    std::size_t next = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        const auto& [x, y] = positions[next];
+        const double column = std::floor(x), row = std::floor(y);
+        const std::size_t at = std::size_t(row) * side + std::size_t(column);
+        const double c0 = z[at], c1 = z[at + 1], c2 = z[at + side + 1], c3 = z[at + side];
+        const double s = x - column, t = y - row;
+        const double m2 = 0.5 * (c0 + c1 + c2 + c3);
+        if (t <= s)
+            sum += t <= 1.0 - s ? c0 + s * (c1 - c0) + t * (m2 - c0 - c1)
+                                : c1 + t * (c2 - c1) + (1.0 - s) * (m2 - c1 - c2);
+        else
+            sum += t >= 1.0 - s ? c3 + s * (c2 - c3) + (1.0 - t) * (m2 - c2 - c3)
+                                : c0 + t * (c3 - c0) + s * (m2 - c0 - c3);
+        next = (next + 1) & (kQueries - 1);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainArray_FourCornersInterpolated_Random)->Arg(kSmallSide)->Arg(kLargeSide);
 
 void BM_GridVolume(benchmark::State& state)
 {

@@ -114,6 +114,71 @@ TEST(GridCells, ElevationsMatchAnIndependentLatticeMapOnRandomGrids)
     }
 }
 
+// The query answers as the cell route does (the cell containing the position, then the elevation in
+// it when it is visible), wherever it takes its short cut and wherever not: inside cells, on block
+// sides, exactly on grid lines and nodes, beside missing nodes, nodes without elevation and hidden
+// cells, on turned grids whose rectangles cross block sides.
+TEST(GridCells, ElevationQueriesAgreeWithTheCellRouteAcrossBlocksGapsAndHiddenCells)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    constexpr int kSide = 80;
+    constexpr double kUntouched = -12345.0;
+    for (int trial = 0; trial < 6; ++trial) {
+        const VelkSurfaceGridGeometry g{2000 * unit(rng) - 1000, 2000 * unit(rng) - 1000, 0.5 + 2.5 * unit(rng),
+                                        0.5 + 2.5 * unit(rng), 2 * std::numbers::pi * unit(rng)};
+        const std::int32_t i0 = static_cast<std::int32_t>(80 * unit(rng)) - 70;
+        const std::int32_t j0 = static_cast<std::int32_t>(80 * unit(rng)) - 70;
+        auto imp = std::make_unique<VelkSurfaceGridImp>(g);
+        for (std::int32_t i = i0; i <= i0 + kSide; ++i)
+            for (std::int32_t j = j0; j <= j0 + kSide; ++j)
+                if (unit(rng) > 0.02) imp->addPoint(i, j, 200 * unit(rng) - 100);
+        for (int k = 0; k < kSide * kSide / 40; ++k)
+            imp->deletePoint(i0 + static_cast<std::int32_t>(kSide * unit(rng)),
+                             j0 + static_cast<std::int32_t>(kSide * unit(rng)));
+        for (std::int32_t i = i0; i < i0 + kSide; ++i)
+            for (std::int32_t j = j0; j < j0 + kSide; ++j) {
+                velktest::setCellMethod(*imp, i, j, static_cast<int>(3 * unit(rng)));
+                if (unit(rng) < 0.1) velktest::setCellVisible(*imp, i, j, false);
+            }
+        velktest::VelkTestGridSurface surface(std::move(imp));
+        VelkSurfaceGridImp& grid = surface.grid();
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " first node " << i0 << ", " << j0 << " turn "
+                                        << g.orientation);
+        const auto check = [&](double fi, double fj) {
+            const double x =
+                g.originX + fi * g.xSpacing * std::cos(g.orientation) - fj * g.ySpacing * std::sin(g.orientation);
+            const double y =
+                g.originY + fi * g.xSpacing * std::sin(g.orientation) + fj * g.ySpacing * std::cos(g.orientation);
+            Cell cell;
+            double want = kUntouched;
+            VelkSurfaceStatus::Status wantStatus = VelkSurfaceStatus::kOutsideSurface;
+            if (grid.cellContainingXY(x, y, cell) && cell.isVisible())
+                wantStatus = grid.elevationInCell(cell, x, y, want);
+            double got = kUntouched;
+            ASSERT_EQ(surface.findElevationAtXY(x, y, got), wantStatus) << "lattice " << fi << ", " << fj;
+            EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want))) << "lattice " << fi << ", " << fj;
+        };
+        // Within the edge tolerance of a grid line, but off it, the query takes the plane of the
+        // visible cell that holds the position where the cell route extrapolates the chosen cell's.
+        const auto nearALine = [&](double f, double spacing) {
+            const double off = std::fabs(f - std::round(f)) * spacing;
+            return off > 0 && off < 3 * VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+        };
+        const auto lattice = [&](std::int32_t first) { return first - 1 + (kSide + 2) * unit(rng); };
+        for (int k = 0; k < 3000; ++k) {
+            double fi = lattice(i0), fj = lattice(j0);
+            // A third of the positions lie in the last or first column of a block.
+            if (k % 3 == 1) fi = 64 * std::floor(fi / 64) + (unit(rng) < 0.5 ? -1 : 0) + unit(rng);
+            if (k % 3 == 2) fj = 64 * std::floor(fj / 64) + (unit(rng) < 0.5 ? -1 : 0) + unit(rng);
+            if (nearALine(fi, g.xSpacing) || nearALine(fj, g.ySpacing)) continue;
+            check(fi, fj);
+            check(std::round(fi), fj);
+            check(std::round(fi), std::round(fj));
+        }
+    }
+}
+
 // A 3 x 3 block of visible cells on unit spacings, corners (0, 0) to (3, 3).
 std::unique_ptr<VelkSurfaceGridImp> threeByThree()
 {
