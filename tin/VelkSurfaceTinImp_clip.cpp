@@ -28,21 +28,6 @@ struct ClipContext {
     std::vector<std::uint32_t> copiedList;
 };
 
-// The source records and point-map entries that copying the triangle ahead will read.
-void prefetchForCopy(ClipContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
-{
-    const VelkSurfaceTinFile& records = c.source->records();
-    if (k + 2 * kRecordPrefetchDistance < tris.size())
-        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
-    if (k + kRecordPrefetchDistance >= tris.size()) return;
-    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
-    if (ahead >= records.triangleCount()) return;
-    for (const std::uint32_t v : records.trianglesInUse()[ahead].m_points) {
-        prefetchPointRecord(records, v);
-        c.points->prefetch(v);
-    }
-}
-
 void copyClippedTriangle(ClipContext& c, std::uint32_t tri)
 {
     VelkProgress::tickTask();
@@ -74,7 +59,7 @@ void copyClippedTriangle(ClipContext& c, std::uint32_t tri)
 void copyClippedTriangles(ClipContext& c, const std::vector<std::uint32_t>& tris)
 {
     for (std::size_t k = 0; k < tris.size(); ++k) {
-        prefetchForCopy(c, tris, k);
+        prefetchForTriangleCopy(c.source->records(), *c.points, tris, k);
         copyClippedTriangle(c, tris[k]);
     }
 }

@@ -59,21 +59,6 @@ std::uint32_t copyTriangle(CopyContext& c, std::uint32_t tri)
     return copy;
 }
 
-// The source records and point-map entries that copying the triangle ahead will read.
-void prefetchForCopy(CopyContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
-{
-    const VelkSurfaceTinFile& records = c.source->records();
-    if (k + 2 * kRecordPrefetchDistance < tris.size())
-        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
-    if (k + kRecordPrefetchDistance >= tris.size()) return;
-    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
-    if (ahead >= records.triangleCount()) return;
-    for (const std::uint32_t v : records.trianglesInUse()[ahead].m_points) {
-        prefetchPointRecord(records, v);
-        c.points->prefetch(v);
-    }
-}
-
 // The source records and triangle-map entries that linking the copy of the triangle ahead reads.
 void prefetchForLink(CopyContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
 {
@@ -94,7 +79,7 @@ void prefetchForLink(CopyContext& c, const std::vector<std::uint32_t>& tris, std
 void copyTrianglesInPolygon(CopyContext& c, const std::vector<std::uint32_t>& tris)
 {
     for (std::size_t k = 0; k < tris.size(); ++k) {
-        prefetchForCopy(c, tris, k);
+        prefetchForTriangleCopy(c.source->records(), *c.points, tris, k);
         if (!c.source->triangleHasRangePoint(tris[k])) copyTriangle(c, tris[k]);
     }
 }
