@@ -159,13 +159,20 @@ void BM_GridElevation_RowOrder(benchmark::State& state)
 }
 BENCHMARK(BM_GridElevation_RowOrder)->Arg(kSmallSide)->Arg(kLargeSide);
 
+// The nodes' elevations in a plain row-major array, as the references read them.
+std::vector<double> plainElevations(std::int32_t side)
+{
+    std::vector<double> z(std::size_t(side) * side);
+    for (std::int32_t i = 0; i < side; ++i)
+        for (std::int32_t j = 0; j < side; ++j) z[std::size_t(j) * side + i] = benchNodeElevation(i, j);
+    return z;
+}
+
 // The reference: the same cell's four corner elevations read from a plain row-major array.
 void BM_PlainArray_FourCorners_Random(benchmark::State& state)
 {
     const auto side = static_cast<std::int32_t>(state.range(0));
-    std::vector<double> z(std::size_t(side) * side);
-    for (std::int32_t i = 0; i < side; ++i)
-        for (std::int32_t j = 0; j < side; ++j) z[std::size_t(j) * side + i] = benchNodeElevation(i, j);
+    const std::vector<double> z = plainElevations(side);
     const auto positions = randomPositions(side);
     std::size_t next = 0;
     double sum = 0;
@@ -185,9 +192,7 @@ BENCHMARK(BM_PlainArray_FourCorners_Random)->Arg(kSmallSide)->Arg(kLargeSide);
 void BM_PlainArray_FourCornersInterpolated_Random(benchmark::State& state)
 {
     const auto side = static_cast<std::int32_t>(state.range(0));
-    std::vector<double> z(std::size_t(side) * side);
-    for (std::int32_t i = 0; i < side; ++i)
-        for (std::int32_t j = 0; j < side; ++j) z[std::size_t(j) * side + i] = benchNodeElevation(i, j);
+    const std::vector<double> z = plainElevations(side);
     const auto positions = randomPositions(side);
     std::size_t next = 0;
     double sum = 0;
