@@ -154,8 +154,8 @@ public:
         for (std::size_t task = 0; task < data.size(); ++task) m_collectors[task].resize(data[task]->levels.size());
     }
 
-    // The whole phase of one task on the calling thread.
-    void run(std::uint32_t task)
+    // The storing pass of one task on the calling thread, then the joining of levels.
+    void generateContourTask(std::uint32_t task)
     {
         TaskState& own = m_tasks[task];
         bool joinable = false;
@@ -323,7 +323,7 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     ContourStoreAndJoin phase(data, requests, collectors);
     std::vector<std::future<void>> storing;
     for (std::uint32_t i = 0; i < tasks; ++i)
-        storing.push_back(std::async(std::launch::async, &ContourStoreAndJoin::run, &phase, i));
+        storing.push_back(std::async(std::launch::async, &ContourStoreAndJoin::generateContourTask, &phase, i));
     for (auto& future : storing) future.get();
     // A failed task ends the run with nothing stored.
     if (phase.failed()) return false;
