@@ -1,6 +1,7 @@
 #include "tin/VelkSurfaceTinFile.h"
 
 #include <cstring>
+#include <utility>
 
 #include "VelkSurfacePoint.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -14,9 +15,8 @@ void copyArray(const VelkManagedRecordArray& from, VelkManagedRecordArray& to)
 {
     to.setCount(0);
     if (from.count() == 0) return;
-    to.reserve(from.count());
-    for (std::uint64_t i = 0; i < from.count(); ++i)
-        std::memcpy(to.at(static_cast<std::uint32_t>(i)), from.data() + i * from.recordSize(), from.recordSize());
+    to.setCount(from.count());
+    std::memcpy(to.data(), from.data(), from.count() * from.recordSize());
 }
 
 struct RawChunkWalk {
@@ -92,6 +92,17 @@ VelkSurfaceTinFile& VelkSurfaceTinFile::operator=(const VelkSurfaceTinFile& othe
     m_triangleCount = other.m_triangleCount;
     m_triangleDataCount = other.m_triangleDataCount;
     return *this;
+}
+
+void VelkSurfaceTinFile::swapRecords(VelkSurfaceTinFile& other)
+{
+    if (this == &other) return;
+    m_points.swap(other.m_points);
+    m_triangles.swap(other.m_triangles);
+    m_triangleData.swap(other.m_triangleData);
+    std::swap(m_pointCount, other.m_pointCount);
+    std::swap(m_triangleCount, other.m_triangleCount);
+    std::swap(m_triangleDataCount, other.m_triangleDataCount);
 }
 
 std::uint32_t VelkSurfaceTinFile::appendPoints(const VelkSurfaceTinPoint* records, std::uint64_t n)

@@ -23,6 +23,8 @@ public:
     VelkSurfaceTinFile(const VelkSurfaceTinFile&) = delete;
     // Copies every record of other to the same indices; the storage blocks are kept.
     VelkSurfaceTinFile& operator=(const VelkSurfaceTinFile& other);
+    // Exchanges every record and count with other's, without copying: each keeps its owner.
+    void swapRecords(VelkSurfaceTinFile& other);
 
     // The record at index; an index at or past the count grows the array to it.
     VelkSurfaceTinPoint* point(std::uint32_t index)

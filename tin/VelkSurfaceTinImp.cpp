@@ -40,6 +40,17 @@ VelkSurfaceTinImp& VelkSurfaceTinImp::operator=(const VelkSurfaceTinImp& other)
     return *this;
 }
 
+void VelkSurfaceTinImp::assignFromWorkCopy(VelkSurfaceTinImp& work)
+{
+    if (this == &work) return;
+    releaseStorage();
+    m_records = std::make_unique<VelkSurfaceTinFile>(this);
+    m_records->swapRecords(*work.m_records);
+    copyStateFrom(work);
+    setOuterBorderCacheValid(false);
+    setInnerBorderCacheValid(false);
+}
+
 VelkSurfaceTinImp::~VelkSurfaceTinImp()
 {
     releaseStorage();
@@ -69,6 +80,12 @@ std::unique_ptr<VelkSurfaceTinImp> VelkSurfaceTinImp::copySettingsOnly() const
 void VelkSurfaceTinImp::copyFrom(const VelkSurfaceTinImp& other)
 {
     *m_records = *other.m_records;
+    copyStateFrom(other);
+}
+
+// Everything copyFrom takes besides the records.
+void VelkSurfaceTinImp::copyStateFrom(const VelkSurfaceTinImp& other)
+{
     dropPointQuadTree();
     m_startIndex.drop();
     std::copy(std::begin(other.m_rangePoints), std::end(other.m_rangePoints), m_rangePoints);

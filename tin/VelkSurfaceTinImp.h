@@ -116,6 +116,9 @@ public:
     VelkSurfaceTinImp(const VelkSurfaceTinImp& other);
     // Assignment keeps the target's name, description, build callbacks and renumbering version.
     VelkSurfaceTinImp& operator=(const VelkSurfaceTinImp& other);
+    // The same as assignment from a work copy that is dropped next: its records are moved here
+    // instead of copied, and it is left without records.
+    void assignFromWorkCopy(VelkSurfaceTinImp& work);
     // A TIN without records that takes this one's options, limits and settings as a copy would.
     std::unique_ptr<VelkSurfaceTinImp> copySettingsOnly() const;
 
@@ -671,6 +674,10 @@ public:
     VelkSurfaceStatus::Status enumTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
                                                          TriangleCallback callback, void* user, bool includeMet,
                                                          bool small, bool progress);
+    // The same triangles in the same order, gathered into out (emptied first) without progress.
+    VelkSurfaceStatus::Status collectTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
+                                                            std::vector<std::uint32_t>& out, bool includeMet,
+                                                            bool small);
     // Whether the polygon holds the whole visible surface: it crosses no visible triangle and every
     // outer border lies inside it.
     bool polygonEnclosesSurface(const KoArray<KoGePoint3d>& boundary);
@@ -1077,6 +1084,7 @@ private:
                          BorderEdgeCallback callback, void* user);
     void releaseStorage();
     void copyFrom(const VelkSurfaceTinImp& other);
+    void copyStateFrom(const VelkSurfaceTinImp& other);
     void copySettingsFrom(const VelkSurfaceTinImp& other);
     bool prepareCopyPolygon(const KoArray<KoGePoint3d>& polygon, bool useConvexHull, KoArray<KoGePoint3d>& prepared,
                             bool& small);

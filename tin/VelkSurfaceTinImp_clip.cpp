@@ -12,6 +12,7 @@
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinOldNewIndexMapImp.h"
 #include "tin/VelkTinCopyExtent.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 namespace {
 
@@ -27,11 +28,25 @@ struct ClipContext {
     std::vector<std::uint32_t> copiedList;
 };
 
-bool copyClippedTriangle(std::uint32_t tri, void* user)
+// The source records and point-map entries that copying the triangle ahead will read.
+void prefetchForCopy(ClipContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
 {
-    auto& c = *static_cast<ClipContext*>(user);
+    const VelkSurfaceTinFile& records = c.source->records();
+    if (k + 2 * kRecordPrefetchDistance < tris.size())
+        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
+    if (k + kRecordPrefetchDistance >= tris.size()) return;
+    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
+    if (ahead >= records.triangleCount()) return;
+    for (const std::uint32_t v : records.trianglesInUse()[ahead].m_points) {
+        prefetchPointRecord(records, v);
+        c.points->prefetch(v);
+    }
+}
+
+void copyClippedTriangle(ClipContext& c, std::uint32_t tri)
+{
     VelkProgress::tickTask();
-    if (c.source->triangleHasRangePoint(tri)) return true;
+    if (c.source->triangleHasRangePoint(tri)) return;
     VelkSurfaceTinTriangle record = *c.source->triangleRecord(tri);
     // Triangle data stays behind: the result has none.
     record.m_data = kNoIndex;
@@ -53,12 +68,39 @@ bool copyClippedTriangle(std::uint32_t tri, void* user)
     c.target->setPoints(copy, corners[0], corners[1], corners[2]);
     c.copied.set(tri, true);
     c.copiedList.push_back(tri);
-    return true;
+}
+
+// The first walk's triangles copied in walk order.
+void copyClippedTriangles(ClipContext& c, const std::vector<std::uint32_t>& tris)
+{
+    for (std::size_t k = 0; k < tris.size(); ++k) {
+        prefetchForCopy(c, tris, k);
+        copyClippedTriangle(c, tris[k]);
+    }
+}
+
+// The neighbours' copied marks and map entries that linking the triangle ahead reads.
+void prefetchForLink(ClipContext& c, std::size_t k)
+{
+    const std::vector<std::uint32_t>& tris = c.copiedList;
+    const VelkSurfaceTinFile& records = c.source->records();
+    if (k + 2 * kRecordPrefetchDistance < tris.size())
+        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
+    if (k + kRecordPrefetchDistance >= tris.size()) return;
+    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
+    c.triangles->prefetch(ahead);
+    if (ahead >= records.triangleCount()) return;
+    for (const std::uint32_t nb : records.trianglesInUse()[ahead].m_neighbors) {
+        c.copied.prefetch(nb);
+        c.triangles->prefetch(nb);
+    }
 }
 
 void linkClippedTriangles(ClipContext& c)
 {
-    for (const std::uint32_t tri : c.copiedList) {
+    for (std::size_t k = 0; k < c.copiedList.size(); ++k) {
+        prefetchForLink(c, k);
+        const std::uint32_t tri = c.copiedList[k];
         VelkProgress::tickTask();
         const std::uint32_t copy = c.triangles->getNewIndex(tri);
         for (std::uint32_t edge = 0; edge < 3; ++edge) {
@@ -112,10 +154,11 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::clipSurface(const KoArray<KoGePoint
     ClipContext c{this, clipped.get(), nullptr, nullptr, {}, VelkBitArray(m_records->triangleCount()), {}};
     VelkSurfaceTinOldNewIndexMapImp::create(c.points, m_records->pointCount());
     VelkSurfaceTinOldNewIndexMapImp::create(c.triangles, m_records->triangleCount());
-    if (const VelkSurfaceStatus::Status walked =
-            enumTrianglesInOrOnPolygon(prepared, copyClippedTriangle, &c, false, small, false);
+    std::vector<std::uint32_t> inside;
+    if (const VelkSurfaceStatus::Status walked = collectTrianglesInOrOnPolygon(prepared, inside, false, small);
         walked != VelkSurfaceStatus::kOk)
         return walked;
+    copyClippedTriangles(c, inside);
     linkClippedTriangles(c);
 
     if (c.copiedList.empty()) {
@@ -128,6 +171,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::clipSurface(const KoArray<KoGePoint
     // not at all: the exterior then leaves edges open, and such a TIN must not replace this one.
     if (!clipped->triangulateExteriorRegion(e[0], e[1], e[2], e[3], true) || !clipped->validate(nullptr))
         return VelkSurfaceStatus::kFailed;
-    *this = *clipped;
+    assignFromWorkCopy(*clipped);
     return VelkSurfaceStatus::kOk;
 }

@@ -12,6 +12,7 @@
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkSurfaceTinOldNewIndexMapImp.h"
 #include "tin/VelkTinCopyExtent.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 namespace {
 
@@ -58,11 +59,44 @@ std::uint32_t copyTriangle(CopyContext& c, std::uint32_t tri)
     return copy;
 }
 
-bool copyTriangleInPolygon(std::uint32_t tri, void* user)
+// The source records and point-map entries that copying the triangle ahead will read.
+void prefetchForCopy(CopyContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
 {
-    auto& c = *static_cast<CopyContext*>(user);
-    if (!c.source->triangleHasRangePoint(tri)) copyTriangle(c, tri);
-    return true;
+    const VelkSurfaceTinFile& records = c.source->records();
+    if (k + 2 * kRecordPrefetchDistance < tris.size())
+        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
+    if (k + kRecordPrefetchDistance >= tris.size()) return;
+    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
+    if (ahead >= records.triangleCount()) return;
+    for (const std::uint32_t v : records.trianglesInUse()[ahead].m_points) {
+        prefetchPointRecord(records, v);
+        c.points->prefetch(v);
+    }
+}
+
+// The source records and triangle-map entries that linking the copy of the triangle ahead reads.
+void prefetchForLink(CopyContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
+{
+    const VelkSurfaceTinFile& records = c.source->records();
+    if (k + 2 * kRecordPrefetchDistance < tris.size())
+        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
+    if (k + kRecordPrefetchDistance >= tris.size()) return;
+    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
+    c.triangles->prefetch(ahead);
+    if (ahead >= records.triangleCount()) return;
+    for (const std::uint32_t nb : records.trianglesInUse()[ahead].m_neighbors) {
+        prefetchTriangleRecord(records, nb);
+        c.triangles->prefetch(nb);
+    }
+}
+
+// Pass A over the walk's triangles, in walk order: every one without a range point is copied.
+void copyTrianglesInPolygon(CopyContext& c, const std::vector<std::uint32_t>& tris)
+{
+    for (std::size_t k = 0; k < tris.size(); ++k) {
+        prefetchForCopy(c, tris, k);
+        if (!c.source->triangleHasRangePoint(tris[k])) copyTriangle(c, tris[k]);
+    }
 }
 
 // Links the copy of tri to the copies of its source neighbours; with strict, every neighbour must
@@ -102,7 +136,9 @@ void noteKeptTriangle(CopyContext& c, std::uint32_t copy)
 void keepLinkedCopies(CopyContext& c)
 {
     const bool single = c.copied.size() == 1;
-    for (const std::uint32_t tri : c.copied) {
+    for (std::size_t k = 0; k < c.copied.size(); ++k) {
+        if (k + kRecordPrefetchDistance < c.copied.size()) c.triangles->prefetch(c.copied[k + kRecordPrefetchDistance]);
+        const std::uint32_t tri = c.copied[k];
         const std::uint32_t copy = c.triangles->getNewIndex(tri);
         VelkSurfaceTinTriangle& t = *c.target->triangleRecord(copy);
         if (single) t.m_flags &= ~VelkSurfaceTinTriangle::kNotInNetwork;
@@ -195,10 +231,14 @@ std::unique_ptr<VelkSurfaceTinImp> VelkSurfaceTinImp::copyTin(const KoArray<KoGe
     CopyContext c{this, copy.get(), nullptr, nullptr, {}, {}, {}, VelkBitArray(), 0};
     VelkSurfaceTinOldNewIndexMapImp::create(c.points, m_records->pointCount());
     VelkSurfaceTinOldNewIndexMapImp::create(c.triangles, m_records->triangleCount());
-    if (enumTrianglesInOrOnPolygon(prepared, copyTriangleInPolygon, &c, true, small, false) != VelkSurfaceStatus::kOk ||
-        c.copied.empty())
-        return nullptr;
-    for (const std::uint32_t tri : c.copied) linkCopiedTriangle(c, tri, false);
+    std::vector<std::uint32_t> inPolygon;
+    if (collectTrianglesInOrOnPolygon(prepared, inPolygon, true, small) != VelkSurfaceStatus::kOk) return nullptr;
+    copyTrianglesInPolygon(c, inPolygon);
+    if (c.copied.empty()) return nullptr;
+    for (std::size_t k = 0; k < c.copied.size(); ++k) {
+        prefetchForLink(c, c.copied, k);
+        linkCopiedTriangle(c, c.copied[k], false);
+    }
     keepLinkedCopies(c);
     if (!closeCopiedPiece(c)) return nullptr;
     if (insertBoundary && !insertCopyBoundary(*copy, polygon)) return nullptr;

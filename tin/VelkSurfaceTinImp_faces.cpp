@@ -1,14 +1,17 @@
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "VelkSurfaceReaders.h"
 #include "VelkSurfaceRes.h"
 #include "VelkSurfaceTolerances.h"
+#include "foundation/VelkBitArray.h"
+#include "foundation/VelkFlatHash.h"
 #include "platform/math/VelkGeUtils.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
@@ -51,32 +54,75 @@ public:
     void add(std::uint32_t point)
     {
         const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
-        auto [it, added] = m_heads.emplace(keyOf(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0)), 0u);
-        m_entries.push_back({point, added ? kNoIndex : it->second});
-        it->second = static_cast<std::uint32_t>(m_entries.size() - 1);
+        m_exact.insert({exactKey(p.m_x, p.m_y), point});
+        const std::uint64_t key = keyOf(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0));
+        const auto entry = static_cast<std::uint32_t>(m_entries.size());
+        if (Head* head = m_heads.find(key, anyHead)) {
+            m_entries.push_back({point, head->entry});
+            head->entry = entry;
+        } else {
+            m_entries.push_back({point, kNoIndex});
+            m_heads.insert({key, entry});
+        }
+    }
+    // The live point created at exactly (x, y); none when there is none.
+    std::uint32_t findExact(double x, double y) const
+    {
+        const Head* head = m_exact.find(exactKey(x, y), [&](const Head& h) {
+            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(h.entry);
+            return !(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.m_x == x && p.m_y == y;
+        });
+        return head ? head->entry : kNoIndex;
     }
     std::uint32_t find(double x, double y) const
     {
-        const std::int64_t x0 = cellOf(x - m_tolerance, m_x0), x1 = cellOf(x + m_tolerance, m_x0);
-        const std::int64_t y0 = cellOf(y - m_tolerance, m_y0), y1 = cellOf(y + m_tolerance, m_y0);
+        return firstNear(x, y, m_tolerance, [](std::uint32_t) { return true; });
+    }
+    // Calls near(point) for the live points within reach of (x, y) in x and in y, in the order of
+    // find, until it returns true; that point, or none.
+    template <typename Near>
+    std::uint32_t firstNear(double x, double y, double reach, Near near) const
+    {
+        const std::int64_t x0 = cellOf(x - reach, m_x0), x1 = cellOf(x + reach, m_x0);
+        const std::int64_t y0 = cellOf(y - reach, m_y0), y1 = cellOf(y + reach, m_y0);
         for (std::int64_t cx = x0; cx <= x1; ++cx)
             for (std::int64_t cy = y0; cy <= y1; ++cy) {
-                const auto it = m_heads.find(keyOf(cx, cy));
-                for (std::uint32_t e = it == m_heads.end() ? kNoIndex : it->second; e != kNoIndex;
-                     e = m_entries[e].next) {
+                const Head* head = m_heads.find(keyOf(cx, cy), anyHead);
+                for (std::uint32_t e = head ? head->entry : kNoIndex; e != kNoIndex; e = m_entries[e].next) {
                     const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
-                    if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.samePoint(x, y, m_tolerance))
+                    if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.samePoint(x, y, reach) &&
+                        near(m_entries[e].point))
                         return m_entries[e].point;
                 }
             }
         return kNoIndex;
     }
+    double tolerance() const { return m_tolerance; }
 
 private:
     struct Entry {
         std::uint32_t point;
         std::uint32_t next;
     };
+    // A cell's latest point; cell keys stay below 2^63, so all ones marks an empty slot.
+    struct Head {
+        std::uint64_t cell;
+        std::uint32_t entry;
+    };
+    struct HeadTraits {
+        static std::uint64_t keyOf(const Head& h) { return h.cell; }
+        static Head empty() { return {~std::uint64_t{0}, kNoIndex}; }
+        static bool isEmpty(const Head& h) { return h.cell == ~std::uint64_t{0}; }
+    };
+    static bool anyHead(const Head&) { return true; }
+    // Any mix of the two coordinates' bits that stays below all ones; the lookup compares them.
+    static std::uint64_t exactKey(double x, double y)
+    {
+        std::uint64_t bx, by;
+        std::memcpy(&bx, &x, sizeof bx);
+        std::memcpy(&by, &y, sizeof by);
+        return ((bx * 0x9E3779B97F4A7C15ull) ^ by) >> 1;
+    }
     // Far cells are clamped together; the distance test still decides.
     std::int64_t cellOf(double v, double origin) const
     {
@@ -90,7 +136,9 @@ private:
 
     VelkSurfaceTinImp& m_tin;
     double m_tolerance, m_cell = 1.0, m_x0, m_y0;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_heads;
+    VelkFlatHash<Head, HeadTraits> m_heads;
+    // The same points by their exact position, a head of the point itself.
+    VelkFlatHash<Head, HeadTraits> m_exact;
     std::vector<Entry> m_entries;
 };
 
@@ -120,7 +168,10 @@ public:
 
 private:
     Status collectPoints();
-    Status storeVertex(const KoGePoint3d& v);
+    Status storeVertex(const KoGePoint3d& v, std::uint32_t& point);
+    void markCrowding(std::uint32_t point, const KoGePoint3d& v);
+    bool nextFace();
+    bool orientFace();
     Status buildDirect();
     void fillFace(VelkTinEdgeTable& table);
     Status lockFaceEdges();
@@ -130,8 +181,9 @@ private:
     Status applyFacesAsBoundaries();
     Status finish(Status status);
     bool nextUsableFace();
-    // The face's points in order; false when a vertex stands for no point.
-    bool facePoints(std::vector<std::uint32_t>& points, bool locate);
+    // The face's points in order (reversed when orientFace turned it); false when a vertex stands
+    // for no point.
+    bool facePoints(std::vector<std::uint32_t>& points, bool locate, bool reversed = false);
     std::uint32_t pointAt(double x, double y, bool locate);
     void widenRangeToExtremes(bool* grew);
 
@@ -146,7 +198,31 @@ private:
     std::uint32_t m_newPoints = 0;
     // Left, bottom, right, top.
     std::uint32_t m_extremes[4] = {kNoIndex, kNoIndex, kNoIndex, kNoIndex};
+    // The point every vertex found when the points were collected, face by face, with a check
+    // word of each face's coordinates. A later pass over the same face takes them instead of a
+    // lookup, except at a crowded point: one that has another point so near that a vertex could
+    // find either, depending on which existed then.
+    std::vector<std::uint32_t> m_vertexPoints;
+    std::vector<std::uint64_t> m_faceStarts;
+    std::vector<std::uint32_t> m_faceChecks;
+    VelkBitArray m_crowded;
+    std::size_t m_replayFace = 0;
+    bool m_replayed = false;
 };
+
+// A check word of a face's plan coordinates: a face read again with another word is not the one
+// collected.
+std::uint32_t faceCheck(const KoArray<KoGePoint3d>& face)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const KoGePoint3d& v : face)
+        for (const double c : {v.x, v.y}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &c, sizeof bits);
+            h = (h ^ bits) * 0x100000001B3ull;
+        }
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
 
 Status FaceListBuild::run(bool retriangulate)
 {
@@ -167,24 +243,37 @@ Status FaceListBuild::collectPoints()
     if (!m_tree) return VelkSurfaceStatus::kFailed;
     m_index = std::make_unique<FacePointIndex>(m_tin, minX, minY, maxX, maxY);
     m_reader.startOver();
-    while (m_reader.nextFace(m_face))
-        for (const KoGePoint3d& v : m_face)
-            if (const Status st = storeVertex(v); st != VelkSurfaceStatus::kOk) return st;
+    while (m_reader.nextFace(m_face)) {
+        m_faceStarts.push_back(m_vertexPoints.size());
+        m_faceChecks.push_back(faceCheck(m_face));
+        for (const KoGePoint3d& v : m_face) {
+            std::uint32_t point = kNoIndex;
+            if (const Status st = storeVertex(v, point); st != VelkSurfaceStatus::kOk) return st;
+            m_vertexPoints.push_back(point);
+        }
+    }
+    m_faceStarts.push_back(m_vertexPoints.size());
+    m_crowded.resize(m_tin.records().pointCount());
     const int directions[4] = {2, 3, 0, 1};
     for (int k = 0; k < 4; ++k) m_extremes[k] = VelkTinPointQuadTree::findExtremePoint(m_tree.get(), directions[k]);
     return VelkSurfaceStatus::kOk;
 }
 
 // Vertices at one position are one point, which keeps the first z.
-Status FaceListBuild::storeVertex(const KoGePoint3d& v)
+Status FaceListBuild::storeVertex(const KoGePoint3d& v, std::uint32_t& point)
 {
     // A vertex without a plan position stands for no point; the faces that use it fail the build.
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return VelkSurfaceStatus::kOk;
-    const std::uint32_t found = m_index->find(v.x, v.y);
+    // A vertex at a point's own position finds that point as the search would, unless another
+    // point is near enough to be found instead.
+    std::uint32_t found = m_index->findExact(v.x, v.y);
+    if (found == kNoIndex || (found < m_crowded.size() && m_crowded[found])) found = m_index->find(v.x, v.y);
+    point = found;
     if (found == kNoIndex) {
-        const std::uint32_t point = m_tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
+        point = m_tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
         if (point == kNoIndex) return VelkSurfaceStatus::kFailed;
         m_tin.setCoordinates(point, v.x, v.y, v.z);
+        markCrowding(point, v);
         VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
         m_index->add(point);
         ++m_newPoints;
@@ -196,9 +285,44 @@ Status FaceListBuild::storeVertex(const KoGePoint3d& v)
     return VelkSurfaceStatus::kOk;
 }
 
+// Two points within two tolerances of each other (three, with room for rounding) can both be
+// within one of a vertex: a later lookup may then find the other one.
+void FaceListBuild::markCrowding(std::uint32_t point, const KoGePoint3d& v)
+{
+    const double reach =
+        3.0 * m_index->tolerance() + 8.0 * DBL_EPSILON * std::max(std::fabs(v.x), std::fabs(v.y));
+    bool crowded = false;
+    m_index->firstNear(v.x, v.y, reach, [&](std::uint32_t near) {
+        m_crowded.set(near, true);
+        crowded = true;
+        return false;
+    });
+    if (crowded) m_crowded.set(point, true);
+}
+
+// The next face of a pass after the collection, matched with its collected points when the reader
+// gives the same face again.
+bool FaceListBuild::nextFace()
+{
+    if (!m_reader.nextFace(m_face)) return false;
+    const std::size_t face = m_replayFace++;
+    m_replayed = face + 1 < m_faceStarts.size() &&
+                 m_faceStarts[face + 1] - m_faceStarts[face] == static_cast<std::uint64_t>(m_face.length()) &&
+                 m_faceChecks[face] == faceCheck(m_face);
+    return true;
+}
+
+// As setPolygonDirection(face, false), telling whether the face was turned.
+bool FaceListBuild::orientFace()
+{
+    if (!(VelkGeUtils::polygonArea(m_face, true) < 0.0)) return false;
+    VelkGeUtils::reversePolygon(m_face);
+    return true;
+}
+
 bool FaceListBuild::nextUsableFace()
 {
-    while (m_reader.nextFace(m_face))
+    while (nextFace())
         if (m_face.length() >= 3) return true;
     return false;
 }
@@ -215,11 +339,14 @@ std::uint32_t FaceListBuild::pointAt(double x, double y, bool locate)
     return m_tin.triangleRecord(tri)->m_points[vertex];
 }
 
-bool FaceListBuild::facePoints(std::vector<std::uint32_t>& points, bool locate)
+bool FaceListBuild::facePoints(std::vector<std::uint32_t>& points, bool locate, bool reversed)
 {
     points.clear();
-    for (const KoGePoint3d& v : m_face) {
-        const std::uint32_t p = pointAt(v.x, v.y, locate);
+    const std::uint32_t* collected = m_replayed && !locate ? &m_vertexPoints[m_faceStarts[m_replayFace - 1]] : nullptr;
+    const std::int32_t n = m_face.length();
+    for (std::int32_t k = 0; k < n; ++k) {
+        std::uint32_t p = collected ? collected[reversed ? n - 1 - k : k] : kNoIndex;
+        if (p == kNoIndex || m_crowded[p]) p = pointAt(m_face[k].x, m_face[k].y, locate);
         if (p == kNoIndex) return false;
         points.push_back(p);
     }
@@ -232,17 +359,17 @@ Status FaceListBuild::buildDirect()
 {
     m_tin.emptyTriangles(true);
     m_tin.resetRangePoints();
-    VelkTinEdgeTable table(&m_tin);
+    VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kFlat);
     Status status = VelkSurfaceStatus::kOk;
     m_reader.startOver();
+    m_replayFace = 0;
     {
         const FaceTask task(kFillingFacesText, m_reader.numFaces());
         std::vector<std::uint32_t> points;
-        while (status == VelkSurfaceStatus::kOk && m_reader.nextFace(m_face)) {
+        while (status == VelkSurfaceStatus::kOk && nextFace()) {
             VelkProgress::tickTask();
             if (m_face.length() < 3) continue;
-            VelkGeUtils::setPolygonDirection(m_face, false);
-            if (!facePoints(points, false)) {
+            if (!facePoints(points, false, orientFace())) {
                 status = VelkSurfaceStatus::kFailed;
                 break;
             }
@@ -267,10 +394,10 @@ Status FaceListBuild::buildDirect()
 Status FaceListBuild::lockFaceEdges()
 {
     m_reader.startOver();
+    m_replayFace = 0;
     std::vector<std::uint32_t> points;
     while (nextUsableFace()) {
-        VelkGeUtils::setPolygonDirection(m_face, false);
-        if (!facePoints(points, false)) return VelkSurfaceStatus::kFailed;
+        if (!facePoints(points, false, orientFace())) return VelkSurfaceStatus::kFailed;
         for (std::size_t k = 0; k < points.size(); ++k) {
             std::uint32_t tri;
             VelkSurfaceTin::VelkSurfaceTinTriangleEdge edge;

@@ -70,10 +70,83 @@ public:
     {
         return !m_bounded || (q.x >= m_minX && q.x <= m_maxX && q.y >= m_minY && q.y <= m_maxY);
     }
+    bool isBounded() const { return m_bounded; }
+    double minX() const { return m_minX; }
+    double minY() const { return m_minY; }
+    double maxX() const { return m_maxX; }
+    double maxY() const { return m_maxY; }
 
 private:
     bool m_bounded = false;
     double m_minX = 0.0, m_minY = 0.0, m_maxX = 0.0, m_maxY = 0.0;
+};
+
+// The loop's points in a uniform grid of about two cells per point, so that an ear's inside test
+// visits the points near it instead of the whole loop. Points keep their loop positions; a cell's
+// positions are ascending. Loops too short to gain, or with a coordinate that is not finite, get
+// no grid and are scanned whole.
+class LoopPointGrid {
+public:
+    explicit LoopPointGrid(const std::vector<KoGePoint3d>& xyz)
+    {
+        constexpr std::size_t kLeastPoints = 64;
+        const std::size_t n = xyz.size();
+        if (n < kLeastPoints) return;
+        double x0 = std::numeric_limits<double>::max(), y0 = x0;
+        double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+        for (const KoGePoint3d& p : xyz) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const double w = x1 - x0, h = y1 - y0;
+        if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0.0) || !(h > 0.0)) return;
+        const double cells = 2.0 * static_cast<double>(n);
+        m_columns = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(cells * w / h)), 1, n);
+        m_rows = std::clamp<std::size_t>(static_cast<std::size_t>(cells / static_cast<double>(m_columns)), 1, n);
+        m_x0 = x0, m_y0 = y0;
+        m_scaleX = static_cast<double>(m_columns) / w, m_scaleY = static_cast<double>(m_rows) / h;
+        m_start.assign(m_columns * m_rows + 1, 0);
+        std::vector<std::size_t> cellOf(n);
+        for (std::size_t q = 0; q < n; ++q) ++m_start[(cellOf[q] = cell(xyz[q].x, xyz[q].y)) + 1];
+        for (std::size_t c = 1; c < m_start.size(); ++c) m_start[c] += m_start[c - 1];
+        m_positions.resize(n);
+        std::vector<std::uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (std::size_t q = 0; q < n; ++q) m_positions[fill[cellOf[q]]++] = static_cast<std::uint32_t>(q);
+    }
+    bool isBuilt() const { return !m_positions.empty(); }
+
+    // Calls test(q) for every position whose point lies in a cell that meets the reach's box,
+    // until a test is false; the answer is whether all were true.
+    template <class Test>
+    bool allNear(const EarReach& reach, Test test) const
+    {
+        const std::size_t c0 = column(reach.minX()), c1 = column(reach.maxX());
+        const std::size_t r0 = row(reach.minY()), r1 = row(reach.maxY());
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) {
+                const std::size_t at = r * m_columns + c;
+                for (std::uint32_t k = m_start[at]; k < m_start[at + 1]; ++k)
+                    if (!test(m_positions[k])) return false;
+            }
+        return true;
+    }
+
+private:
+    // Monotone in the coordinate, so a point inside a box lies in a cell between the box's corners'.
+    std::size_t column(double x) const { return index((x - m_x0) * m_scaleX, m_columns); }
+    std::size_t row(double y) const { return index((y - m_y0) * m_scaleY, m_rows); }
+    static std::size_t index(double scaled, std::size_t count)
+    {
+        if (!(scaled > 0.0)) return 0;
+        if (scaled >= static_cast<double>(count)) return count - 1;
+        return static_cast<std::size_t>(scaled);
+    }
+    std::size_t cell(double x, double y) const { return row(y) * m_columns + column(x); }
+
+    std::size_t m_columns = 0, m_rows = 0;
+    double m_x0 = 0.0, m_y0 = 0.0, m_scaleX = 0.0, m_scaleY = 0.0;
+    std::vector<std::uint32_t> m_start;
+    std::vector<std::uint32_t> m_positions;
 };
 
 // Whether direction d lies strictly inside the angle swept counter-clockwise from a to b at a
@@ -111,6 +184,7 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
     if (n < 3) return false;
     std::vector<KoGePoint3d> xyz(n);
     for (std::uint32_t k = 0; k < n; ++k) xyz[k] = getPoint3d(points[k]);
+    const LoopPointGrid grid(xyz);
     std::vector<std::uint32_t> remaining(n);
     for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
     double tolCcw = 0.1, tolInside = 0.1;
@@ -128,17 +202,20 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
         // itself (both sides of an edge in the hole, or two parts of the hole meeting at a point)
         // visits a point twice: such a second visit of a corner blocks the ear only when the hole's
         // angle at that visit overlaps the ear's, so that a loop winding twice round is never filled.
-        for (std::uint32_t q = 0; ear && q < n; ++q) {
-            if (q == i || q == j || q == k || !reach.mayHold(xyz[q])) continue;
+        // The answer is the same whichever order the points are tested in.
+        const auto keepsEar = [&](std::uint32_t q) {
+            if (q == i || q == j || q == k || !reach.mayHold(xyz[q])) return true;
             const std::uint32_t corner[3] = {i, j, k};
             int c = 0;
             while (c < 3 && points[corner[c]] != points[q]) ++c;
-            if (c == 3)
-                ear = outside->isOutside(xyz[q], tolInside);
-            else
-                ear = !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
-                                        xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
-        }
+            if (c == 3) return outside->isOutside(xyz[q], tolInside);
+            return !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
+                                     xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
+        };
+        if (ear && grid.isBuilt() && reach.isBounded())
+            ear = grid.allNear(reach, keepsEar);
+        else
+            for (std::uint32_t q = 0; ear && q < n; ++q) ear = keepsEar(q);
         if (ear) {
             ears.insert(ears.end(), {i, j, k});
             const std::size_t cut = (at + 1) % m;

@@ -343,6 +343,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::paste(VelkSurfaceTinImp* child, boo
     VelkSurfaceStatus::Status status = stitchChildFootprint(job, visited);
     if (status == VelkSurfaceStatus::kOk) status = replaceFootprint(job, visited);
     if (!work.validate(nullptr)) return VelkSurfaceStatus::kFailed;
-    if (status == VelkSurfaceStatus::kOk) *this = work;
+    if (status == VelkSurfaceStatus::kOk) assignFromWorkCopy(work);
     return status;
 }

@@ -15,6 +15,7 @@
 #include "tin/VelkSurfaceTinTriangleLoc.h"
 #include "tin/VelkTinCoordinateLimit.h"
 #include "tin/VelkTinPolygonWalls.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 namespace {
 
@@ -168,6 +169,8 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::reportTrianglesInsidePolygon(const 
     const auto take = [&](std::uint32_t tri) {
         visited.set(tri, true);
         queue.push_back(tri);
+        // Its neighbours are read when it leaves the queue, which is long after.
+        prefetchTriangleRecord(*m_records, tri);
         return callback(tri, user);
     };
     for (const std::uint32_t wall : walls.met())
@@ -220,4 +223,18 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::enumTrianglesInOrOnPolygon(const Ko
         for (const std::uint32_t tri : walls.met())
             if (!callback(tri, user)) return VelkSurfaceStatus::kFailed;
     return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::collectTrianglesInOrOnPolygon(const KoArray<KoGePoint3d>& prepared,
+                                                                          std::vector<std::uint32_t>& out,
+                                                                          bool includeMet, bool small)
+{
+    out.clear();
+    return enumTrianglesInOrOnPolygon(
+        prepared,
+        [](std::uint32_t tri, void* user) {
+            static_cast<std::vector<std::uint32_t>*>(user)->push_back(tri);
+            return true;
+        },
+        &out, includeMet, small, false);
 }

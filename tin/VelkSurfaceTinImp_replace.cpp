@@ -163,6 +163,6 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::replacePoints(const KoArray<KoGePoi
     if (status != VelkSurfaceStatus::kOk) return status;
     // The work copy is checked as paste's is: a broken border must not replace this TIN.
     if (!work.validate(nullptr)) return VelkSurfaceStatus::kFailed;
-    *this = work;
+    assignFromWorkCopy(work);
     return VelkSurfaceStatus::kOk;
 }

@@ -4,24 +4,26 @@
 #include "platform/utility/VelkDebuggerPrintf.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPredicates.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 namespace {
 
-struct ValidationWalk {
-    VelkSurfaceTinImp* tin;
-    VelkTinValidationCounts* counts;
-};
+constexpr std::uint32_t kTypeCodeMask = VelkSurfacePoint::kTypeCodeMask;
+constexpr std::uint32_t kRangePointCode = 1u << VelkSurfacePoint::kTypeCodeShift;
+
+// The cross product isCounterClockwise tests, inline for the pass over every triangle.
+double turnOf(const KoGePoint3d corners[3])
+{
+    return VelkTinPredicates::cross(corners[1].x - corners[0].x, corners[1].y - corners[0].y,
+                                    corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+}
 
 // Validation only reads: an index past a record array (possible only in a damaged TIN) is
 // counted as a fault instead of growing the array.
-bool validateTriangle(std::uint32_t tri, void* user)
+void validateTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, const VelkSurfaceTinTriangle& t,
+                      VelkTinValidationCounts& c)
 {
-    auto& walk = *static_cast<ValidationWalk*>(user);
-    VelkSurfaceTinImp& tin = *walk.tin;
-    VelkTinValidationCounts& c = *walk.counts;
-    VelkSurfaceTinFile& records = tin.records();
-    const VelkSurfaceTinTriangle t = *records.triangle(tri);
-
+    const VelkSurfaceTinFile& records = tin.records();
     ++c.totalTriangles;
     if (!tin.getDeletedFlag(tri)) ++c.visibleTriangles;
 
@@ -34,15 +36,15 @@ bool validateTriangle(std::uint32_t tri, void* user)
             verticesExist = false;
             continue;
         }
-        const VelkSurfaceTinPoint& p = *records.point(v);
+        const VelkSurfaceTinPoint& p = records.pointsInUse()[v];
         corners[k] = p;
-        const bool isRange = tin.isRangePoint(v);
+        // v is a record, so never kNoIndex; type code 1 is the range-point type.
+        const bool isRange = tin.namesRangePoint(v);
         touchesRange = touchesRange || isRange;
-        if (isRange != (VelkSurfaceTinFile::pointTypeOf(p) == VelkSurfacePoint::kRangePoint))
-            ++c.misclassifiedRangePoints;
+        if (isRange != ((p.m_flags & kTypeCodeMask) == kRangePointCode)) ++c.misclassifiedRangePoints;
     }
     if (touchesRange != tin.triangleHasRangePoint(tri)) ++c.misclassifiedRangeTriangles;
-    if (!verticesExist || !isCounterClockwise(&corners[0].x, &corners[1].x, &corners[2].x)) ++c.nonCcwTriangles;
+    if (!verticesExist || !(turnOf(corners) > 0.0)) ++c.nonCcwTriangles;
 
     bool open = false;
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -55,7 +57,7 @@ bool validateTriangle(std::uint32_t tri, void* user)
             ++c.badNeighbors;
             continue;
         }
-        const VelkSurfaceTinTriangle n = *records.triangle(nb);
+        const VelkSurfaceTinTriangle& n = records.trianglesInUse()[nb];
         const std::uint32_t j = n.findEdgeFacingNeighbor(tri);
         if (j >= 3) {
             ++c.badNeighbors;
@@ -65,7 +67,27 @@ bool validateTriangle(std::uint32_t tri, void* user)
         if (n.m_points[(j + 1) % 3] != t.m_points[i]) ++c.nonSharedPoints;
     }
     if (open) ++c.boundaryTriangles;
-    return true;
+}
+
+// Every triangle in the network, in index order, over the records the triangle array holds (as
+// the record walk goes); neighbours and prefetches stay within the triangle count.
+void validateTriangles(VelkSurfaceTinImp& tin, VelkTinValidationCounts& c)
+{
+    VelkSurfaceTinFile& records = tin.records();
+    const auto count = static_cast<std::uint32_t>(records.triangleArray().count());
+    const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
+    for (std::uint32_t tri = 0; tri < count; ++tri) {
+        if (tri + kRecordPrefetchDistance < count) {
+            const VelkSurfaceTinTriangle& ahead = triangles[tri + kRecordPrefetchDistance];
+            for (int k = 0; k < 3; ++k) {
+                prefetchPointRecord(records, ahead.m_points[k]);
+                prefetchTriangleRecord(records, ahead.m_neighbors[k]);
+            }
+        }
+        const VelkSurfaceTinTriangle& t = triangles[tri];
+        if (t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) continue;
+        validateTriangle(tin, tri, t, c);
+    }
 }
 
 } // namespace
@@ -76,8 +98,7 @@ bool VelkSurfaceTinImp::validate(VelkTinValidationCounts* counts)
     VelkTinValidationCounts& c = counts ? *counts : local;
     c = VelkTinValidationCounts();
     c.tin = this;
-    ValidationWalk walk{this, &c};
-    m_records->enumTriangles(validateTriangle, &walk, false);
+    validateTriangles(*this, c);
 
     const bool valid = c.nonCcwTriangles == 0 && c.badNeighbors == 0 && c.nonSharedPoints == 0 &&
                        c.misclassifiedRangePoints == 0 && c.misclassifiedRangeTriangles == 0 &&

@@ -16,6 +16,8 @@ public:
     virtual ~VelkSurfaceTinOldNewIndexMapImp() = default;
     virtual void setNewIndex(std::uint32_t oldIndex, std::uint32_t newIndex) = 0;
     virtual std::uint32_t getNewIndex(std::uint32_t oldIndex) = 0;
+    // Starts loading the entry of oldIndex for a getNewIndex or setNewIndex soon; only a hint.
+    virtual void prefetch(std::uint32_t) const {}
 
     static void create(std::unique_ptr<VelkSurfaceTinOldNewIndexMapImp>& out, std::uint32_t count);
 };
@@ -25,6 +27,10 @@ public:
     explicit VelkSurfaceTinOldNewIndexMapImpArray(std::uint32_t count);
     void setNewIndex(std::uint32_t oldIndex, std::uint32_t newIndex) override { m_entries[oldIndex] = newIndex; }
     std::uint32_t getNewIndex(std::uint32_t oldIndex) override { return m_entries[oldIndex]; }
+    void prefetch(std::uint32_t oldIndex) const override
+    {
+        if (oldIndex < m_count) __builtin_prefetch(&m_entries[oldIndex], 1);
+    }
     std::uint32_t count() const { return m_count; }
 
 private:

@@ -142,7 +142,7 @@ bool VelkTinRefiner::evaluateTriangle(std::uint32_t triangle, bool checkSplitFlo
         return true;
     if (checkSplitFloor && m_option.limitToSplitFloor && radius <= m_splitFloor) return true;
 
-    auto candidate = std::make_unique<VelkTinRefineCandidate>(VelkTinRefineCandidate{triangle, radius, c.x, c.y, 0.0});
+    VelkTinRefineCandidate candidate{triangle, radius, c.x, c.y, 0.0};
     if (!m_option.useCircumcenters) {
         // The off-centre: on the bisector of the shortest edge, no farther than the apex of the
         // triangle over that edge whose circumradius is the bound.
@@ -155,12 +155,12 @@ bool VelkTinRefiner::evaluateTriangle(std::uint32_t triangle, bool checkSplitFlo
         if (VelkGeUtils::circumcenter(a, b, c, cc, 0.0) && planDistance(c, cc) > d &&
             toMid > KoGeContext::gTol.equalPoint()) {
             const double reach = (d + std::sqrt(d * d - s * s / 4.0)) / toMid;
-            candidate->x = m.x + (c.x - m.x) * reach;
-            candidate->y = m.y + (c.y - m.y) * reach;
+            candidate.x = m.x + (c.x - m.x) * reach;
+            candidate.y = m.y + (c.y - m.y) * reach;
         }
-        candidate->priority = -s;
+        candidate.priority = -s;
     }
-    m_queue.push(std::move(candidate), nextPass);
+    m_queue.push(candidate, nextPass);
     return true;
 }
 

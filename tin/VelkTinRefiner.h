@@ -9,11 +9,11 @@
 #include "VelkSurfaceStatus.h"
 #include "VelkSurfaceTin.h"
 #include "platform/geometry/KoGePoint3d.h"
+#include "tin/VelkSurfaceTinTriangleLoc.h"
 #include "tin/VelkTinRefineQueue.h"
 
 class VelkPointInPolygonCheck;
 class VelkSurfaceTinImp;
-class VelkSurfaceTinTriangleLoc;
 
 // One refinement of a TIN in place: set-up (region polygons and corner shells go in, the edges
 // beside hidden ground are locked, the bad triangles queued), then the loop that inserts the point
@@ -77,8 +77,8 @@ private:
     void finishSplitFloor();
     void lockSetUpEdge(std::uint32_t triangle, std::uint32_t edge);
 
-    VelkSurfaceStatus::Status refineCandidate(std::unique_ptr<VelkTinRefineCandidate> candidate);
-    VelkSurfaceStatus::Status insertAtWalkEnd(std::unique_ptr<VelkTinRefineCandidate> candidate,
+    VelkSurfaceStatus::Status refineCandidate(const VelkTinRefineCandidate& candidate);
+    VelkSurfaceStatus::Status insertAtWalkEnd(VelkTinRefineCandidate candidate,
                                               VelkSurfaceTinTriangleLoc location);
     KoGePoint3d walkTarget(const VelkTinRefineCandidate& candidate);
     VelkSurfaceStatus::Status splitBlockingEdge(VelkSurfaceTinTriangleLoc location);
@@ -101,4 +101,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_setUpLocks;
     double m_ratioBound = 0.0;
     std::uint64_t m_splitPointCount = 0;
+    // Buffers reused by every candidate, so that the loop does not allocate per point.
+    std::vector<VelkSurfaceTinTriangleLoc> m_walkRecords;
+    std::vector<std::uint32_t> m_around;
 };

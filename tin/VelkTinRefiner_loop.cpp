@@ -24,18 +24,17 @@ Status walk(VelkSurfaceTinImp& tin, const KoGePoint3d& from, const KoGePoint3d& 
                                    false);
 }
 
-std::vector<std::uint32_t> trianglesAround(VelkSurfaceTinImp& tin, std::uint32_t point, bool* complete)
+// Fills around (cleared first); false when the fan could not be walked whole.
+bool trianglesAround(VelkSurfaceTinImp& tin, std::uint32_t point, std::vector<std::uint32_t>& around)
 {
-    std::vector<std::uint32_t> around;
-    const bool done = tin.enumTrianglesAtPoint(
+    around.clear();
+    return tin.enumTrianglesAtPoint(
         point,
         [](std::uint32_t tri, void* user) {
             static_cast<std::vector<std::uint32_t>*>(user)->push_back(tri);
             return true;
         },
         &around, VelkSurfaceTin::kClockwise);
-    if (complete) *complete = done;
-    return around;
 }
 
 // The share of the candidates handled so far, in percent: never above 100, never below the last.
@@ -88,12 +87,12 @@ VelkSurfaceStatus::Status VelkTinRefiner::refine()
                 m_queue.incrementPassCounter();
                 if (m_queue.passCounter() < kMaximumPasses) m_queue.exchangePasses();
             }
-            std::unique_ptr<VelkTinRefineCandidate> candidate = m_queue.pop();
+            std::optional<VelkTinRefineCandidate> candidate = m_queue.pop();
             if (!candidate) break;
             progress.handled();
             // Cancelling keeps the points inserted so far and still undoes the set-up's locks.
             if (VelkProgress::pollCanceled()) break;
-            loop = refineCandidate(std::move(candidate));
+            loop = refineCandidate(*candidate);
             progress.expect(double(m_queue.currentPassSize()) + 1.0 - double(sizeAtStart));
         }
     }
@@ -101,14 +100,14 @@ VelkSurfaceStatus::Status VelkTinRefiner::refine()
     return loop != VelkSurfaceStatus::kOk ? loop : unlocked;
 }
 
-VelkSurfaceStatus::Status VelkTinRefiner::refineCandidate(std::unique_ptr<VelkTinRefineCandidate> candidate)
+VelkSurfaceStatus::Status VelkTinRefiner::refineCandidate(const VelkTinRefineCandidate& candidate)
 {
-    const std::uint32_t tri = candidate->triangle;
+    const std::uint32_t tri = candidate.triangle;
     if (!m_tin->isInNetwork(tri)) return VelkSurfaceStatus::kOk;
-    std::vector<Loc> records;
+    std::vector<Loc>& records = m_walkRecords;
     // The walk's ends are located from the candidate's triangle, not from wherever the last walk ended.
     m_tin->rememberFoundTriangle(tri);
-    const Status walked = walk(*m_tin, m_tin->getCentroid(tri), walkTarget(*candidate), records);
+    const Status walked = walk(*m_tin, m_tin->getCentroid(tri), walkTarget(candidate), records);
     if (walked != VelkSurfaceStatus::kOk) return walked;
     if (records.empty()) return VelkSurfaceStatus::kFailed;
     const Loc& last = records.back();
@@ -116,10 +115,10 @@ VelkSurfaceStatus::Status VelkTinRefiner::refineCandidate(std::unique_ptr<VelkTi
                                (records.size() == 2 && records[0].m_triangle == records[1].m_triangle &&
                                 !records[1].isOnEdge());
     if (inOwnTriangle) {
-        if (last.isAtPoint()) return insertAtWalkEnd(std::move(candidate), last);
-        const Loc inside(candidate->x, candidate->y, 0.0, last.m_triangle, VelkSurfaceTin::kNoTriangleEdge,
+        if (last.isAtPoint()) return insertAtWalkEnd(candidate, last);
+        const Loc inside(candidate.x, candidate.y, 0.0, last.m_triangle, VelkSurfaceTin::kNoTriangleEdge,
                          VelkSurfaceTin::kNoTrianglePoint, m_tin);
-        return insertAtWalkEnd(std::move(candidate), inside);
+        return insertAtWalkEnd(candidate, inside);
     }
     for (const Loc& record : records) {
         if (!isBlockingCrossing(record)) continue;
@@ -131,7 +130,7 @@ VelkSurfaceStatus::Status VelkTinRefiner::refineCandidate(std::unique_ptr<VelkTi
             reevaluate(tri, false);
         return st;
     }
-    return insertAtWalkEnd(std::move(candidate), last);
+    return insertAtWalkEnd(candidate, last);
 }
 
 KoGePoint3d VelkTinRefiner::walkTarget(const VelkTinRefineCandidate& candidate)
@@ -153,18 +152,18 @@ KoGePoint3d VelkTinRefiner::walkTarget(const VelkTinRefineCandidate& candidate)
     return KoGePoint3d(to.x, to.y, 0.0);
 }
 
-VelkSurfaceStatus::Status VelkTinRefiner::insertAtWalkEnd(std::unique_ptr<VelkTinRefineCandidate> candidate,
+VelkSurfaceStatus::Status VelkTinRefiner::insertAtWalkEnd(VelkTinRefineCandidate candidate,
                                                           VelkSurfaceTinTriangleLoc location)
 {
     if (location.isAtPoint()) {
         // An existing vertex: the triangles may change before the next pass.
-        m_queue.push(std::move(candidate), true);
+        m_queue.push(candidate, true);
         return VelkSurfaceStatus::kOk;
     }
     double z = 0.0;
     if (!computeElevation(location, location.m_x, location.m_y, &z)) return VelkSurfaceStatus::kOk;
     location.m_z = z;
-    candidate->z = z;
+    candidate.z = z;
     std::uint32_t point = kNoIndex;
     if (insertRefinePoint(location, &point) == VelkSurfaceStatus::kOk) setRefinePoint(point, true);
     return VelkSurfaceStatus::kOk;
@@ -245,7 +244,8 @@ VelkSurfaceStatus::Status VelkTinRefiner::insertRefinePoint(const VelkSurfaceTin
     const Status st = m_tin->insertPointAtCrossing(location, VelkSurfacePoint::kAddedPoint, &point, false, true);
     if (newIndex) *newIndex = point;
     if (st != VelkSurfaceStatus::kOk) return st;
-    for (const std::uint32_t tri : trianglesAround(*m_tin, point, nullptr))
+    (void)trianglesAround(*m_tin, point, m_around);
+    for (const std::uint32_t tri : m_around)
         if (isInRegion(tri)) reevaluate(tri, false);
     return VelkSurfaceStatus::kOk;
 }
@@ -300,8 +300,8 @@ VelkSurfaceStatus::Status VelkTinRefiner::removeRefinePointsNear(std::uint32_t p
 VelkSurfaceStatus::Status VelkTinRefiner::removeRefinePoint(std::uint32_t point)
 {
     setRefinePoint(point, false);
-    bool complete = false;
-    for (const std::uint32_t tri : trianglesAround(*m_tin, point, &complete)) m_queue.remove(tri, nullptr);
+    const bool complete = trianglesAround(*m_tin, point, m_around);
+    for (const std::uint32_t tri : m_around) m_queue.remove(tri, nullptr);
     if (!complete) return VelkSurfaceStatus::kFailed;
     std::vector<std::uint32_t> refill;
     if (const Status st = m_tin->deletePoint(point, &refill, false); st != VelkSurfaceStatus::kOk) return st;

@@ -353,6 +353,15 @@ bool VelkGeUtils::clipLineWithBoundingBox(const KoGePoint3d& start, const KoGePo
 {
     // Liang-Barsky in plan.
     const KoGeVector3d d = end - start;
+    // Both ends in the box with a finite plan direction: every parameter would stay at 0 and 1.
+    const auto inBox = [&](const KoGePoint3d& p) {
+        return p.x - min.x >= 0.0 && max.x - p.x >= 0.0 && p.y - min.y >= 0.0 && max.y - p.y >= 0.0;
+    };
+    if (inBox(start) && inBox(end) && std::isfinite(d.x) && std::isfinite(d.y)) {
+        clippedStart = start;
+        clippedEnd = end;
+        return true;
+    }
     double t0 = 0.0;
     double t1 = 1.0;
     const auto clipAxis = [&](double delta, double lowGap, double highGap) {

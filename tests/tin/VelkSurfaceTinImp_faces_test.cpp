@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "VelkSurfaceReaders.h"
+#include "VelkSurfaceTolerances.h"
 #include "support/VelkTinBuiltFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
 
@@ -80,6 +81,34 @@ TEST(TinFaceList, DirectModeFillsAHoleOfTheFacesHidden)
     double z = 0.0;
     EXPECT_NE(tin.findElevationAtXY(1.5, 1.5, z), VelkSurfaceStatus::kOk);
     EXPECT_EQ(tin.findElevationAtXY(0.5, 1.5, z), VelkSurfaceStatus::kOk);
+}
+
+// A vertex between two points nearer than two tolerances stands for the one a search over all the
+// points finds: the later, here, though only the earlier existed when the vertex was first read.
+TEST(TinFaceList, DirectModeFillsWithThePointASearchOverAllPointsFinds)
+{
+    const double tol = VelkSurfaceTolerances::m_pointLiesOnPoint;
+    const KoGePoint3d early{0, 0, 0}, between{0.75 * tol, 0, 0}, late{1.5 * tol, 0, 0};
+    std::vector<KoArray<KoGePoint3d>> faces = {face({early, {-10, 0, 0}, {-10, -10, 0}}),
+                                               face({between, {10, 10, 0}, {0, 10, 0}}),
+                                               face({late, {10, -10, 0}, {10, 0, 0}})};
+    VelkMultiPolyFaceReader reader(faces);
+    VelkSurfaceTinImp tin(true);
+    (void)tin.addFaceList(&reader, false, false);
+    std::uint32_t latePoint = kNoIndex, corner = kNoIndex;
+    for (std::uint32_t p = 0; p < tin.records().pointCount(); ++p) {
+        const VelkSurfaceTinPoint& r = *tin.pointRecord(p);
+        if (r.m_x == late.x && r.m_y == late.y) latePoint = p;
+        if (r.m_x == 10 && r.m_y == 10) corner = p;
+    }
+    ASSERT_NE(latePoint, kNoIndex);
+    ASSERT_NE(corner, kNoIndex);
+    bool joined = false;
+    for (std::uint32_t t = 0; t < tin.records().triangleCount(); ++t) {
+        const VelkSurfaceTinTriangle& r = *tin.triangleRecord(t);
+        joined = joined || (r.findPointIndexFromPoint(corner) < 3 && r.findPointIndexFromPoint(latePoint) < 3);
+    }
+    EXPECT_TRUE(joined);
 }
 
 TEST(TinFaceList, SharedVertexKeepsTheFirstElevationAndReportsTheSecond)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <random>
 #include <vector>
 
 #include "foundation/KoArray.h"
+#include "platform/math/VelkGeUtils.h"
 #include "support/VelkTinDelaunayCheck.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -40,7 +42,72 @@ std::uint32_t nearestPoint(VelkSurfaceTinImp& tin, std::uint32_t first, std::uin
     return best;
 }
 
+// Ear clipping as the rule states it, scanning the whole loop for every candidate: an oracle for
+// loops that visit no point twice.
+std::vector<std::uint32_t> earsByWholeLoopScan(const std::vector<KoGePoint3d>& xyz)
+{
+    const std::uint32_t n = static_cast<std::uint32_t>(xyz.size());
+    std::vector<std::uint32_t> remaining(n), ears;
+    for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
+    double tolCcw = 0.1, tolInside = 0.1;
+    while (remaining.size() > 3) {
+        bool found = false;
+        for (std::size_t at = 0; at < remaining.size() && !found; ++at) {
+            const std::size_t m = remaining.size();
+            const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
+            bool ear = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], tolCcw);
+            for (std::uint32_t q = 0; ear && q < n; ++q)
+                if (q != i && q != j && q != k)
+                    ear = VelkGeUtils::pointOutsideTriangle(xyz[q], xyz[i], xyz[j], xyz[k], tolInside);
+            if (!ear) continue;
+            ears.insert(ears.end(), {i, j, k});
+            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>((at + 1) % m));
+            tolCcw = tolInside = 0.1;
+            found = true;
+        }
+        if (found) continue;
+        if (tolCcw == 0.0 && tolInside == 0.0) return {};
+        tolCcw *= 0.1;
+        tolInside *= 0.1;
+    }
+    ears.insert(ears.end(), remaining.begin(), remaining.end());
+    return ears;
+}
+
 } // namespace
+
+TEST(VelkSurfaceTinImpFill, EarClippingOfLongLoopsTakesTheEarsOfAWholeLoopScan)
+{
+    // Corner pockets as exterior fills meet them: a wavy border, straight runs of points along
+    // inserted edges, and the two corner points; plus a jagged star whose spikes make thin ears.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<std::vector<KoGePoint3d>> loops(2);
+    for (int k = 0; k <= 400; ++k) {
+        const double t = k / 400.0, x = 1000.0 * t, y = 1000.0 * (1.0 - t) + 60.0 * std::sin(9.0 * t);
+        loops[0].push_back({k % 50 < 20 ? std::round(x) : x + jitter(rng), y, 0.0});
+    }
+    loops[0].push_back({0.0, -50.0, 0.0});
+    loops[0].push_back({-50.0, 1100.0, 0.0});
+    std::reverse(loops[0].begin(), loops[0].end()); // counter-clockwise, as holes run
+    for (int k = 0; k < 300; ++k) {
+        const double angle = 2.0 * M_PI * k / 300.0, r = k % 2 ? 100.0 : 140.0 + 30.0 * jitter(rng);
+        loops[1].push_back({r * std::cos(angle), r * std::sin(angle), 0.0});
+    }
+    for (std::size_t c = 0; c < loops.size(); ++c) {
+        SCOPED_TRACE(c);
+        VelkSurfaceTinImp tin;
+        const std::uint32_t first = tin.addPoint(VelkSurfacePoint::kAddedPoint, std::uint32_t(loops[c].size()));
+        std::vector<std::uint32_t> points;
+        for (std::uint32_t k = 0; k < loops[c].size(); ++k) {
+            tin.setCoordinates(first + k, loops[c][k].x, loops[c][k].y, 0.0);
+            points.push_back(first + k);
+        }
+        std::vector<std::uint32_t> ears;
+        ASSERT_TRUE(tin.earClipPolygon(points, ears));
+        EXPECT_EQ(ears, earsByWholeLoopScan(loops[c]));
+    }
+}
 
 TEST(VelkSurfaceTinImpFill, EarClippingCoversAConcavePolygonExactlyOnce)
 {

@@ -84,6 +84,29 @@ TEST(TinObject, AssignmentKeepsTheTargetsNameAndSelfAssignmentChangesNothing)
     EXPECT_EQ(checkTinTopology(target), "");
 }
 
+TEST(TinObject, AssignmentFromAWorkCopyEqualsCopyAssignment)
+{
+    // A work copy with freed triangles, deleted marks, options and a data clip moved back.
+    auto source = makeRangeSquareTin();
+    for (const double y : {-2.0, -6.0, -9.0}) splitTriangle(*source, 0, 0, y, 1);
+    VelkSurfaceTinImp work(*source);
+    work.setGeneralOptions(0x1001);
+    auto clip = square(-5, 5);
+    ASSERT_EQ(work.setDataClip(clip), VelkSurfaceStatus::kOk);
+    work.setDeletedFlag(1, true);
+    ASSERT_TRUE(work.removeTriangles({2}));
+    VelkSurfaceTinImp copied(L"B", nullptr, true), moved(L"B", nullptr, true);
+    copied = work;
+    VelkSurfaceTinImp spare(work);
+    moved.assignFromWorkCopy(spare);
+    EXPECT_STREQ(moved.name(), L"B");
+    EXPECT_EQ(moved.generalOptions(), 0x1001u);
+    EXPECT_NE(moved.getDataClip(), nullptr);
+    EXPECT_EQ(moved.getNumberOfTriangles(), copied.getNumberOfTriangles());
+    EXPECT_EQ(tinStreamBytes(moved), tinStreamBytes(copied));
+    EXPECT_EQ(spare.records().pointCount(), 0u);
+}
+
 TEST(TinObject, EmptyingByTypeAndTheDataClipRule)
 {
     auto tin = makeRangeSquareTin();

@@ -55,11 +55,17 @@ std::map<HalfEdge, std::uint32_t> halfEdges(VelkSurfaceTinImp& tin)
     return all;
 }
 
-TEST(VelkTinEdgeTable, LinksGroupsMadeApartBothWaysAndKeepsTheirOpenBorder)
+// Both layouts answer alike; only the order of a walk over the entries differs.
+class VelkTinEdgeTableLayouts : public ::testing::TestWithParam<VelkTinEdgeTable::Layout> {};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VelkTinEdgeTableLayouts,
+                         ::testing::Values(VelkTinEdgeTable::Layout::kStandard, VelkTinEdgeTable::Layout::kFlat));
+
+TEST_P(VelkTinEdgeTableLayouts, LinksGroupsMadeApartBothWaysAndKeepsTheirOpenBorder)
 {
     TwoFans f;
     makeTwoFans(f);
-    VelkTinEdgeTable table(&f.tin);
+    VelkTinEdgeTable table(&f.tin, GetParam());
     int linked = 0;
     for (const auto* group : {&f.left, &f.right})
         for (const std::uint32_t tri : *group)
@@ -97,7 +103,7 @@ TEST(VelkTinEdgeTable, LinksGroupsMadeApartBothWaysAndKeepsTheirOpenBorder)
     }
 }
 
-TEST(VelkTinEdgeTable, EndPointsAgreeingInTheLow16BitsShareAKeyButNotAnEntry)
+TEST_P(VelkTinEdgeTableLayouts, EndPointsAgreeingInTheLow16BitsShareAKeyButNotAnEntry)
 {
     VelkSurfaceTinImp tin;
     tin.addPoint(VelkSurfacePoint::kAddedPoint, 65540);
@@ -105,7 +111,7 @@ TEST(VelkTinEdgeTable, EndPointsAgreeingInTheLow16BitsShareAKeyButNotAnEntry)
     const std::uint32_t t1 = tin.addTriangle(2), t2 = t1 + 1;
     tin.setPoints(t1, p, q, 3);
     tin.setPoints(t2, p, far, 4);
-    VelkTinEdgeTable table(&tin);
+    VelkTinEdgeTable table(&tin, GetParam());
     ASSERT_TRUE(table.insert(t1, 0));
     ASSERT_TRUE(table.insert(t2, 0));
 
@@ -133,12 +139,12 @@ TEST(VelkTinEdgeTable, EndPointsAgreeingInTheLow16BitsShareAKeyButNotAnEntry)
     EXPECT_EQ(table.size(), 1u);
 }
 
-TEST(VelkTinEdgeTable, RelocateFindsSurvivingEdgesAfterASwapAndListsTheLostOne)
+TEST_P(VelkTinEdgeTableLayouts, RelocateFindsSurvivingEdgesAfterASwapAndListsTheLostOne)
 {
     auto tin = makeRangeSquareTin();
     std::uint32_t r[4];
     tin->getRangePoints(&r[0], &r[1], &r[2], &r[3]);
-    VelkTinEdgeTable table(tin.get());
+    VelkTinEdgeTable table(tin.get(), GetParam());
     for (std::uint32_t e = 0; e < 3; ++e) table.insert(0, e); // LL->LR, LR->UR, UR->LL
     tin->swapSharedEdge(0, 1);                                // the diagonal becomes LR-UL
 
@@ -154,13 +160,31 @@ TEST(VelkTinEdgeTable, RelocateFindsSurvivingEdgesAfterASwapAndListsTheLostOne)
     }
 }
 
-TEST(VelkTinEdgeTable, AnEmptyTableIteratesNothing)
+TEST_P(VelkTinEdgeTableLayouts, AnEmptyTableIteratesNothing)
 {
     VelkSurfaceTinImp tin;
-    VelkTinEdgeTable table(&tin);
+    VelkTinEdgeTable table(&tin, GetParam());
     VelkTinEdgeTable::Iterator it(table);
     std::uint32_t p = 5, q = 5;
     EXPECT_FALSE(it.next(&p, &q));
+    EXPECT_TRUE(table.empty());
+}
+
+TEST_P(VelkTinEdgeTableLayouts, ARepeatedHalfEdgeIsFoundAndTakenNewestFirst)
+{
+    VelkSurfaceTinImp tin;
+    tin.addPoint(VelkSurfacePoint::kAddedPoint, 4);
+    const std::uint32_t t = tin.addTriangle(3);
+    for (std::uint32_t k = 0; k < 3; ++k) tin.setPoints(t + k, 0, 1, 2 + k % 2);
+    VelkTinEdgeTable table(&tin, GetParam());
+    for (std::uint32_t k = 0; k < 3; ++k) table.insert(t + k, 0);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        std::uint32_t tri = kNoIndex;
+        ASSERT_TRUE(table.find(0, 1, &tri, nullptr));
+        EXPECT_EQ(tri, t + 2 - k);
+        ASSERT_TRUE(table.take(0, 1, &tri, nullptr));
+        EXPECT_EQ(tri, t + 2 - k);
+    }
     EXPECT_TRUE(table.empty());
 }
 

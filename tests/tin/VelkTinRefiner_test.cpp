@@ -285,7 +285,7 @@ TEST(TinRefineQueue, HandsOutTheHighestPriorityFirstAndRemovesFromEitherPass)
 {
     VelkTinRefineQueue queue;
     const auto candidate = [](std::uint32_t tri, double priority) {
-        return std::make_unique<VelkTinRefineCandidate>(VelkTinRefineCandidate{tri, priority, 0.0, 0.0, 0.0});
+        return VelkTinRefineCandidate{tri, priority, 0.0, 0.0, 0.0};
     };
     queue.push(candidate(1, 2.0), false);
     queue.push(candidate(2, 5.0), false);
@@ -308,7 +308,7 @@ TEST(TinRefineQueue, HandsOutTheHighestPriorityFirstAndRemovesFromEitherPass)
     EXPECT_FALSE(wasInNext);
     EXPECT_EQ(queue.pop()->triangle, 2u);
     EXPECT_EQ(queue.pop()->triangle, 1u);
-    EXPECT_EQ(queue.pop(), nullptr);
+    EXPECT_FALSE(queue.pop().has_value());
     // Equal priorities leave in the order pushed.
     queue.push(candidate(5, 1.0), false);
     queue.push(candidate(6, 1.0), false);

@@ -239,6 +239,24 @@ TEST(VelkGeUtils, BoxClippingOfSegmentsAndLines)
     ASSERT_TRUE(VelkGeUtils::clipLineWithBoundingBox({1, 1, 100}, {2, 2, 100}, min, max, s, e)); // z is ignored
     EXPECT_EQ(s, KoGePoint3d(1, 1, 100));
 
+    // Ends inside or on the border come back as they are, bit for bit, far from the origin too.
+    const KoGePoint3d farMin(500000.0, 4000000.0, 0.0), farMax(500010.0, 4000005.0, 0.0);
+    const struct {
+        KoGePoint3d a, b, lo, hi;
+    } kept[] = {
+        {{1, 1, 3}, {9, 4, -2}, min, max},
+        {{0, 0, 0}, {10, 5, 0}, min, max},
+        {{10, 0, 1}, {0, 5, 1}, min, max},
+        {{3, 3, 0}, {3, 3, 7}, min, max},
+        {{500000.1, 4000004.9, 0}, {500009.99, 4000000.0, 0}, farMin, farMax},
+        {{500000.0, 4000000.3, 0}, {500000.0, 4000001.7, 0}, farMin, farMax},
+    };
+    for (const auto& c : kept) {
+        ASSERT_TRUE(VelkGeUtils::clipLineWithBoundingBox(c.a, c.b, c.lo, c.hi, s, e));
+        EXPECT_EQ(s, c.a);
+        EXPECT_EQ(e, c.b);
+    }
+
     KoGePoint3d p, q;
     ASSERT_TRUE(VelkGeUtils::intersectLineWith2DBoundingBox(0.5, 0.0, min, max, p, q));
     EXPECT_TRUE(p.isEqualTo({0, 0, 0}));
