@@ -19,8 +19,10 @@ constexpr double kDepressionDepth = 1e-8;
 
 using ClipperList = std::vector<std::unique_ptr<VelkClip>>;
 
+} // namespace
+
 // The clippers of a request: one per polygon, or the single one over the one inside polygon.
-struct ContourClippers {
+struct VelkContourLevelJoiner::Clippers {
     ClipperList inside;
     ClipperList outside;
     std::unique_ptr<VelkClip> single;
@@ -35,6 +37,10 @@ void addValidClippers(ClipperList& clippers, const std::vector<KoArray<KoGePoint
         if (clip->isValid()) clippers.push_back(std::move(clip));
     }
 }
+
+namespace {
+
+using ContourClippers = VelkContourLevelJoiner::Clippers;
 
 ContourClippers makeClippers(const VelkSurfaceContoursParams& request)
 {
@@ -102,19 +108,30 @@ bool isSpecificElevation(const VelkContourFilterContext& context, double z)
 
 bool joinContourSegments(const std::vector<VelkSurfaceContourLevel>& levels, const VelkSurfaceContoursParams& request)
 {
-    ContourClippers clippers = makeClippers(request);
-    VelkContourFilterContext context;
-    initContourFilterContext(context, request);
-    context.insideCallback = request.insideCallback;
-    context.insideData = request.insideData;
-    context.outsideCallback = request.outsideCallback;
-    context.outsideData = request.outsideData;
-    context.surface = request.surface;
-    context.options = request.options;
-    context.minimumArea = request.minimumArea;
+    VelkContourLevelJoiner joiner(request);
     for (const VelkSurfaceContourLevel& level : levels)
-        if (joinLevel(level, clippers, context) != 0) return false;
+        if (!joiner.joinLevel(level, request.insideData, request.outsideData)) return false;
     return true;
+}
+
+VelkContourLevelJoiner::VelkContourLevelJoiner(const VelkSurfaceContoursParams& request)
+    : m_clippers(std::make_unique<Clippers>(makeClippers(request)))
+{
+    initContourFilterContext(m_context, request);
+    m_context.insideCallback = request.insideCallback;
+    m_context.outsideCallback = request.outsideCallback;
+    m_context.surface = request.surface;
+    m_context.options = request.options;
+    m_context.minimumArea = request.minimumArea;
+}
+
+VelkContourLevelJoiner::~VelkContourLevelJoiner() = default;
+
+bool VelkContourLevelJoiner::joinLevel(const VelkSurfaceContourLevel& level, void* insideData, void* outsideData)
+{
+    m_context.insideData = insideData;
+    m_context.outsideData = outsideData;
+    return ::joinLevel(level, *m_clippers, m_context) == 0;
 }
 
 void initContourFilterContext(VelkContourFilterContext& context, const VelkSurfaceContoursParams& request)

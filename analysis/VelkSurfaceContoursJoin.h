@@ -30,6 +30,28 @@ struct VelkContourFilterContext {
 // level was reported; false when a callback asked to stop (after that level).
 bool joinContourSegments(const std::vector<VelkSurfaceContourLevel>& levels, const VelkSurfaceContoursParams& request);
 
+// What joinContourSegments does for one level at a time, with the request's clippers made once: a
+// driver that joins levels on several threads keeps one per thread (the clippers are rewired for
+// every level). The request must outlive it.
+class VelkContourLevelJoiner {
+public:
+    explicit VelkContourLevelJoiner(const VelkSurfaceContoursParams& request);
+    ~VelkContourLevelJoiner();
+    VelkContourLevelJoiner(const VelkContourLevelJoiner&) = delete;
+    VelkContourLevelJoiner& operator=(const VelkContourLevelJoiner&) = delete;
+
+    // Joins one level; its polylines go to the request's callbacks, with insideData and outsideData
+    // as their data. False when a callback asked to stop.
+    bool joinLevel(const VelkSurfaceContourLevel& level, void* insideData, void* outsideData);
+
+    // The request's clippers, known only to the joining code.
+    struct Clippers;
+
+private:
+    std::unique_ptr<Clippers> m_clippers;
+    VelkContourFilterContext m_context;
+};
+
 // Fills base, interval, minors per major and the specific elevations from the request.
 void initContourFilterContext(VelkContourFilterContext& context, const VelkSurfaceContoursParams& request);
 

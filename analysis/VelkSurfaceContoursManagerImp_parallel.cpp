@@ -15,9 +15,11 @@
 #include "platform/lod/VelkLODUtils.h"
 
 // Parallel generation. Task i traces levels i, i + T, i + 2T, ... of the full list with its own
-// record, request copy, clippers, joiners and collectors; the tasks only read the surface. The
-// caller's thread alone touches the manager: it clears it before the tasks start and merges their
-// results after every task has ended. No lock is taken.
+// record, request copy and collectors; the tasks only read the surface. A task's levels are joined
+// one by one, by its own thread first and by any thread whose task is done, each with its own
+// clippers and joiners, into collectors kept per level, so the order of the stored contours does
+// not depend on which thread joined what. The caller's thread alone touches the manager: it clears
+// it before the tasks start and merges their results after every task has ended. No lock is taken.
 
 namespace {
 
@@ -41,10 +43,12 @@ struct VelkCollectedContour {
 };
 using VelkContourCollector = std::deque<VelkCollectedContour>;
 
-struct TaskCollectors {
+struct LevelCollectors {
     VelkContourCollector inside;
     VelkContourCollector outside;
 };
+// A task's collectors, one pair per level of its record.
+using TaskCollectors = std::vector<LevelCollectors>;
 
 bool collectContourCallback(const KoArray<KoGePoint3d>& polyline, bool major, bool closed, bool depression,
                             bool specific, void* collector)
@@ -109,47 +113,134 @@ std::uint64_t estimateContourTaskMemory(VelkSurfaceImpEnumContoursData* data)
     return estimateContourMemory(data->levels) + std::uint64_t{data->surface->getTriangleIdCount() / 32} * 4;
 }
 
-// The storing pass and the joining of one task. A task whose levels got no segment has nothing to
-// do and succeeds: whether a level lands in such a task depends on the core count.
-bool generateContourTask(VelkSurfaceImpEnumContoursData* data, const VelkSurfaceContoursParams* request)
+// The storing pass of one task: false when it fails. A task whose levels got no segment has nothing
+// to store or join and succeeds: whether a level lands in such a task depends on the core count.
+bool storeContourTask(VelkSurfaceImpEnumContoursData& data, bool& joinable)
 {
     double first = 0.0, last = 0.0;
-    if (!getContourLevelSpan(data->levels, &first, &last)) return true;
-    reserveContourSegments(data->levels);
-    data->phase = VelkSurfaceImpEnumContoursData::kStoringPhase;
-    if (!data->surface->collectContourSegmentsInLevelSpan(data)) return false;
-    return joinContourSegments(data->levels, *request);
+    joinable = false;
+    if (!getContourLevelSpan(data.levels, &first, &last)) return true;
+    reserveContourSegments(data.levels);
+    data.phase = VelkSurfaceImpEnumContoursData::kStoringPhase;
+    if (!data.surface->collectContourSegmentsInLevelSpan(&data)) return false;
+    joinable = true;
+    return true;
 }
 
-// The request of task i: its base and interval, and the collectors as both callbacks.
+// The request of task i: its base and interval, and the collectors as both callbacks (their data is
+// given level by level).
 VelkSurfaceContoursParams makeTaskRequest(const VelkSurfaceContoursParams& request, std::uint32_t task,
-                                          std::uint32_t tasks, TaskCollectors& collectors)
+                                          std::uint32_t tasks)
 {
     VelkSurfaceContoursParams copy = request;
     copy.base = request.base + task * request.interval;
     copy.interval = tasks * request.interval;
     copy.insideCallback = collectContourCallback;
-    copy.insideData = &collectors.inside;
+    copy.insideData = nullptr;
     copy.outsideCallback = collectContourCallback;
-    copy.outsideData = &collectors.outside;
+    copy.outsideData = nullptr;
     return copy;
 }
+
+// The storing and joining phase: each task stores its own segments, then joins levels, its own
+// first, then those of any task whose storing is done, until none is left. Levels are handed out
+// one at a time in ascending order per task.
+class ContourStoreAndJoin {
+public:
+    ContourStoreAndJoin(std::vector<std::unique_ptr<VelkSurfaceImpEnumContoursData>>& data,
+                        const std::vector<VelkSurfaceContoursParams>& requests, std::vector<TaskCollectors>& collectors)
+        : m_data(data), m_requests(requests), m_collectors(collectors), m_tasks(data.size())
+    {
+        for (std::size_t task = 0; task < data.size(); ++task) m_collectors[task].resize(data[task]->levels.size());
+    }
+
+    // The storing pass of one task on the calling thread, then the joining of levels.
+    void generateContourTask(std::uint32_t task)
+    {
+        TaskState& own = m_tasks[task];
+        bool joinable = false;
+        own.storeFailed = !storeContourTask(*m_data[task], joinable);
+        own.levelCount = joinable ? static_cast<std::uint32_t>(m_data[task]->levels.size()) : 0;
+        own.stored.store(true, std::memory_order_release);
+        m_storedCount.fetch_add(1, std::memory_order_acq_rel);
+        m_storedCount.notify_all();
+        joinLevels(task);
+    }
+
+    // A storing pass or the joining of a level failed. After every run has ended.
+    bool failed() const
+    {
+        return std::any_of(m_tasks.begin(), m_tasks.end(), [](const TaskState& t) {
+            return t.storeFailed || t.joinFailed.load(std::memory_order_relaxed);
+        });
+    }
+
+private:
+    struct alignas(64) TaskState {
+        std::atomic<bool> stored{false};
+        std::atomic<std::uint32_t> nextLevel{0};
+        // Set by the storing thread before stored.
+        std::uint32_t levelCount = 0;
+        bool storeFailed = false;
+        std::atomic<bool> joinFailed{false};
+    };
+
+    // Joins levels until every task is stored and none is left. The requests differ only in base and
+    // interval, which decide nothing but the major flag the merge decides again, and in the data of
+    // the callbacks, given per level: one joiner serves the levels of every task.
+    void joinLevels(std::uint32_t task)
+    {
+        VelkContourLevelJoiner joiner(m_requests[task]);
+        const auto count = static_cast<std::uint32_t>(m_tasks.size());
+        for (;;) {
+            const std::uint32_t stored = m_storedCount.load(std::memory_order_acquire);
+            bool joined = false;
+            for (std::uint32_t k = 0; k < count && !joined; ++k) joined = joinNextLevel(joiner, (task + k) % count);
+            if (joined) continue;
+            if (stored == count) return;
+            m_storedCount.wait(stored, std::memory_order_acquire);
+        }
+    }
+
+    // Joins the next level of a stored task, and releases its segments; false when none is left.
+    bool joinNextLevel(VelkContourLevelJoiner& joiner, std::uint32_t task)
+    {
+        TaskState& state = m_tasks[task];
+        if (!state.stored.load(std::memory_order_acquire)) return false;
+        if (state.nextLevel.load(std::memory_order_relaxed) >= state.levelCount) return false;
+        const std::uint32_t level = state.nextLevel.fetch_add(1, std::memory_order_relaxed);
+        if (level >= state.levelCount) return false;
+        VelkSurfaceContourLevel& segments = m_data[task]->levels[level];
+        LevelCollectors& collectors = m_collectors[task][level];
+        if (!joiner.joinLevel(segments, &collectors.inside, &collectors.outside))
+            state.joinFailed.store(true, std::memory_order_relaxed);
+        std::vector<VelkSurfaceContourSegment>().swap(segments.segments);
+        return true;
+    }
+
+    std::vector<std::unique_ptr<VelkSurfaceImpEnumContoursData>>& m_data;
+    const std::vector<VelkSurfaceContoursParams>& m_requests;
+    std::vector<TaskCollectors>& m_collectors;
+    std::vector<TaskState> m_tasks;
+    std::atomic<std::uint32_t> m_storedCount{0};
+};
 
 // Stores the tasks' contours in task order. Majors are decided again with the caller's base and
 // interval: a task's own are shifted.
 void mergeCollectedContours(VelkSurfaceContoursManagerImp& manager, std::vector<TaskCollectors>& collectors,
                             const VelkContourFilterContext& context, bool inside)
 {
-    for (TaskCollectors& task : collectors) {
-        VelkContourCollector& collected = inside ? task.inside : task.outside;
-        for (VelkCollectedContour& contour : collected) {
-            const double z = contour.points.isEmpty() ? 0.0 : contour.points[0].z;
-            manager.addContour(contour.points, z, 0xFFFFFFFFu, contour.specific, contour.closed, contour.depression,
-                               KoGePoint3d(), KoGePoint3d(), isMajorContour(context, z), false, !inside,
-                               &contour.extent);
+    for (TaskCollectors& task : collectors)
+        for (LevelCollectors& level : task) {
+            VelkContourCollector& collected = inside ? level.inside : level.outside;
+            for (VelkCollectedContour& contour : collected) {
+                const double z = contour.points.isEmpty() ? 0.0 : contour.points[0].z;
+                manager.addContour(contour.points, z, 0xFFFFFFFFu, contour.specific, contour.closed,
+                                   contour.depression, KoGePoint3d(), KoGePoint3d(), isMajorContour(context, z), false,
+                                   !inside, &contour.extent);
+            }
+            collected.clear();
         }
-        collected.clear();
-    }
 }
 
 bool isFlatRange(double zMin, double zMax)
@@ -228,16 +319,15 @@ bool VelkSurfaceContoursManagerImpParallel::generateContours(const VelkSurfaceCo
     std::vector<TaskCollectors> collectors(tasks);
     std::vector<VelkSurfaceContoursParams> requests;
     requests.reserve(tasks);
-    for (std::uint32_t i = 0; i < tasks; ++i) requests.push_back(makeTaskRequest(request, i, tasks, collectors[i]));
-    std::vector<std::future<bool>> storing;
+    for (std::uint32_t i = 0; i < tasks; ++i) requests.push_back(makeTaskRequest(request, i, tasks));
+    ContourStoreAndJoin phase(data, requests, collectors);
+    std::vector<std::future<void>> storing;
     for (std::uint32_t i = 0; i < tasks; ++i)
-        storing.push_back(std::async(std::launch::async, generateContourTask, data[i].get(), &requests[i]));
-    // A failed task ends the run with nothing stored; the others are waited for as their futures go.
-    for (auto& future : storing)
-        if (!future.get()) return false;
+        storing.push_back(std::async(std::launch::async, &ContourStoreAndJoin::generateContourTask, &phase, i));
+    for (auto& future : storing) future.get();
+    // A failed task ends the run with nothing stored.
+    if (phase.failed()) return false;
 
-    for (auto& task : data)
-        for (VelkSurfaceContourLevel& level : task->levels) std::vector<VelkSurfaceContourSegment>().swap(level.segments);
     VelkContourFilterContext context;
     initContourFilterContext(context, request);
     mergeCollectedContours(*this, collectors, context, true);

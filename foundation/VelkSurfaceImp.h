@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -233,7 +234,7 @@ public:
                                KoArray<KoGePoint3d>& polygon, double tolerance);
     // The crossing of level z with a triangle (low.z <= mid.z <= high.z): a on the low-high edge at
     // fraction t1, b on the mid-high edge (z >= mid.z) or the low-mid edge at fraction t2; a fraction
-    // over a rise within tolerance is 0.
+    // over a rise within tolerance is 0. Inline: the tracers call it for every level of every triangle.
     static void contourSegmentInTriangle(const KoGePoint3d& low, const KoGePoint3d& mid, const KoGePoint3d& high,
                                          double z, double tolerance, double* t1, double* t2, KoGePoint3d* a,
                                          KoGePoint3d* b);
@@ -281,3 +282,24 @@ private:
     bool m_fileBacked = false;
     std::unique_ptr<VelkSurfaceFilename> m_file;
 };
+
+inline void VelkSurfaceImp::contourSegmentInTriangle(const KoGePoint3d& low, const KoGePoint3d& mid,
+                                                     const KoGePoint3d& high, double z, double tolerance, double* t1,
+                                                     double* t2, KoGePoint3d* a, KoGePoint3d* b)
+{
+    const auto fraction = [tolerance](double from, double to, double at) {
+        return std::fabs(to - from) > tolerance ? (at - from) / (to - from) : 0.0;
+    };
+    const auto along = [](const KoGePoint3d& p, const KoGePoint3d& q, double t) {
+        return KoGePoint3d(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z));
+    };
+    *t1 = fraction(low.z, high.z, z);
+    *a = along(low, high, *t1);
+    if (z >= mid.z) {
+        *t2 = fraction(mid.z, high.z, z);
+        *b = along(mid, high, *t2);
+    } else {
+        *t2 = fraction(low.z, mid.z, z);
+        *b = along(low, mid, *t2);
+    }
+}

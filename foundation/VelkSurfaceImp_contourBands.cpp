@@ -123,23 +123,3 @@ bool VelkSurfaceImp::clipEdgeToBand(KoGePoint3d& a, KoGePoint3d& b, double low, 
     return true;
 }
 
-void VelkSurfaceImp::contourSegmentInTriangle(const KoGePoint3d& low, const KoGePoint3d& mid, const KoGePoint3d& high,
-                                              double z, double tolerance, double* t1, double* t2, KoGePoint3d* a,
-                                              KoGePoint3d* b)
-{
-    const auto fraction = [tolerance](double from, double to, double at) {
-        return std::fabs(to - from) > tolerance ? (at - from) / (to - from) : 0.0;
-    };
-    const auto along = [](const KoGePoint3d& p, const KoGePoint3d& q, double t) {
-        return KoGePoint3d(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z));
-    };
-    *t1 = fraction(low.z, high.z, z);
-    *a = along(low, high, *t1);
-    if (z >= mid.z) {
-        *t2 = fraction(mid.z, high.z, z);
-        *b = along(mid, high, *t2);
-    } else {
-        *t2 = fraction(low.z, mid.z, z);
-        *b = along(low, mid, *t2);
-    }
-}

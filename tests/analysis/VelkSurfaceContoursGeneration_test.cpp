@@ -251,6 +251,12 @@ TEST(ContourGeneration, SerialAndParallelStoreTheSameContoursForOneToTenTasks)
         ASSERT_TRUE(surface.saveContoursPolygons(parallel.get(), insides, outsides, 40.0, 0.07, 4, options, 0.5, 80.0,
                                                  3, specific));
         EXPECT_EQ(compareContours(want, inKeyOrder(*parallel)), "");
+        // Indices follow the merge, however the levels were shared out among the threads: inside
+        // then outside, each task by task, each task's levels ascending.
+        std::uint32_t descents = 0;
+        for (std::size_t k = 1; k < parallel->contours().size(); ++k)
+            descents += parallel->contours()[k].elevation < parallel->contours()[k - 1].elevation;
+        EXPECT_LE(descents, 2 * tasks - 1);
     }
 }
 
