@@ -162,6 +162,11 @@ public:
     }
 
 private:
+    // Every block with storage, block column by block row: f(entry, i0, j0) with the indices of the
+    // block's first node; f returning false stops the walk, which then returns false.
+    template <class F>
+    bool forEachStoredBlock(F&& f) const;
+
     VelkSurfaceGridPointRecord* recordAt(std::uint32_t index) const
     {
         return reinterpret_cast<VelkSurfaceGridPointRecord*>(const_cast<unsigned char*>(m_records.data())) + index;
@@ -190,7 +195,7 @@ private:
 };
 
 template <class F>
-bool VelkSurfaceGridFile::forEachNode(F&& f) const
+bool VelkSurfaceGridFile::forEachStoredBlock(F&& f) const
 {
     for (std::int32_t bc = 0; bc < m_blockColumns; ++bc)
         for (std::int32_t br = 0; br < m_blockRows; ++br) {
@@ -198,44 +203,48 @@ bool VelkSurfaceGridFile::forEachNode(F&& f) const
             if (!entry.hasStorage()) continue;
             const std::int64_t i0 = std::int64_t{m_iOrigin} + std::int64_t{bc} * kBlockSide;
             const std::int64_t j0 = std::int64_t{m_jOrigin} + std::int64_t{br} * kBlockSide;
-            for (std::int32_t li = 0; li < kBlockSide; ++li)
-                for (std::int32_t lj = 0; lj < kBlockSide; ++lj)
-                    if (!f(static_cast<std::int32_t>(i0 + li), static_cast<std::int32_t>(j0 + lj),
-                           *blockRecord(entry, li, lj)))
-                        return false;
+            if (!f(entry, i0, j0)) return false;
         }
     return true;
+}
+
+template <class F>
+bool VelkSurfaceGridFile::forEachNode(F&& f) const
+{
+    return forEachStoredBlock([&](const VelkSurfaceGridFileBlockEntry& entry, std::int64_t i0, std::int64_t j0) {
+        for (std::int32_t li = 0; li < kBlockSide; ++li)
+            for (std::int32_t lj = 0; lj < kBlockSide; ++lj)
+                if (!f(static_cast<std::int32_t>(i0 + li), static_cast<std::int32_t>(j0 + lj),
+                       *blockRecord(entry, li, lj)))
+                    return false;
+        return true;
+    });
 }
 
 template <class F>
 bool VelkSurfaceGridFile::forEachCellCorners(F&& f) const
 {
     constexpr std::int32_t kLast = kBlockSide - 1;
-    for (std::int32_t bc = 0; bc < m_blockColumns; ++bc)
-        for (std::int32_t br = 0; br < m_blockRows; ++br) {
-            const VelkSurfaceGridFileBlockEntry& entry = m_entries[std::size_t(bc) * m_blockRows + br];
-            if (!entry.hasStorage()) continue;
-            const std::int64_t i0 = std::int64_t{m_iOrigin} + std::int64_t{bc} * kBlockSide;
-            const std::int64_t j0 = std::int64_t{m_jOrigin} + std::int64_t{br} * kBlockSide;
-            for (std::int32_t li = 0; li < kBlockSide; ++li) {
-                const VelkSurfaceGridPointRecord* column = blockRecord(entry, li, 0);
-                const auto i = static_cast<std::int32_t>(i0 + li);
-                for (std::int32_t lj = 0; lj < kBlockSide; ++lj) {
-                    const auto j = static_cast<std::int32_t>(j0 + lj);
-                    const VelkSurfaceGridPointRecord* corners[4];
-                    if (li < kLast && lj < kLast) {
-                        corners[0] = column + lj;
-                        corners[1] = column + kBlockSide + lj;
-                        corners[2] = column + kBlockSide + lj + 1;
-                        corners[3] = column + lj + 1;
-                    } else {
-                        cellCornerRecords(i, j, corners);
-                    }
-                    if (!f(i, j, *blockRecord(entry, li, lj), corners)) return false;
+    return forEachStoredBlock([&](const VelkSurfaceGridFileBlockEntry& entry, std::int64_t i0, std::int64_t j0) {
+        for (std::int32_t li = 0; li < kBlockSide; ++li) {
+            const VelkSurfaceGridPointRecord* column = blockRecord(entry, li, 0);
+            const auto i = static_cast<std::int32_t>(i0 + li);
+            for (std::int32_t lj = 0; lj < kBlockSide; ++lj) {
+                const auto j = static_cast<std::int32_t>(j0 + lj);
+                const VelkSurfaceGridPointRecord* corners[4];
+                if (li < kLast && lj < kLast) {
+                    corners[0] = column + lj;
+                    corners[1] = column + kBlockSide + lj;
+                    corners[2] = column + kBlockSide + lj + 1;
+                    corners[3] = column + lj + 1;
+                } else {
+                    cellCornerRecords(i, j, corners);
                 }
+                if (!f(i, j, *blockRecord(entry, li, lj), corners)) return false;
             }
         }
-    return true;
+        return true;
+    });
 }
 
 template <class F>
