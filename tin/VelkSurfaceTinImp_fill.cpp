@@ -55,14 +55,20 @@ public:
         if (!(perimeter > 0.0) || !(twiceArea > 1e-6 * perimeter * perimeter) || !std::isfinite(size)) return;
         const double ix = (la * a.x + lb * b.x + lc * c.x) / perimeter, iy = (la * a.y + lb * b.y + lc * c.y) / perimeter;
         const double grow = 1.0 + tol * perimeter / twiceArea;
-        const double slack = 1e-9 * size + 1e-6 * tol;
+        m_slack = 1e-9 * size + 1e-6 * tol;
         m_minX = m_minY = std::numeric_limits<double>::max();
         m_maxX = m_maxY = std::numeric_limits<double>::lowest();
-        for (const KoGePoint3d* v : {&a, &b, &c}) {
-            const double x = ix + (v->x - ix) * grow, y = iy + (v->y - iy) * grow;
-            m_minX = std::min(m_minX, x - slack), m_maxX = std::max(m_maxX, x + slack);
-            m_minY = std::min(m_minY, y - slack), m_maxY = std::max(m_maxY, y + slack);
+        double reach = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const KoGePoint3d& v = k == 0 ? a : k == 1 ? b : c;
+            m_x[k] = ix + (v.x - ix) * grow, m_y[k] = iy + (v.y - iy) * grow;
+            m_minX = std::min(m_minX, m_x[k] - m_slack), m_maxX = std::max(m_maxX, m_x[k] + m_slack);
+            m_minY = std::min(m_minY, m_y[k] - m_slack), m_maxY = std::max(m_maxY, m_y[k] + m_slack);
+            reach = std::max({reach, std::fabs(m_x[k]), std::fabs(m_y[k])});
         }
+        // The grown corners can lie far beyond the triangle's own size: the slab cuts below round
+        // at their scale.
+        m_slack += 1e-9 * reach;
         m_bounded = true;
     }
     // Triangles too thin for the box to be trusted hold everything.
@@ -76,9 +82,34 @@ public:
     double maxX() const { return m_maxX; }
     double maxY() const { return m_maxY; }
 
+    // The x range, inside the box, of the points in the reach whose y lies in [y0, y1]: false when
+    // there are none. A long thin ear crosses many rows of its box but few cells in each.
+    bool xRangeAcross(double y0, double y1, double& x0, double& x1) const
+    {
+        const double lo = std::max(y0, m_minY) - m_slack, hi = std::min(y1, m_maxY) + m_slack;
+        if (!(lo <= hi)) return false;
+        x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
+        const auto take = [&](double x) { x0 = std::min(x0, x), x1 = std::max(x1, x); };
+        for (int k = 0; k < 3; ++k) {
+            const double ax = m_x[k], ay = m_y[k], bx = m_x[(k + 1) % 3], by = m_y[(k + 1) % 3];
+            if (ay >= lo && ay <= hi) take(ax);
+            // Where the side crosses a slab line; the quotient has a small relative error, so the
+            // crossing moves by a few units in the last place of the corners' coordinates.
+            for (const double y : {lo, hi})
+                if (std::min(ay, by) <= y && y <= std::max(ay, by) && ay != by)
+                    take(ax + std::clamp((y - ay) / (by - ay), 0.0, 1.0) * (bx - ax));
+        }
+        if (x0 > x1) return false;
+        x0 = std::max(x0 - m_slack, m_minX), x1 = std::min(x1 + m_slack, m_maxX);
+        return x0 <= x1;
+    }
+
 private:
     bool m_bounded = false;
     double m_minX = 0.0, m_minY = 0.0, m_maxX = 0.0, m_maxY = 0.0;
+    // The corners of the grown triangle and the rounding allowance round it.
+    double m_x[3] = {}, m_y[3] = {};
+    double m_slack = 0.0;
 };
 
 // The loop's points in a uniform grid of about two cells per point, so that an ear's inside test
@@ -105,6 +136,10 @@ public:
         m_rows = std::clamp<std::size_t>(static_cast<std::size_t>(cells / static_cast<double>(m_columns)), 1, n);
         m_x0 = x0, m_y0 = y0;
         m_scaleX = static_cast<double>(m_columns) / w, m_scaleY = static_cast<double>(m_rows) / h;
+        // Rows are cut by their y range, widened by a whole row each way, which must dwarf the
+        // rounding of a row's bounds.
+        m_rowHeight = h / static_cast<double>(m_rows);
+        m_rowsCanBeCut = m_rowHeight > 1e-9 * std::max(std::fabs(y0), std::fabs(y1));
         m_start.assign(m_columns * m_rows + 1, 0);
         std::vector<std::size_t> cellOf(n);
         for (std::size_t q = 0; q < n; ++q) ++m_start[(cellOf[q] = cell(xyz[q].x, xyz[q].y)) + 1];
@@ -115,28 +150,50 @@ public:
     }
     bool isBuilt() const { return !m_positions.empty(); }
 
-    // Whether the reach's box meets fewer cells than the loop has points: a wide box (a long fan
-    // ear) visits mostly empty cells, and a plain scan of the loop is cheaper.
-    bool isCheaperThanAScan(const EarReach& reach) const
+    // The cells of one row that the reach meets, columns first to last.
+    struct RowSpan {
+        std::size_t row, first, last;
+    };
+
+    // The cells that the reach meets, row by row: within the reach's box, each row only from where
+    // the grown triangle enters its y range to where it leaves it, so that a long thin ear visits a
+    // band of cells instead of its whole box. The answer is whether visiting them is cheaper than a
+    // plain scan of the loop.
+    bool gatherCells(const EarReach& reach, std::vector<RowSpan>& spans) const
     {
-        const std::size_t columns = column(reach.maxX()) - column(reach.minX()) + 1;
-        const std::size_t rows = row(reach.maxY()) - row(reach.minY()) + 1;
-        return columns * rows < m_positions.size();
+        spans.clear();
+        const std::size_t r0 = row(reach.minY()), r1 = row(reach.maxY());
+        const std::size_t c0 = column(reach.minX()), c1 = column(reach.maxX());
+        std::size_t visited = 0;
+        for (std::size_t r = r0; r <= r1; ++r) {
+            std::size_t first = c0, last = c1;
+            if (m_rowsCanBeCut && r0 < r1) {
+                // The outer rows also hold the points clamped into them from beyond the grid.
+                const double lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
+                const double y0 = r == 0 ? lowest : m_y0 + (static_cast<double>(r) - 1.0) * m_rowHeight;
+                const double y1 = r + 1 == m_rows ? highest : m_y0 + (static_cast<double>(r) + 2.0) * m_rowHeight;
+                double x0, x1;
+                if (!reach.xRangeAcross(y0, y1, x0, x1)) continue;
+                first = column(x0), last = column(x1);
+            }
+            spans.push_back({r, first, last});
+            visited += last - first + 1;
+            if (visited >= m_positions.size()) return false;
+        }
+        return true;
     }
 
-    // Calls test(q) for every position whose point lies in a cell that meets the reach's box,
-    // until a test is false; the answer is whether all were true.
+    // Calls test(q) for every position whose point lies in one of the cells, until a test is false;
+    // the answer is whether all were true.
     template <class Test>
-    bool allNear(const EarReach& reach, Test test) const
+    bool allIn(const std::vector<RowSpan>& spans, Test test) const
     {
-        const std::size_t c0 = column(reach.minX()), c1 = column(reach.maxX());
-        const std::size_t r0 = row(reach.minY()), r1 = row(reach.maxY());
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c) {
-                const std::size_t at = r * m_columns + c;
-                for (std::uint32_t k = m_start[at]; k < m_start[at + 1]; ++k)
-                    if (!test(m_positions[k])) return false;
-            }
+        for (const RowSpan& span : spans) {
+            const std::size_t from = m_start[span.row * m_columns + span.first];
+            const std::size_t to = m_start[span.row * m_columns + span.last + 1];
+            for (std::size_t k = from; k < to; ++k)
+                if (!test(m_positions[k])) return false;
+        }
         return true;
     }
 
@@ -154,6 +211,8 @@ private:
 
     std::size_t m_columns = 0, m_rows = 0;
     double m_x0 = 0.0, m_y0 = 0.0, m_scaleX = 0.0, m_scaleY = 0.0;
+    double m_rowHeight = 0.0;
+    bool m_rowsCanBeCut = false;
     std::vector<std::uint32_t> m_start;
     std::vector<std::uint32_t> m_positions;
 };
@@ -194,6 +253,7 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
     std::vector<KoGePoint3d> xyz(n);
     for (std::uint32_t k = 0; k < n; ++k) xyz[k] = getPoint3d(points[k]);
     const LoopPointGrid grid(xyz);
+    std::vector<LoopPointGrid::RowSpan> spans;
     std::vector<std::uint32_t> remaining(n);
     for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
     double tolCcw = 0.1, tolInside = 0.1;
@@ -221,8 +281,8 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
             return !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
                                      xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
         };
-        if (ear && grid.isBuilt() && reach.isBounded() && grid.isCheaperThanAScan(reach))
-            ear = grid.allNear(reach, keepsEar);
+        if (ear && grid.isBuilt() && reach.isBounded() && grid.gatherCells(reach, spans))
+            ear = grid.allIn(spans, keepsEar);
         else
             for (std::uint32_t q = 0; ear && q < n; ++q) ear = keepsEar(q);
         if (ear) {
