@@ -254,19 +254,13 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
     for (std::uint32_t k = 0; k < n; ++k) xyz[k] = getPoint3d(points[k]);
     const LoopPointGrid grid(xyz);
     std::vector<LoopPointGrid::RowSpan> spans;
-    std::vector<std::uint32_t> remaining(n);
-    for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
-    double tolCcw = 0.1, tolInside = 0.1;
-    std::size_t at = 0, mark = 0;
-    while (remaining.size() > 3) {
-        const std::size_t m = remaining.size();
-        const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
-        bool ear = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], tolCcw);
+    // Whether (i, j, k) is an ear at tolerance tol, for the turn and for the inside test alike.
+    const auto isEar = [&](std::uint32_t i, std::uint32_t j, std::uint32_t k, double tol) {
         // Most candidates of a long loop fail the turn; only the others pay for the inside test,
         // and only the points within the ear's reach.
-        std::optional<VelkGeUtils::OutsideTriangleTest> outside;
-        EarReach reach;
-        if (ear) outside.emplace(xyz[i], xyz[j], xyz[k]), reach = EarReach(xyz[i], xyz[j], xyz[k], tolInside);
+        if (!VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], tol)) return false;
+        const VelkGeUtils::OutsideTriangleTest outside(xyz[i], xyz[j], xyz[k]);
+        const EarReach reach(xyz[i], xyz[j], xyz[k], tol);
         // Every point of the loop counts, those already cut off included. A loop that touches
         // itself (both sides of an edge in the hole, or two parts of the hole meeting at a point)
         // visits a point twice: such a second visit of a corner blocks the ear only when the hole's
@@ -277,19 +271,45 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
             const std::uint32_t corner[3] = {i, j, k};
             int c = 0;
             while (c < 3 && points[corner[c]] != points[q]) ++c;
-            if (c == 3) return outside->isOutside(xyz[q], tolInside);
+            if (c == 3) return outside.isOutside(xyz[q], tol);
             return !earOverlapsVisit(xyz[corner[c]], xyz[corner[(c + 1) % 3]], xyz[corner[(c + 2) % 3]],
                                      xyz[(q + 1) % n], xyz[(q + n - 1) % n]);
         };
-        if (ear && grid.isBuilt() && reach.isBounded() && grid.gatherCells(reach, spans))
-            ear = grid.allIn(spans, keepsEar);
-        else
-            for (std::uint32_t q = 0; ear && q < n; ++q) ear = keepsEar(q);
+        if (grid.isBuilt() && reach.isBounded() && grid.gatherCells(reach, spans)) return grid.allIn(spans, keepsEar);
+        for (std::uint32_t q = 0; q < n; ++q)
+            if (!keepsEar(q)) return false;
+        return true;
+    };
+    // The answer for a candidate depends only on its three corners and the tolerance (the inside
+    // test counts all loop points, cut or not), and a candidate that fails at one tolerance fails
+    // at every larger one. Each candidate remembers the finest tolerance step it failed at, until a
+    // cut changes its corners, so that the passes repeated after each cut test only what is new:
+    // a chain of ears that each need a finer step than the reset one would otherwise cost a whole
+    // pass per ear.
+    constexpr int kUntested = -1, kNeverTurns = std::numeric_limits<int>::max();
+    std::vector<int> failedAtStep(n, kUntested);
+    std::vector<std::uint32_t> remaining(n);
+    for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
+    double tol = 0.1;
+    int step = 0;
+    std::size_t at = 0, mark = 0;
+    while (remaining.size() > 3) {
+        const std::size_t m = remaining.size();
+        const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
+        bool ear = false;
+        if (failedAtStep[i] < step) {
+            ear = isEar(i, j, k, tol);
+            // A corner that does not turn left fails at every tolerance, none included.
+            if (!ear) failedAtStep[i] = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], 0.0) ? step : kNeverTurns;
+        }
         if (ear) {
             ears.insert(ears.end(), {i, j, k});
             const std::size_t cut = (at + 1) % m;
+            // The candidates at i and before it lose corner j.
+            failedAtStep[i] = failedAtStep[remaining[(at + m - 1) % m]] = kUntested;
             remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(cut));
-            tolCcw = tolInside = 0.1;
+            tol = 0.1;
+            step = 0;
             // The pass starts over from the first candidate, but those before at - 1 keep their
             // corners and failed at a tolerance no stricter than the reset one: they fail again,
             // whatever was cut (the inside test counts cut points too), so the scan resumes there.
@@ -300,9 +320,9 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
         at = (at + 1) % m;
         if (at != mark) continue;
         // A whole pass without an ear: retry with smaller tolerances, down to none.
-        if (tolCcw == 0.0 && tolInside == 0.0) return false;
-        tolCcw *= 0.1;
-        tolInside *= 0.1;
+        if (tol == 0.0) return false;
+        tol *= 0.1;
+        ++step;
     }
     ears.insert(ears.end(), remaining.begin(), remaining.end());
     return true;
