@@ -79,10 +79,12 @@ std::vector<std::uint32_t> earsByWholeLoopScan(const std::vector<KoGePoint3d>& x
 TEST(VelkSurfaceTinImpFill, EarClippingOfLongLoopsTakesTheEarsOfAWholeLoopScan)
 {
     // Corner pockets as exterior fills meet them: a wavy border, straight runs of points along
-    // inserted edges, and the two corner points; plus a jagged star whose spikes make thin ears.
+    // inserted edges, and the two corner points; plus a jagged star whose spikes make thin ears;
+    // plus a grid's straight border run against a near corner, whose fan ears need ever finer
+    // tolerances the farther they lie from it.
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> jitter(-0.3, 0.3);
-    std::vector<std::vector<KoGePoint3d>> loops(2);
+    std::vector<std::vector<KoGePoint3d>> loops(3);
     for (int k = 0; k <= 400; ++k) {
         const double t = k / 400.0, x = 1000.0 * t, y = 1000.0 * (1.0 - t) + 60.0 * std::sin(9.0 * t);
         loops[0].push_back({k % 50 < 20 ? std::round(x) : x + jitter(rng), y, 0.0});
@@ -94,6 +96,8 @@ TEST(VelkSurfaceTinImpFill, EarClippingOfLongLoopsTakesTheEarsOfAWholeLoopScan)
         const double angle = 2.0 * M_PI * k / 300.0, r = k % 2 ? 100.0 : 140.0 + 30.0 * jitter(rng);
         loops[1].push_back({r * std::cos(angle), r * std::sin(angle), 0.0});
     }
+    for (int k = 1200; k >= 0; --k) loops[2].push_back({double(k), 0.0, 0.0});
+    loops[2].push_back({-10.0, -10.0, 0.0});
     for (std::size_t c = 0; c < loops.size(); ++c) {
         SCOPED_TRACE(c);
         VelkSurfaceTinImp tin;
