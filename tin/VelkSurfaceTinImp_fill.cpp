@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <iterator>
@@ -243,6 +244,57 @@ bool earOverlapsVisit(const KoGePoint3d& c, const KoGePoint3d& next, const KoGeP
            insideCornerAngle(ax, ay, bx, by, vbx, vby);
 }
 
+// The corners an ear clipping has left, in loop order, which is the order of their positions;
+// each marked whether its candidate ear (it and the next two) may still turn left.
+class EarCandidates {
+public:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    explicit EarCandidates(std::uint32_t n) : m_next(n), m_previous(n), m_mayTurn((n + 63) / 64, ~std::uint64_t{0}), m_size(n)
+    {
+        for (std::uint32_t k = 0; k < n; ++k) m_next[k] = (k + 1) % n, m_previous[k] = (k + n - 1) % n;
+    }
+    std::uint32_t size() const { return m_size; }
+    std::uint32_t first() const { return m_first; }
+    std::uint32_t last() const { return m_previous[m_first]; }
+    std::uint32_t next(std::uint32_t k) const { return m_next[k]; }
+    std::uint32_t previous(std::uint32_t k) const { return m_previous[k]; }
+    void setMayTurn(std::uint32_t k, bool value)
+    {
+        const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+        m_mayTurn[k / 64] = value ? m_mayTurn[k / 64] | bit : m_mayTurn[k / 64] & ~bit;
+    }
+    void cut(std::uint32_t k)
+    {
+        setMayTurn(k, false);
+        m_next[m_previous[k]] = m_next[k];
+        m_previous[m_next[k]] = m_previous[k];
+        if (k == m_first) m_first = m_next[k];
+        --m_size;
+    }
+    // The first corner from k to the last one whose candidate may turn; kNone when there is none.
+    std::uint32_t nextThatMayTurn(std::uint32_t k) const
+    {
+        const std::uint32_t end = last();
+        if (k > end) return kNone;
+        std::size_t word = k / 64;
+        std::uint64_t bits = m_mayTurn[word] & (~std::uint64_t{0} << (k % 64));
+        while (bits == 0) {
+            if (++word > end / 64) return kNone;
+            bits = m_mayTurn[word];
+        }
+        const auto found = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        return found <= end ? found : kNone;
+    }
+
+private:
+    std::vector<std::uint32_t> m_next, m_previous;
+    // Cut corners are cleared too, so that a search meets only corners left.
+    std::vector<std::uint64_t> m_mayTurn;
+    std::uint32_t m_first = 0;
+    std::uint32_t m_size;
+};
+
 } // namespace
 
 bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& ears)
@@ -285,46 +337,57 @@ bool VelkSurfaceTinImp::earClipPolygon(const std::vector<std::uint32_t>& points,
     // at every larger one. Each candidate remembers the finest tolerance step it failed at, until a
     // cut changes its corners, so that the passes repeated after each cut test only what is new:
     // a chain of ears that each need a finer step than the reset one would otherwise cost a whole
-    // pass per ear.
+    // pass per ear. Candidates that cannot turn left at all are skipped without a visit.
     constexpr int kUntested = -1, kNeverTurns = std::numeric_limits<int>::max();
     std::vector<int> failedAtStep(n, kUntested);
-    std::vector<std::uint32_t> remaining(n);
-    for (std::uint32_t k = 0; k < n; ++k) remaining[k] = k;
+    EarCandidates loop(n);
     double tol = 0.1;
     int step = 0;
-    std::size_t at = 0, mark = 0;
-    while (remaining.size() > 3) {
-        const std::size_t m = remaining.size();
-        const std::uint32_t i = remaining[at], j = remaining[(at + 1) % m], k = remaining[(at + 2) % m];
+    // The candidate is the corner after i; the passes run in loop order from the first point left.
+    std::uint32_t i = loop.nextThatMayTurn(loop.first());
+    while (loop.size() > 3) {
+        if (i == EarCandidates::kNone) {
+            // A whole pass without an ear: retry with smaller tolerances, down to none.
+            if (tol == 0.0) return false;
+            tol *= 0.1;
+            ++step;
+            i = loop.nextThatMayTurn(loop.first());
+            continue;
+        }
+        const std::uint32_t j = loop.next(i), k = loop.next(j);
         bool ear = false;
         if (failedAtStep[i] < step) {
             ear = isEar(i, j, k, tol);
             // A corner that does not turn left fails at every tolerance, none included.
-            if (!ear) failedAtStep[i] = VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], 0.0) ? step : kNeverTurns;
+            if (!ear && !VelkGeUtils::pointsInCcwOrder(xyz[i], xyz[j], xyz[k], 0.0)) {
+                failedAtStep[i] = kNeverTurns;
+                loop.setMayTurn(i, false);
+            } else if (!ear) {
+                failedAtStep[i] = step;
+            }
         }
-        if (ear) {
-            ears.insert(ears.end(), {i, j, k});
-            const std::size_t cut = (at + 1) % m;
-            // The candidates at i and before it lose corner j.
-            failedAtStep[i] = failedAtStep[remaining[(at + m - 1) % m]] = kUntested;
-            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(cut));
-            tol = 0.1;
-            step = 0;
-            // The pass starts over from the first candidate, but those before at - 1 keep their
-            // corners and failed at a tolerance no stricter than the reset one: they fail again,
-            // whatever was cut (the inside test counts cut points too), so the scan resumes there.
-            at = cut > 0 && at > 0 ? at - 1 : 0;
-            mark = 0;
+        if (!ear) {
+            i = i == loop.last() ? EarCandidates::kNone : loop.nextThatMayTurn(loop.next(i));
             continue;
         }
-        at = (at + 1) % m;
-        if (at != mark) continue;
-        // A whole pass without an ear: retry with smaller tolerances, down to none.
-        if (tol == 0.0) return false;
-        tol *= 0.1;
-        ++step;
+        ears.insert(ears.end(), {i, j, k});
+        // The pass starts over from the first candidate, but those before the one ending at i keep
+        // their corners and failed at a tolerance no stricter than the reset one: they fail again,
+        // whatever was cut (the inside test counts cut points too), so the scan resumes there.
+        const std::uint32_t before = loop.previous(i);
+        const bool resumeAtFirst = j == loop.first() || i == loop.first();
+        loop.cut(j);
+        // The candidates at i and before it lose corner j.
+        for (const std::uint32_t changed : {i, before}) {
+            failedAtStep[changed] = kUntested;
+            loop.setMayTurn(changed, true);
+        }
+        tol = 0.1;
+        step = 0;
+        i = resumeAtFirst ? loop.first() : before;
     }
-    ears.insert(ears.end(), remaining.begin(), remaining.end());
+    const std::uint32_t a = loop.first(), b = loop.next(a);
+    ears.insert(ears.end(), {a, b, loop.next(b)});
     return true;
 }
 
