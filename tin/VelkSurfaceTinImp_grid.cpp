@@ -178,7 +178,9 @@ void GridBuild::noteValid(std::uint32_t point, const VelkSurfaceTinPoint& p)
     if (!m_anyValid) {
         m_anyValid = true;
         std::fill(std::begin(m_extremes), std::end(m_extremes), point);
-    } else {
+    } else if (!(p.m_x > m_minX && p.m_x < m_maxX && p.m_y > m_minY && p.m_y < m_maxY)) {
+        // The extremes hold the least and greatest x and y so far: a node strictly inside them
+        // beats none, ties included.
         m_tin.updateExtremePoints(m_extremes, point);
     }
     m_minX = std::min(m_minX, p.m_x), m_maxX = std::max(m_maxX, p.m_x);
