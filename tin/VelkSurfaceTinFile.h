@@ -66,6 +66,9 @@ public:
     // Room for this many records in all, so that appends up to it never move the arrays.
     void reservePoints(std::uint64_t records) { m_points.reserve(records); }
     void reserveTriangles(std::uint64_t records) { m_triangles.reserve(records); }
+    // For a caller about to append n triangles in order into reserved room: their small pages are
+    // faulted in by one call instead of one fault each.
+    void prefaultTriangleAppends(std::uint64_t n) { m_triangles.prefaultForWriting(m_triangleCount, n); }
     std::uint32_t appendTriangleData(const VelkTinTriangleData& record);
 
     // Point, then triangle, then triangle-data array; the first failure stops (those switched

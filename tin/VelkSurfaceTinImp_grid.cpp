@@ -259,6 +259,7 @@ void GridBuild::writeCells()
     const std::uint64_t cells = m_perRow * (m_rows - 1);
     const std::uint64_t extra = 2 * (m_columns + m_rows) + 8 * m_noDataCount + 64;
     m_tin.records().reserveTriangles(m_tin.records().triangleCount() + cells + extra);
+    m_tin.records().prefaultTriangleAppends(cells);
     m_firstTriangle = m_tin.records().triangleCount();
     const auto perRow = static_cast<std::uint32_t>(m_perRow);
     std::vector<VelkSurfaceTinTriangle> row(m_perRow);
