@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/VelkTinFixtures.h"
+#include "support/VelkTinMemoryStream.h"
 #include "support/VelkTinMeshReaders.h"
 #include "tin/VelkSurfaceTinImp.h"
 
@@ -189,6 +190,45 @@ TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
     ASSERT_EQ(loaded.createFromGrid(&reader), VelkSurfaceStatus::kOk);
     EXPECT_EQ(loaded.createFromGrid(&reader), VelkSurfaceStatus::kFailed);
     EXPECT_EQ(loaded.createFromGrid(nullptr), VelkSurfaceStatus::kFailed);
+}
+
+// 3 x 3 no-data blobs on a 37-node lattice and no-data strips down the first and last columns, on
+// a grid long enough that the exterior and hole fills clip loops of more than a hundred points.
+bool blobsAndStrips(std::uint64_t r, std::uint64_t c)
+{
+    const bool blob = r > 4 && c > 4 && r < 115 && c < 155 && r % 37 < 3 && c % 37 < 3;
+    return blob || ((c == 0 || c == 159) && r > 40 && r < 56);
+}
+
+std::uint64_t fnv1a(const std::vector<unsigned char>& bytes)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// The streams were recorded before the fills of long loops were made faster: how fast a grid
+// becomes a TIN changes no record, index or byte of it.
+TEST(TinFromGrid, LongBorderRunsAndHolesKeepTheirStreamBytes)
+{
+    struct StreamCase {
+        const char* name;
+        KoGePoint3d rowStep;
+        std::uint64_t digest;
+    };
+    const StreamCase kCases[] = {
+        {"rows up in y (cells written reversed)", {0, 1, 0}, 0xf901098c01d230d0},
+        {"rows down in y", {0, -1, 0}, 0xb39e9671bb385dec},
+    };
+    for (const StreamCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        VelkTestGridReader reader = makeGridReader(160, 120, {0, 0, 0}, {1, 0, 0}, c.rowStep, terrain, blobsAndStrips);
+        VelkSurfaceTinImp tin(true);
+        ASSERT_EQ(tin.createFromGrid(&reader), VelkSurfaceStatus::kOk);
+        VelkTinMemoryStream out;
+        ASSERT_TRUE(tin.writeTin(VelkTinMemoryStream::writeUInt, VelkTinMemoryStream::writeBytes, &out));
+        EXPECT_EQ(fnv1a(out.bytes), c.digest) << std::hex << fnv1a(out.bytes);
+    }
 }
 
 } // namespace
