@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -170,7 +170,8 @@ public:
             std::size_t first = c0, last = c1;
             if (m_rowsCanBeCut && r0 < r1) {
                 // The outer rows also hold the points clamped into them from beyond the grid.
-                const double lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
+                const double lowest = std::numeric_limits<double>::lowest(),
+                             highest = std::numeric_limits<double>::max();
                 const double y0 = r == 0 ? lowest : m_y0 + (static_cast<double>(r) - 1.0) * m_rowHeight;
                 const double y1 = r + 1 == m_rows ? highest : m_y0 + (static_cast<double>(r) + 2.0) * m_rowHeight;
                 double x0, x1;
@@ -250,7 +251,8 @@ class EarCandidates {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-    explicit EarCandidates(std::uint32_t n) : m_next(n), m_previous(n), m_mayTurn((n + 63) / 64, ~std::uint64_t{0}), m_size(n)
+    explicit EarCandidates(std::uint32_t n)
+        : m_next(n), m_previous(n), m_mayTurn((n + 63) / 64, ~std::uint64_t{0}), m_size(n)
     {
         for (std::uint32_t k = 0; k < n; ++k) m_next[k] = (k + 1) % n, m_previous[k] = (k + n - 1) % n;
     }
