@@ -224,6 +224,20 @@ std::uint32_t faceCheck(const KoArray<KoGePoint3d>& face)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+bool repeatsAPoint(const std::vector<std::uint32_t>& points)
+{
+    if (points.size() <= 16) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (std::find(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i), points[i]) !=
+                points.begin() + static_cast<std::ptrdiff_t>(i))
+                return true;
+        return false;
+    }
+    std::vector<std::uint32_t> sorted(points);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
 Status FaceListBuild::run(bool retriangulate)
 {
     if (m_tin.getNumberOfTriangles() < 2) m_tin.resetRangePoints();
@@ -359,13 +373,15 @@ Status FaceListBuild::buildDirect()
 {
     m_tin.emptyTriangles(true);
     m_tin.resetRangePoints();
-    VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kFlat);
+    VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kByStartPoint);
     Status status = VelkSurfaceStatus::kOk;
     m_reader.startOver();
     m_replayFace = 0;
     {
         const FaceTask task(kFillingFacesText, m_reader.numFaces());
         std::vector<std::uint32_t> points;
+        std::deque<VelkTinEdgeRecord> loop;
+        bool pointRepeated = false;
         while (status == VelkSurfaceStatus::kOk && nextFace()) {
             VelkProgress::tickTask();
             if (m_face.length() < 3) continue;
@@ -373,10 +389,19 @@ Status FaceListBuild::buildDirect()
                 status = VelkSurfaceStatus::kFailed;
                 break;
             }
-            std::deque<VelkTinEdgeRecord> loop;
+            loop.clear();
             for (std::size_t k = 1; k < points.size(); ++k)
                 loop.push_back(VelkTinEdgeRecord::open(points[k], points[k - 1]));
             loop.push_back(VelkTinEdgeRecord::open(points.front(), points.back()));
+            // A triangle is its own only ear, and the repair inside its loop has nothing to flip
+            // unless a triangle with a repeated vertex lies at one of its points: until a face
+            // repeats a point, triangles are built straight away.
+            pointRepeated = pointRepeated || repeatsAPoint(points);
+            if (points.size() == 3 && !pointRepeated) {
+                static const std::vector<std::uint32_t> kWholeTriangle{0, 1, 2};
+                (void)m_tin.buildTrianglesFromEars(loop, kWholeTriangle, nullptr, &table, false, false, nullptr);
+                continue;
+            }
             // A face that cannot be filled leaves a gap, closed below with hidden triangles.
             (void)m_tin.fillPolygonByEarClipping(loop, nullptr, &table, false, true);
         }
