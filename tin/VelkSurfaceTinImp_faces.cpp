@@ -44,18 +44,20 @@ struct QuadTreeRelease {
 class FacePointIndex {
 public:
     FacePointIndex(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY)
-        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY)
+        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY),
+          m_recent(kRecentSlots, Recent{0.0, 0.0, kNoIndex})
     {
         const double span = std::max(maxX - minX, maxY - minY);
         // Four tolerances across: most positions then reach one cell, rarely two or four.
         m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
         if (!(m_cell > 0.0) || !std::isfinite(m_x0) || !std::isfinite(m_y0)) m_cell = 1.0, m_x0 = m_y0 = 0.0;
+        m_occupied.resize(std::uint64_t{1} << m_occupiedBits);
     }
     void add(std::uint32_t point)
     {
         const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
-        m_exact.insert({exactKey(p.m_x, p.m_y), point});
-        const std::uint64_t key = keyOf(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0));
+        const std::int64_t cx = cellOf(p.m_x, m_x0), cy = cellOf(p.m_y, m_y0);
+        const std::uint64_t key = keyOf(cx, cy);
         const auto entry = static_cast<std::uint32_t>(m_entries.size());
         if (Head* head = m_heads.find(key, anyHead)) {
             m_entries.push_back({point, head->entry});
@@ -64,15 +66,25 @@ public:
             m_entries.push_back({point, kNoIndex});
             m_heads.insert({key, entry});
         }
+        remember(p.m_x, p.m_y, point);
+        occupy(cx, cy);
+        if (m_entries.size() > (std::size_t{1} << m_occupiedBits) / kBitsPerPoint) widenOccupancy();
     }
     // The live point created at exactly (x, y); none when there is none.
-    std::uint32_t findExact(double x, double y) const
+    std::uint32_t findExact(double x, double y)
     {
-        const Head* head = m_exact.find(exactKey(x, y), [&](const Head& h) {
-            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(h.entry);
-            return !(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.m_x == x && p.m_y == y;
-        });
-        return head ? head->entry : kNoIndex;
+        // At most one point is created at a position: later vertices there find it.
+        if (const std::uint32_t point = recalled(x, y); point != kNoIndex) return point;
+        if (!mayHaveNear(x, y, 0.0)) return kNoIndex;
+        const Head* head = m_heads.find(keyOf(cellOf(x, m_x0), cellOf(y, m_y0)), anyHead);
+        for (std::uint32_t e = head ? head->entry : kNoIndex; e != kNoIndex; e = m_entries[e].next) {
+            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
+            if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.m_x == x && p.m_y == y) {
+                remember(x, y, m_entries[e].point);
+                return m_entries[e].point;
+            }
+        }
+        return kNoIndex;
     }
     std::uint32_t find(double x, double y) const
     {
@@ -83,6 +95,7 @@ public:
     template <typename Near>
     std::uint32_t firstNear(double x, double y, double reach, Near near) const
     {
+        if (!mayHaveNear(x, y, reach)) return kNoIndex;
         const std::int64_t x0 = cellOf(x - reach, m_x0), x1 = cellOf(x + reach, m_x0);
         const std::int64_t y0 = cellOf(y - reach, m_y0), y1 = cellOf(y + reach, m_y0);
         for (std::int64_t cx = x0; cx <= x1; ++cx)
@@ -114,14 +127,62 @@ private:
         static Head empty() { return {~std::uint64_t{0}, kNoIndex}; }
         static bool isEmpty(const Head& h) { return h.cell == ~std::uint64_t{0}; }
     };
+    // A point lately created or found at exactly its position.
+    struct Recent {
+        double x, y;
+        std::uint32_t point;
+    };
+    static constexpr unsigned kRecentBits = 13;
+    static constexpr std::size_t kRecentSlots = std::size_t{1} << kRecentBits;
+    // Blocks of 8 x 8 cells, each marked by one bit of a hashed set when it holds a point: a search
+    // whose reach meets only unmarked blocks has nothing to find, without a probe of the cells.
+    static constexpr unsigned kBlockShift = 3;
+    static constexpr std::size_t kBitsPerPoint = 16;
+
     static bool anyHead(const Head&) { return true; }
-    // Any mix of the two coordinates' bits that stays below all ones; the lookup compares them.
+    // Any mix of the two coordinates' bits.
     static std::uint64_t exactKey(double x, double y)
     {
         std::uint64_t bx, by;
         std::memcpy(&bx, &x, sizeof bx);
         std::memcpy(&by, &y, sizeof by);
-        return ((bx * 0x9E3779B97F4A7C15ull) ^ by) >> 1;
+        return (bx * 0x9E3779B97F4A7C15ull) ^ by;
+    }
+    Recent& recentSlot(double x, double y)
+    {
+        return m_recent[static_cast<std::size_t>((exactKey(x, y) * 0xD6E8FEB86659FD93ull) >> (64 - kRecentBits))];
+    }
+    void remember(double x, double y, std::uint32_t point) { recentSlot(x, y) = {x, y, point}; }
+    std::uint32_t recalled(double x, double y)
+    {
+        const Recent& r = recentSlot(x, y);
+        return r.point != kNoIndex && r.x == x && r.y == y ? r.point : kNoIndex;
+    }
+    std::uint64_t blockBit(std::int64_t bx, std::int64_t by) const
+    {
+        return (keyOf(bx, by) * 0x9E3779B97F4A7C15ull) >> (64 - m_occupiedBits);
+    }
+    void occupy(std::int64_t cx, std::int64_t cy) { m_occupied.set(blockBit(cx >> kBlockShift, cy >> kBlockShift), true); }
+    // Cells grow with the coordinate, so a point within reach lies in a block between the reach's corners'.
+    bool mayHaveNear(double x, double y, double reach) const
+    {
+        const std::int64_t x0 = cellOf(x - reach, m_x0) >> kBlockShift, x1 = cellOf(x + reach, m_x0) >> kBlockShift;
+        const std::int64_t y0 = cellOf(y - reach, m_y0) >> kBlockShift, y1 = cellOf(y + reach, m_y0) >> kBlockShift;
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) return true;
+        for (std::int64_t bx = x0; bx <= x1; ++bx)
+            for (std::int64_t by = y0; by <= y1; ++by)
+                if (m_occupied.test(blockBit(bx, by))) return true;
+        return false;
+    }
+    // Fewer points than one in kBitsPerPoint bits keep most unmarked blocks' bits clear.
+    void widenOccupancy()
+    {
+        m_occupiedBits += 2;
+        m_occupied = VelkBitArray(std::uint64_t{1} << m_occupiedBits);
+        for (const Entry& entry : m_entries) {
+            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(entry.point);
+            occupy(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0));
+        }
     }
     // Far cells are clamped together; the distance test still decides.
     std::int64_t cellOf(double v, double origin) const
@@ -137,9 +198,10 @@ private:
     VelkSurfaceTinImp& m_tin;
     double m_tolerance, m_cell = 1.0, m_x0, m_y0;
     VelkFlatHash<Head, HeadTraits> m_heads;
-    // The same points by their exact position, a head of the point itself.
-    VelkFlatHash<Head, HeadTraits> m_exact;
     std::vector<Entry> m_entries;
+    std::vector<Recent> m_recent;
+    unsigned m_occupiedBits = 12;
+    VelkBitArray m_occupied;
 };
 
 // A progress task over the faces that ends with its scope.
