@@ -51,7 +51,9 @@ public:
         // Four tolerances across: most positions then reach one cell, rarely two or four.
         m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
         if (!(m_cell > 0.0) || !std::isfinite(m_x0) || !std::isfinite(m_y0)) m_cell = 1.0, m_x0 = m_y0 = 0.0;
-        m_occupied.resize(std::uint64_t{1} << m_occupiedBits);
+        m_blockSpan = std::isfinite(span) && span > 0.0 ? span : 0.0;
+        m_occupied.resize(std::uint64_t{1} << (2 * m_blockBits));
+        m_blockScale = m_blockSpan > 0.0 ? double(std::uint64_t{1} << m_blockBits) / m_blockSpan : 0.0;
     }
     void add(std::uint32_t point)
     {
@@ -67,8 +69,8 @@ public:
             m_heads.insert({key, entry});
         }
         remember(p.m_x, p.m_y, point);
-        occupy(cx, cy);
-        if (m_entries.size() > (std::size_t{1} << m_occupiedBits) / kBitsPerPoint) widenOccupancy();
+        occupy(p.m_x, p.m_y);
+        if (m_entries.size() > (std::size_t{1} << (2 * m_blockBits)) / kBitsPerPoint) widenOccupancy();
     }
     // The live point created at exactly (x, y); none when there is none.
     std::uint32_t findExact(double x, double y)
@@ -134,9 +136,9 @@ private:
     };
     static constexpr unsigned kRecentBits = 13;
     static constexpr std::size_t kRecentSlots = std::size_t{1} << kRecentBits;
-    // Blocks of 8 x 8 cells, each marked by one bit of a hashed set when it holds a point: a search
-    // whose reach meets only unmarked blocks has nothing to find, without a probe of the cells.
-    static constexpr unsigned kBlockShift = 3;
+    // A grid of blocks over the faces' extent, a block marked when it holds a point: a search whose
+    // reach meets only unmarked blocks has nothing to find, without a probe of the cells. Nearby
+    // faces read nearby marks, and points outside the extent mark the border blocks.
     static constexpr std::size_t kBitsPerPoint = 16;
 
     static bool anyHead(const Head&) { return true; }
@@ -158,30 +160,34 @@ private:
         const Recent& r = recentSlot(x, y);
         return r.point != kNoIndex && r.x == x && r.y == y ? r.point : kNoIndex;
     }
-    std::uint64_t blockBit(std::int64_t bx, std::int64_t by) const
+    // Blocks grow with the coordinate, so a point within reach lies in a block between the reach's corners'.
+    std::uint64_t blockOf(double v, double origin) const
     {
-        return (keyOf(bx, by) * 0x9E3779B97F4A7C15ull) >> (64 - m_occupiedBits);
+        const double scaled = (v - origin) * m_blockScale;
+        const std::uint64_t last = (std::uint64_t{1} << m_blockBits) - 1;
+        if (!(scaled > 0.0)) return 0;
+        return scaled >= double(last) ? last : static_cast<std::uint64_t>(scaled);
     }
-    void occupy(std::int64_t cx, std::int64_t cy) { m_occupied.set(blockBit(cx >> kBlockShift, cy >> kBlockShift), true); }
-    // Cells grow with the coordinate, so a point within reach lies in a block between the reach's corners'.
+    void occupy(double x, double y) { m_occupied.set((blockOf(y, m_y0) << m_blockBits) | blockOf(x, m_x0), true); }
     bool mayHaveNear(double x, double y, double reach) const
     {
-        const std::int64_t x0 = cellOf(x - reach, m_x0) >> kBlockShift, x1 = cellOf(x + reach, m_x0) >> kBlockShift;
-        const std::int64_t y0 = cellOf(y - reach, m_y0) >> kBlockShift, y1 = cellOf(y + reach, m_y0) >> kBlockShift;
+        const std::uint64_t x0 = blockOf(x - reach, m_x0), x1 = blockOf(x + reach, m_x0);
+        const std::uint64_t y0 = blockOf(y - reach, m_y0), y1 = blockOf(y + reach, m_y0);
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) return true;
-        for (std::int64_t bx = x0; bx <= x1; ++bx)
-            for (std::int64_t by = y0; by <= y1; ++by)
-                if (m_occupied.test(blockBit(bx, by))) return true;
+        for (std::uint64_t by = y0; by <= y1; ++by)
+            for (std::uint64_t bx = x0; bx <= x1; ++bx)
+                if (m_occupied.test((by << m_blockBits) | bx)) return true;
         return false;
     }
-    // Fewer points than one in kBitsPerPoint bits keep most unmarked blocks' bits clear.
+    // Fewer points than one in kBitsPerPoint blocks keep most blocks without a point unmarked.
     void widenOccupancy()
     {
-        m_occupiedBits += 2;
-        m_occupied = VelkBitArray(std::uint64_t{1} << m_occupiedBits);
+        ++m_blockBits;
+        m_blockScale = m_blockSpan > 0.0 ? double(std::uint64_t{1} << m_blockBits) / m_blockSpan : 0.0;
+        m_occupied = VelkBitArray(std::uint64_t{1} << (2 * m_blockBits));
         for (const Entry& entry : m_entries) {
             const VelkSurfaceTinPoint& p = *m_tin.pointRecord(entry.point);
-            occupy(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0));
+            occupy(p.m_x, p.m_y);
         }
     }
     // Far cells are clamped together; the distance test still decides.
@@ -200,7 +206,8 @@ private:
     VelkFlatHash<Head, HeadTraits> m_heads;
     std::vector<Entry> m_entries;
     std::vector<Recent> m_recent;
-    unsigned m_occupiedBits = 12;
+    unsigned m_blockBits = 6;
+    double m_blockSpan = 0.0, m_blockScale = 0.0;
     VelkBitArray m_occupied;
 };
 
