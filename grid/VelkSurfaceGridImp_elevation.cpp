@@ -4,6 +4,7 @@
 // back, which lengthens the short path that most queries take.
 #include <array>
 #include <cstdint>
+#include <emmintrin.h>
 #include <typeinfo>
 
 #include "VelkSurfaceTolerances.h"
@@ -73,23 +74,39 @@ constexpr auto kMidpointTriangleOfSides = [] {
     return true;
 }
 
+// The floor of a lattice position in 64 bits. The conversion gives INT64_MIN for NaN and for
+// values past the 64-bit range, so a far or non-finite position gets an index that no stored block
+// holds, and the store's bounds test stands in for the test against the node limits.
+[[gnu::always_inline]] inline std::int64_t wideFloor(double f)
+{
+    const std::int64_t truncated = _mm_cvttsd_si64(_mm_set_sd(f));
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(truncated) - (f < static_cast<double>(truncated)));
+}
+
 } // namespace
 
 // Kept small and free of the cell machinery: most queries end here, and the fewer instructions a
-// query takes, the more of them overlap their memory accesses.
+// query takes, the more of them overlap their memory accesses. Every position the short path
+// refuses takes the general one, which tests the node limits.
 VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double y, double& z)
 {
     const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
-    LatticeSpot spot;
-    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
+    double fi, fj;
+    latticePositionOf(x, y, tolerance, fi, fj);
+    const std::int64_t i = wideFloor(fi);
+    const std::int64_t j = wideFloor(fj);
     // Away from the grid lines only cell (i, j) can hold the position, and nearly always one block
     // holds its four records: one lookup finds them all.
-    const Record* corner0 = spot.onLineI || spot.onLineJ ? nullptr : ownCellCornersInOneBlock(spot.i, spot.j);
+    const bool onALine = 2.0 * tolerance * m_xReciprocal > fi - static_cast<double>(i) ||
+                         2.0 * tolerance * m_yReciprocal > fj - static_cast<double>(j);
+    const Record* corner0 = onALine ? nullptr : ownCellCornersInOneBlock(i, j);
     if (!corner0) [[unlikely]]
         return elevationOffTheCommonPath(x, y, z);
     const double c[4] = {corner0->z, corner0[VelkSurfaceGridFile::kBlockSide].z,
                          corner0[VelkSurfaceGridFile::kBlockSide + 1].z, corner0[1].z};
-    return elevationFromCornerValues(spot, tolerance, corner0, c, x, y, z);
+    const double s = fi - static_cast<double>(i) - tolerance * m_xReciprocal;
+    const double t = fj - static_cast<double>(j) - tolerance * m_yReciprocal;
+    return elevationFromCornerValues(s, t, corner0, c, x, y, z);
 }
 
 [[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationOffTheCommonPath(double x, double y,
@@ -110,11 +127,14 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
     }
     double c[4];
     for (int k = 0; k < 4; ++k) c[k] = records[k] ? records[k]->z : 0.0;
-    return elevationFromCornerValues(spot, tolerance, records[0], c, x, y, z);
+    // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.
+    const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
+    const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
+    return elevationFromCornerValues(s, t, records[0], c, x, y, z);
 }
 
 [[gnu::always_inline]] inline const VelkSurfaceGridImp::Record*
-VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) const
+VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int64_t i, std::int64_t j) const
 {
     // The store is read directly only by this class: an implementation derived from it may serve its
     // records otherwise, through getPointRecord. The type records are compared by address, without
@@ -124,20 +144,24 @@ VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) con
 }
 
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status
-VelkSurfaceGridImp::elevationFromCornerValues(const LatticeSpot& spot, double tolerance, const Record* corner0,
-                                              const double (&c)[4], double x, double y, double& z)
+VelkSurfaceGridImp::elevationFromCornerValues(double s, double t, const Record* corner0, const double (&c)[4],
+                                              double x, double y, double& z)
 {
     // The corner elevations are read before corner 0 is tested, so that their memory is fetched at once.
+    if (!corner0) return VelkSurfaceStatus::kOutsideSurface;
     constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
-    if (!corner0 || (corner0->flags & kVisible) != kVisible) return VelkSurfaceStatus::kOutsideSurface;
     const std::uint32_t flags = corner0->flags;
+    // The common cell, visible, of method 2 and without a midpoint record, in one test of the flags
+    // and one of the link; the tests below give it the same plane.
+    if ((flags & (kVisible | Record::kMethodMask)) == (kVisible | Record::kMethod2) && corner0->link == Record::kNoLink) {
+        z = midpointMethodElevation(c, s, t);
+        return VelkSurfaceStatus::kOk;
+    }
+    if ((flags & kVisible) != kVisible) return VelkSurfaceStatus::kOutsideSurface;
     // The link is tested first: it is in the record already read, and nearly always names no midpoint.
     const bool subdivided = corner0->link != Record::kNoLink && (flags & Record::kHasElevation) &&
                             corner0->link < m_subdivisionPoints.size();
     if (subdivided) return elevationInChosenCell(x, y, z);
-    // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.
-    const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
-    const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
     return methodPlaneElevation(c, flags, s, t, z) ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
 }
 
