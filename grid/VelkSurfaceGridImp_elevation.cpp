@@ -50,7 +50,8 @@ constexpr auto kMidpointTriangleOfSides = [] {
     const double weights[4] = {s, t, oneMinusS, 1.0 - t};
     const double m2 = 0.5 * (c[0] + c[1] + c[2] + c[3]);
     const double base = c[triangle.q];
-    return base + weights[triangle.a] * (c[triangle.p] - base) + weights[triangle.b] * (m2 - c[triangle.x] - c[triangle.y]);
+    return base + weights[triangle.a] * (c[triangle.p] - base) +
+           weights[triangle.b] * (m2 - c[triangle.x] - c[triangle.y]);
 }
 
 // z at (s, t) of a cell, (0, 0) at corner 0 and (1, 1) at corner 2, from the elevations of its
@@ -58,7 +59,7 @@ constexpr auto kMidpointTriangleOfSides = [] {
 // position lies inside the cell, off its sides, so the method's triangle holding it is found by
 // comparisons, and its plane is the affine interpolation of its corners in these coordinates.
 [[gnu::always_inline]] inline bool methodPlaneElevation(const double (&c)[4], std::uint32_t flags, double s, double t,
-                                                    double& z)
+                                                        double& z)
 {
     // Method 2, the default, is the one method bit of its mask that neither method 1 nor 0 takes.
     if ((flags & Record::kMethodMask) == Record::kMethod2) {
@@ -109,8 +110,7 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
     return elevationFromCornerValues(s, t, corner0, c, x, y, z);
 }
 
-[[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationOffTheCommonPath(double x, double y,
-                                                                                          double& z)
+[[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationOffTheCommonPath(double x, double y, double& z)
 {
     const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
     LatticeSpot spot;
@@ -144,8 +144,8 @@ VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int64_t i, std::int64_t j) con
 }
 
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status
-VelkSurfaceGridImp::elevationFromCornerValues(double s, double t, const Record* corner0, const double (&c)[4],
-                                              double x, double y, double& z)
+VelkSurfaceGridImp::elevationFromCornerValues(double s, double t, const Record* corner0, const double (&c)[4], double x,
+                                              double y, double& z)
 {
     // The corner elevations are read before corner 0 is tested, so that their memory is fetched at once.
     if (!corner0) return VelkSurfaceStatus::kOutsideSurface;
@@ -153,7 +153,8 @@ VelkSurfaceGridImp::elevationFromCornerValues(double s, double t, const Record* 
     const std::uint32_t flags = corner0->flags;
     // The common cell, visible, of method 2 and without a midpoint record, in one test of the flags
     // and one of the link; the tests below give it the same plane.
-    if ((flags & (kVisible | Record::kMethodMask)) == (kVisible | Record::kMethod2) && corner0->link == Record::kNoLink) {
+    if ((flags & (kVisible | Record::kMethodMask)) == (kVisible | Record::kMethod2) &&
+        corner0->link == Record::kNoLink) {
         z = midpointMethodElevation(c, s, t);
         return VelkSurfaceStatus::kOk;
     }
