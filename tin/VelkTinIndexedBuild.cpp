@@ -6,6 +6,7 @@
 
 #include "tin/VelkSurfaceTinBorderTracer.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
 {
@@ -24,6 +25,34 @@ void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
         minZ = std::min(minZ, p.m_z), maxZ = std::max(maxZ, p.m_z);
         tin.updateExtremePoints(extremes, v);
     }
+}
+
+void VelkTinNetworkMarks::setAllNeighbors(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t n[3])
+{
+    VelkSurfaceTinTriangle& record = *tin.triangleRecord(tri);
+    for (std::uint32_t e = 0; e < 3; ++e) {
+        record.m_neighbors[e] = n[e];
+        if (n[e] != kNoIndex) m_named.set(n[e], true);
+    }
+}
+
+VelkTinDeferredOwners::VelkTinDeferredOwners(std::uint32_t points) : m_owners(points, kNoIndex) {}
+
+void VelkTinDeferredOwners::setPoints(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t v[3])
+{
+    VelkSurfaceTinTriangle& record = *tin.triangleRecord(tri);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        record.m_points[k] = v[k];
+        m_owners[v[k]] = tri;
+    }
+    tin.updateRangeTriangleBit(tri, record);
+}
+
+void VelkTinDeferredOwners::writeOwners(VelkSurfaceTinImp& tin) const
+{
+    const auto count = static_cast<std::uint32_t>(m_owners.size());
+    for (std::uint32_t p = 0; p < count; ++p)
+        if (m_owners[p] != kNoIndex) tin.pointRecord(p)->m_owner = m_owners[p];
 }
 
 bool VelkTinIndexedBuild::allocatePoints(VelkSurfaceTinImp& tin, std::uint64_t count)
@@ -54,15 +83,20 @@ bool VelkTinIndexedBuild::growTrianglesTo(VelkSurfaceTinImp& tin, std::uint32_t 
 
 bool VelkTinIndexedBuild::linksAgree(VelkSurfaceTinImp& tin)
 {
-    const std::uint32_t count = tin.records().triangleCount();
+    const VelkSurfaceTinFile& records = tin.records();
+    const std::uint32_t count = records.triangleCount();
+    const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
     for (std::uint32_t t = 0; t < count; ++t) {
-        const VelkSurfaceTinTriangle& tri = *tin.triangleRecord(t);
+        if (t + kRecordPrefetchDistance < count)
+            for (const std::uint32_t nb : triangles[t + kRecordPrefetchDistance].m_neighbors)
+                prefetchTriangleRecord(records, nb);
+        const VelkSurfaceTinTriangle& tri = triangles[t];
         if (tri.m_points[0] == kNoIndex) continue;
         for (std::uint32_t e = 0; e < 3; ++e) {
             const std::uint32_t nb = tri.m_neighbors[e];
             if (nb == kNoIndex) continue;
             if (nb >= count || nb == t) return false;
-            const VelkSurfaceTinTriangle& other = *tin.triangleRecord(nb);
+            const VelkSurfaceTinTriangle& other = triangles[nb];
             const std::uint32_t f = other.findEdgeFacingNeighbor(t);
             if (f >= 3 || other.m_points[f] != tri.m_points[(e + 1) % 3] ||
                 other.m_points[(f + 1) % 3] != tri.m_points[e])
@@ -72,11 +106,16 @@ bool VelkTinIndexedBuild::linksAgree(VelkSurfaceTinImp& tin)
     return true;
 }
 
-void VelkTinIndexedBuild::freeBlankTriangles(VelkSurfaceTinImp& tin)
+void VelkTinIndexedBuild::freeBlankTriangles(VelkSurfaceTinImp& tin, const VelkTinNetworkMarks& named)
 {
     const std::uint32_t count = tin.records().triangleCount();
-    for (std::uint32_t t = 0; t < count; ++t)
-        if (tin.triangleRecord(t)->m_points[0] == kNoIndex) tin.freeTriangle(t);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        VelkSurfaceTinTriangle& record = *tin.triangleRecord(t);
+        if (record.m_points[0] == kNoIndex)
+            tin.freeTriangle(t);
+        else if (named.named(t))
+            record.m_flags &= ~VelkSurfaceTinTriangle::kNotInNetwork;
+    }
 }
 
 bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "foundation/VelkBitArray.h"
 
 class VelkSurfaceTinImp;
 
@@ -12,6 +15,33 @@ struct VelkTinIndexedExtent {
     bool any = false;
     // Over the points that a triangle owns, once each.
     void trackNetworkPoints(VelkSurfaceTinImp& tin);
+};
+
+// The triangles named as a neighbour while a mesh is read in the host's order. Each one joins the
+// network, as a link written by setAllNeighbors makes it; the mark is kept in a bit per triangle
+// and written in one pass over the records, instead of a write into a far record per link.
+class VelkTinNetworkMarks {
+public:
+    explicit VelkTinNetworkMarks(std::uint32_t triangles) : m_named(triangles) {}
+    // The neighbours of tri, which lies below the record count, as each of them does.
+    void setAllNeighbors(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t n[3]);
+    bool named(std::uint32_t tri) const { return tri < m_named.size() && m_named[tri]; }
+
+private:
+    VelkBitArray m_named;
+};
+
+// The owner each point gets from the triangles read so far (the last one naming it, as setPoints
+// leaves it), kept densely and written into the point records in one pass.
+class VelkTinDeferredOwners {
+public:
+    explicit VelkTinDeferredOwners(std::uint32_t points);
+    // setPoints of a record below the count, with vertices below the point count.
+    void setPoints(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t v[3]);
+    void writeOwners(VelkSurfaceTinImp& tin) const;
+
+private:
+    std::vector<std::uint32_t> m_owners;
 };
 
 // Steps shared by the loaders of host-numbered meshes. Host counts and indices are checked here
@@ -28,8 +58,9 @@ public:
     // Every triangle in use names each neighbour's record in use, and that neighbour names it back
     // across the same two points: the walks that follow can then trust the links.
     static bool linksAgree(VelkSurfaceTinImp& tin);
-    // Records the host never filled join the freed list.
-    static void freeBlankTriangles(VelkSurfaceTinImp& tin);
+    // Records the host never filled join the freed list; the others that named marks join the
+    // network.
+    static void freeBlankTriangles(VelkSurfaceTinImp& tin, const VelkTinNetworkMarks& named);
     // Fills every inner border loop of a network that has no exterior yet (holes, gaps) with
     // hidden triangles, tracing from start, a point of the outer border. False when the border
     // cannot be traced or a loop cannot be filled.
