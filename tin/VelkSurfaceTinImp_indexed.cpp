@@ -52,6 +52,7 @@ private:
     VelkPointAndFaceReader& m_reader;
     VelkTinIndexedExtent m_extent;
     VelkBitArray m_created;
+    VelkTinOwnerLog m_owners{0};
     VelkTinNetworkMarks m_marks{0};
     bool m_progress = false;
 };
@@ -95,6 +96,7 @@ Status FaceMeshLoad::readFaces()
     const std::uint32_t points = m_tin.records().pointCount();
     const VelkSurfaceTinPoint* coordinates = m_tin.records().pointsInUse();
     m_created.resize(m_tin.records().triangleCount());
+    m_owners = VelkTinOwnerLog(m_tin.records().triangleCount());
     m_reader.startOverFaces();
     std::uint32_t index, a, b, c;
     while (m_reader.nextFace(index)) {
@@ -102,7 +104,8 @@ Status FaceMeshLoad::readFaces()
         if ((maxIndex != 0 && index > maxIndex) || a >= points || b >= points || c >= points)
             return VelkSurfaceStatus::kFailed;
         if (!VelkTinIndexedBuild::growTrianglesTo(m_tin, index)) return VelkSurfaceStatus::kCannotAddRecord;
-        m_tin.setPoints(index, a, b, c);
+        const std::uint32_t corners[3] = {a, b, c};
+        m_owners.setPoints(m_tin, index, corners, index < m_created.size() && m_created[index]);
         m_created.set(index, true);
         if (!VelkGeUtils::pointsInCcwOrder(coordinates[a], coordinates[b], coordinates[c], 0.0))
             return VelkSurfaceStatus::kNotCounterClockwise;
@@ -111,6 +114,7 @@ Status FaceMeshLoad::readFaces()
         if (m_reader.currentFaceVisible(unused, visible)) m_tin.setDeletedFlag(index, !visible);
         task.tick();
     }
+    m_owners.writeOwners(m_tin);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -214,7 +218,7 @@ private:
     std::vector<std::uint32_t> m_candidates;
     VelkTinIndexedExtent m_extent;
     VelkBitArray m_filled;
-    VelkTinDeferredOwners m_owners{0};
+    VelkTinOwnerLog m_owners{0};
     VelkTinNetworkMarks m_marks{0};
     bool m_progress = false;
 };
@@ -244,7 +248,7 @@ Status TriangleMeshLoad::allocate()
         return VelkSurfaceStatus::kCannotAddRecord;
     m_pointRecords = m_tin.records().pointCount();
     m_triangleRecords = m_tin.records().triangleCount();
-    m_owners = VelkTinDeferredOwners(m_pointRecords);
+    m_owners = VelkTinOwnerLog(m_triangleRecords);
     m_marks = VelkTinNetworkMarks(m_triangleRecords);
     m_filled.resize(m_triangleRecords);
     return VelkSurfaceStatus::kOk;
@@ -286,7 +290,7 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
             const std::uint32_t* v = record.point;
             if (v[0] >= m_pointRecords || v[1] >= m_pointRecords || v[2] >= m_pointRecords)
                 return VelkSurfaceStatus::kFailed;
-            m_owners.setPoints(m_tin, index, v);
+            m_owners.setPoints(m_tin, index, v, m_filled[index]);
             m_filled.set(index, true);
             m_tin.setDeletedFlag(index, !record.visible);
             if (checkCcw && !VelkGeUtils::pointsInCcwOrder(coordinates[v[0]], coordinates[v[1]], coordinates[v[2]], 0.0))

@@ -11,9 +11,10 @@
 void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
 {
     const std::uint32_t count = tin.records().pointCount();
+    const VelkSurfaceTinPoint* points = tin.records().pointsInUse();
     for (std::uint32_t v = 0; v < count; ++v) {
-        if (tin.ownerTriangle(v) == kNoIndex) continue;
-        const VelkSurfaceTinPoint& p = *tin.pointRecord(v);
+        const VelkSurfaceTinPoint& p = points[v];
+        if ((p.m_flags & VelkSurfaceTinPoint::kRemovedMask) || p.m_owner == kNoIndex) continue;
         if (!any) {
             any = true;
             minX = maxX = p.m_x, minY = maxY = p.m_y, minZ = maxZ = p.m_z;
@@ -23,7 +24,8 @@ void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
         minX = std::min(minX, p.m_x), maxX = std::max(maxX, p.m_x);
         minY = std::min(minY, p.m_y), maxY = std::max(maxY, p.m_y);
         minZ = std::min(minZ, p.m_z), maxZ = std::max(maxZ, p.m_z);
-        tin.updateExtremePoints(extremes, v);
+        // An extreme point holds the bound of its side, so only a point on a bound can win one.
+        if (p.m_x <= minX || p.m_y <= minY || p.m_x >= maxX || p.m_y >= maxY) tin.updateExtremePoints(extremes, v);
     }
 }
 
@@ -36,23 +38,20 @@ void VelkTinNetworkMarks::setAllNeighbors(VelkSurfaceTinImp& tin, std::uint32_t 
     }
 }
 
-VelkTinDeferredOwners::VelkTinDeferredOwners(std::uint32_t points) : m_owners(points, kNoIndex) {}
-
-void VelkTinDeferredOwners::setPoints(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t v[3])
+void VelkTinOwnerLog::writeOwners(VelkSurfaceTinImp& tin)
 {
-    VelkSurfaceTinTriangle& record = *tin.triangleRecord(tri);
-    for (std::uint32_t k = 0; k < 3; ++k) {
-        record.m_points[k] = v[k];
-        m_owners[v[k]] = tri;
+    VelkSurfaceTinFile& records = tin.records();
+    const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
+    const std::size_t count = m_order.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 2 * kRecordPrefetchDistance < count) prefetchTriangleRecord(records, m_order[k + 2 * kRecordPrefetchDistance]);
+        if (k + kRecordPrefetchDistance < count)
+            for (const std::uint32_t v : triangles[m_order[k + kRecordPrefetchDistance]].m_points)
+                prefetchPointRecord(records, v);
+        const std::uint32_t tri = m_order[k];
+        for (const std::uint32_t v : triangles[tri].m_points) records.point(v)->m_owner = tri;
     }
-    tin.updateRangeTriangleBit(tri, record);
-}
-
-void VelkTinDeferredOwners::writeOwners(VelkSurfaceTinImp& tin) const
-{
-    const auto count = static_cast<std::uint32_t>(m_owners.size());
-    for (std::uint32_t p = 0; p < count; ++p)
-        if (m_owners[p] != kNoIndex) tin.pointRecord(p)->m_owner = m_owners[p];
+    m_order.clear();
 }
 
 bool VelkTinIndexedBuild::allocatePoints(VelkSurfaceTinImp& tin, std::uint64_t count)

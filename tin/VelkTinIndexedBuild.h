@@ -1,11 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "foundation/VelkBitArray.h"
-
-class VelkSurfaceTinImp;
+#include "tin/VelkSurfaceTinImp.h"
 
 // The vertices met by an indexed loader: z range, plan extent and the extreme points that the
 // exterior fill starts from (left, bottom, right, top, left).
@@ -31,17 +31,28 @@ private:
     VelkBitArray m_named;
 };
 
-// The owner each point gets from the triangles read so far (the last one naming it, as setPoints
-// leaves it), kept densely and written into the point records in one pass.
-class VelkTinDeferredOwners {
+// The triangles whose vertices a loader wrote, in the order written. Their vertices get them as
+// owners in one pass afterwards, the last one naming a point as setPoints leaves it: stores into
+// far point records would each hold up the reading loop, the pass prefetches them instead.
+class VelkTinOwnerLog {
 public:
-    explicit VelkTinDeferredOwners(std::uint32_t points);
-    // setPoints of a record below the count, with vertices below the point count.
-    void setPoints(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t v[3]);
-    void writeOwners(VelkSurfaceTinImp& tin) const;
+    // Room for expected entries, a count of records that exist.
+    explicit VelkTinOwnerLog(std::uint32_t expected) { m_order.reserve(expected); }
+    // setPoints of a record below the count, with vertices below the point count, its owners
+    // deferred. rewritten: the record got vertices before, which take their owners first.
+    void setPoints(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t v[3], bool rewritten)
+    {
+        if (rewritten) writeOwners(tin);
+        m_order.push_back(tri);
+        VelkSurfaceTinTriangle& record = *tin.triangleRecord(tri);
+        std::copy(v, v + 3, record.m_points);
+        tin.updateRangeTriangleBit(tri, record);
+    }
+    // Writes the owners of every triangle logged and empties the log.
+    void writeOwners(VelkSurfaceTinImp& tin);
 
 private:
-    std::vector<std::uint32_t> m_owners;
+    std::vector<std::uint32_t> m_order;
 };
 
 // Steps shared by the loaders of host-numbered meshes. Host counts and indices are checked here
