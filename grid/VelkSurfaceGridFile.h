@@ -57,15 +57,16 @@ public:
     }
     // The record of corner 0 of cell (i, j) when the cell's four records lie in one stored block:
     // corner 1 is kBlockSide records on, corner 2 the one after it, corner 3 the one after corner 0.
-    // Null otherwise.
-    const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int32_t i, std::int32_t j) const
+    // Null otherwise, for any i and j.
+    const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int64_t i, std::int64_t j) const
     {
-        // Unsigned, an offset before the origin is past the end too.
-        const auto di = static_cast<std::uint64_t>(std::int64_t{i} - m_iOrigin);
-        const auto dj = static_cast<std::uint64_t>(std::int64_t{j} - m_jOrigin);
+        // Unsigned, an offset before the origin is past the end too, and no difference overflows.
+        const std::uint64_t di = static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(std::int64_t{m_iOrigin});
+        const std::uint64_t dj = static_cast<std::uint64_t>(j) - static_cast<std::uint64_t>(std::int64_t{m_jOrigin});
         constexpr std::uint64_t kLast = kBlockSide - 1;
+        // (l & kLast) + 1 reaches kBlockSide only in the last column or row of a block: one test for both.
         if (di >= static_cast<std::uint64_t>(m_pointColumns) || dj >= static_cast<std::uint64_t>(m_pointRows) ||
-            (di & kLast) == kLast || (dj & kLast) == kLast)
+            ((((di & kLast) + 1) | ((dj & kLast) + 1)) & kBlockSide))
             return nullptr;
         const VelkSurfaceGridFileBlockEntry& entry = m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
         if (!entry.hasStorage()) return nullptr;

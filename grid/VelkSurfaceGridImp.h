@@ -200,18 +200,22 @@ public:
         std::int32_t i, j;
         bool onLineI, onLineJ;
     };
-    // Inline: every elevation query starts here.
-    bool latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const
+    // The lattice position of (x, y) in cells from the origin, moved up by the tolerance, so that a
+    // position just below a line counts as on it. Inline: every elevation query starts here.
+    void latticePositionOf(double x, double y, double tolerance, double& fi, double& fj) const
     {
         const double dx = x - m_geometry.originX;
         const double dy = y - m_geometry.originY;
-        // Grid-aligned coordinates, then the lattice position moved up by the tolerance, so that a
-        // position just below a line counts as on it; the divisions by the spacings are products
-        // with their reciprocals.
+        // Grid-aligned coordinates first; the divisions by the spacings are products with their
+        // reciprocals.
         const double u = (dx * m_ax + dy * m_ay) * m_xReciprocal;
         const double v = (dx * m_bx + dy * m_by) * m_yReciprocal;
-        spot.fi = (u + tolerance) * m_xReciprocal;
-        spot.fj = (v + tolerance) * m_yReciprocal;
+        fi = (u + tolerance) * m_xReciprocal;
+        fj = (v + tolerance) * m_yReciprocal;
+    }
+    bool latticeSpotOf(double x, double y, double tolerance, LatticeSpot& spot) const
+    {
+        latticePositionOf(x, y, tolerance, spot.fi, spot.fj);
         // The floors must lie within the node limits: written so that NaN fails too. Inside them
         // the floor is the truncation, one less below zero off the integers.
         constexpr double kLow = kMinIndex;
@@ -440,13 +444,12 @@ private:
                           std::int32_t& rowBase, std::int32_t& numRows) const;
     bool fitsPointNumbers(std::int64_t numCols, std::int64_t numRows, std::int64_t extraRecords) const;
     // Corner 0 of cell (i, j) when one block of this grid's own store holds the cell's four records;
-    // null otherwise.
-    const Record* ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) const;
-    // The elevation at (x, y), a spot away from the grid lines, from the corner elevations of its
-    // cell (0.0 for a node without a record) and the record of its corner 0.
-    VelkSurfaceStatus::Status elevationFromCornerValues(const LatticeSpot& spot, double tolerance,
-                                                        const Record* corner0, const double (&c)[4], double x,
-                                                        double y, double& z);
+    // null otherwise, also for indices past the node limits.
+    const Record* ownCellCornersInOneBlock(std::int64_t i, std::int64_t j) const;
+    // The elevation at (x, y), a spot away from the grid lines at (s, t) in its cell, from the corner
+    // elevations of the cell (0.0 for a node without a record) and the record of its corner 0.
+    VelkSurfaceStatus::Status elevationFromCornerValues(double s, double t, const Record* corner0,
+                                                        const double (&c)[4], double x, double y, double& z);
     // findElevationAtXY at a spot on a grid line, or whose cell's records lie in several blocks or
     // are served by a derived implementation.
     VelkSurfaceStatus::Status elevationOffTheCommonPath(double x, double y, double& z);

@@ -1,5 +1,5 @@
 // Cells: building cell values, choosing the cell of a position, sub-cell descent, the triangles of a
-// cell, elevations, the x/y/z range, the visibility tests and the translation of edge and corner
+// cell, elevations in a cell, the x/y/z range, the visibility tests and the translation of edge and corner
 // codes between neighbouring cells.
 #include <algorithm>
 #include <cmath>
@@ -404,120 +404,6 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInCell(const Cell& cell, 
         planeElevationInCell(cell, x, y, VelkSurfaceTolerances::m_pointLiesOnTriangleEdge, z))
         return VelkSurfaceStatus::kOk;
     return VelkSurfaceStatus::kFailed;
-}
-
-namespace {
-
-// z at (s, t) of a cell, (0, 0) at corner 0 and (1, 1) at corner 2, from the elevations of its
-// corners and the triangulation method in the flags of corner 0; false without a method. The
-// position lies inside the cell, off its sides, so the method's triangle holding it is found by
-// comparisons, and its plane is the affine interpolation of its corners in these coordinates.
-[[gnu::always_inline]] inline bool methodPlaneElevation(const double (&c)[4], std::uint32_t flags, double s, double t,
-                                                    double& z)
-{
-    if (flags & Record::kMethod1) {
-        z = s + t <= 1.0 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
-                         : c[2] + (1.0 - s) * (c[3] - c[2]) + (1.0 - t) * (c[1] - c[2]);
-    } else if (flags & Record::kMethod0) {
-        z = t >= s ? c[0] + t * (c[3] - c[0]) + s * (c[2] - c[3]) : c[0] + s * (c[1] - c[0]) + t * (c[2] - c[1]);
-    } else if (flags & Record::kMethod2) {
-        // The first of the triangles bottom, right, top, left that holds (s, t), as the comparisons
-        // round, in two of them: inside the cell, a position below the rising diagonal (t <= s) but
-        // not below the falling one (t > 1 - s) has s >= 1 - t too, so the right triangle holds it;
-        // above the rising diagonal neither the bottom nor the right one can.
-        const double m2 = 0.5 * (c[0] + c[1] + c[2] + c[3]); // twice the midpoint's elevation
-        if (t <= s)
-            z = t <= 1.0 - s ? c[0] + s * (c[1] - c[0]) + t * (m2 - c[0] - c[1])
-                             : c[1] + t * (c[2] - c[1]) + (1.0 - s) * (m2 - c[1] - c[2]);
-        else
-            z = t >= 1.0 - s ? c[3] + s * (c[2] - c[3]) + (1.0 - t) * (m2 - c[2] - c[3])
-                             : c[0] + t * (c[3] - c[0]) + s * (m2 - c[0] - c[3]);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-// Kept small and free of the cell machinery: most queries end here, and the fewer instructions a
-// query takes, the more of them overlap their memory accesses.
-VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double y, double& z)
-{
-    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
-    LatticeSpot spot;
-    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
-    // Away from the grid lines only cell (i, j) can hold the position, and nearly always one block
-    // holds its four records: one lookup finds them all.
-    const Record* corner0 = spot.onLineI || spot.onLineJ ? nullptr : ownCellCornersInOneBlock(spot.i, spot.j);
-    if (!corner0) [[unlikely]]
-        return elevationOffTheCommonPath(x, y, z);
-    const double c[4] = {corner0->z, corner0[VelkSurfaceGridFile::kBlockSide].z,
-                         corner0[VelkSurfaceGridFile::kBlockSide + 1].z, corner0[1].z};
-    return elevationFromCornerValues(spot, tolerance, corner0, c, x, y, z);
-}
-
-[[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationOffTheCommonPath(double x, double y,
-                                                                                          double& z)
-{
-    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
-    LatticeSpot spot;
-    if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
-    if (spot.onLineI || spot.onLineJ) return elevationInChosenCell(x, y, z);
-    const Record* records[4];
-    if (typeid(*this) == typeid(VelkSurfaceGridImp)) {
-        m_store->cellCornerRecords(spot.i, spot.j, records);
-    } else {
-        records[0] = getPointRecord(spot.i, spot.j, false);
-        records[1] = getPointRecord(spot.i + 1, spot.j, false);
-        records[2] = getPointRecord(spot.i + 1, spot.j + 1, false);
-        records[3] = getPointRecord(spot.i, spot.j + 1, false);
-    }
-    double c[4];
-    for (int k = 0; k < 4; ++k) c[k] = records[k] ? records[k]->z : 0.0;
-    return elevationFromCornerValues(spot, tolerance, records[0], c, x, y, z);
-}
-
-[[gnu::always_inline]] inline const VelkSurfaceGridImp::Record*
-VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int32_t i, std::int32_t j) const
-{
-    // The store is read directly only by this class: an implementation derived from it may serve its
-    // records otherwise, through getPointRecord. The type records are compared by address, without
-    // the name comparison that would need a call: a type that is not this one always fails the test
-    // and takes the general path.
-    return &typeid(*this) == &typeid(VelkSurfaceGridImp) ? m_store->cellCornersInOneBlock(i, j) : nullptr;
-}
-
-[[gnu::always_inline]] inline VelkSurfaceStatus::Status
-VelkSurfaceGridImp::elevationFromCornerValues(const LatticeSpot& spot, double tolerance, const Record* corner0,
-                                              const double (&c)[4], double x, double y, double& z)
-{
-    // The corner elevations are read before corner 0 is tested, so that their memory is fetched at once.
-    constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
-    if (!corner0 || (corner0->flags & kVisible) != kVisible) return VelkSurfaceStatus::kOutsideSurface;
-    const std::uint32_t flags = corner0->flags;
-    // The link is tested first: it is in the record already read, and nearly always names no midpoint.
-    const bool subdivided = corner0->link != Record::kNoLink && (flags & Record::kHasElevation) &&
-                            corner0->link < m_subdivisionPoints.size();
-    if (subdivided) return elevationInChosenCell(x, y, z);
-    // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.
-    const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
-    const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
-    return methodPlaneElevation(c, flags, s, t, z) ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
-}
-
-[[gnu::noinline]] VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationInChosenCell(double x, double y, double& z)
-{
-    Cell cell;
-    if (!cellContainingXY(x, y, cell) || !cell.isVisible()) return VelkSurfaceStatus::kOutsideSurface;
-    if (planeElevationInCell(cell, x, y, 0.0, z)) return VelkSurfaceStatus::kOk;
-    // A position just below a grid line counts as on it and so lies a little outside the cell
-    // chosen; the visible cell that holds it, when there is one, gives its elevation without
-    // extrapolation.
-    Cell holding;
-    if (cellContainingXY(x, y, holding, 0.0) && holding.isVisible() && planeElevationInCell(holding, x, y, 0.0, z))
-        return VelkSurfaceStatus::kOk;
-    return elevationInCell(cell, x, y, z);
 }
 
 // Range and visibility.

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::uint64_t kChunkBytes = 0x10000;
 constexpr int kReservedChunks = 128;
+// Appends from this many records on are made resident in one go (half a megabyte of records).
+constexpr std::uint64_t kPrefaultRecords = 16384;
 
 void copyArray(const VelkManagedRecordArray& from, VelkManagedRecordArray& to)
 {
@@ -61,6 +63,9 @@ void extendForAppend(VelkManagedRecordArray& array, std::uint32_t first, std::ui
 {
     const std::uint64_t count = std::uint64_t{first} + n;
     if (array.count() < count) array.setCount(count);
+    // A large append writes fresh memory whole: one request makes it resident instead of a page
+    // fault per page.
+    if (n >= kPrefaultRecords) array.prefaultForWriting(first, n);
 }
 
 } // namespace

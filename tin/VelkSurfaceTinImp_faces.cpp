@@ -44,18 +44,22 @@ struct QuadTreeRelease {
 class FacePointIndex {
 public:
     FacePointIndex(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY)
-        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY)
+        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY),
+          m_recent(kRecentSlots, Recent{0.0, 0.0, kNoIndex})
     {
         const double span = std::max(maxX - minX, maxY - minY);
         // Four tolerances across: most positions then reach one cell, rarely two or four.
         m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
         if (!(m_cell > 0.0) || !std::isfinite(m_x0) || !std::isfinite(m_y0)) m_cell = 1.0, m_x0 = m_y0 = 0.0;
+        m_blockSpan = std::isfinite(span) && span > 0.0 ? span : 0.0;
+        m_occupied.resize(std::uint64_t{1} << (2 * m_blockBits));
+        m_blockScale = m_blockSpan > 0.0 ? double(std::uint64_t{1} << m_blockBits) / m_blockSpan : 0.0;
     }
     void add(std::uint32_t point)
     {
         const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
-        m_exact.insert({exactKey(p.m_x, p.m_y), point});
-        const std::uint64_t key = keyOf(cellOf(p.m_x, m_x0), cellOf(p.m_y, m_y0));
+        const std::int64_t cx = cellOf(p.m_x, m_x0), cy = cellOf(p.m_y, m_y0);
+        const std::uint64_t key = keyOf(cx, cy);
         const auto entry = static_cast<std::uint32_t>(m_entries.size());
         if (Head* head = m_heads.find(key, anyHead)) {
             m_entries.push_back({point, head->entry});
@@ -64,15 +68,25 @@ public:
             m_entries.push_back({point, kNoIndex});
             m_heads.insert({key, entry});
         }
+        remember(p.m_x, p.m_y, point);
+        occupy(p.m_x, p.m_y);
+        if (m_entries.size() > (std::size_t{1} << (2 * m_blockBits)) / kBitsPerPoint) widenOccupancy();
     }
     // The live point created at exactly (x, y); none when there is none.
-    std::uint32_t findExact(double x, double y) const
+    std::uint32_t findExact(double x, double y)
     {
-        const Head* head = m_exact.find(exactKey(x, y), [&](const Head& h) {
-            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(h.entry);
-            return !(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.m_x == x && p.m_y == y;
-        });
-        return head ? head->entry : kNoIndex;
+        // At most one point is created at a position: later vertices there find it.
+        if (const std::uint32_t point = recalled(x, y); point != kNoIndex) return point;
+        if (!mayHaveNear(x, y, 0.0)) return kNoIndex;
+        const Head* head = m_heads.find(keyOf(cellOf(x, m_x0), cellOf(y, m_y0)), anyHead);
+        for (std::uint32_t e = head ? head->entry : kNoIndex; e != kNoIndex; e = m_entries[e].next) {
+            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
+            if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.m_x == x && p.m_y == y) {
+                remember(x, y, m_entries[e].point);
+                return m_entries[e].point;
+            }
+        }
+        return kNoIndex;
     }
     std::uint32_t find(double x, double y) const
     {
@@ -83,6 +97,7 @@ public:
     template <typename Near>
     std::uint32_t firstNear(double x, double y, double reach, Near near) const
     {
+        if (!mayHaveNear(x, y, reach)) return kNoIndex;
         const std::int64_t x0 = cellOf(x - reach, m_x0), x1 = cellOf(x + reach, m_x0);
         const std::int64_t y0 = cellOf(y - reach, m_y0), y1 = cellOf(y + reach, m_y0);
         for (std::int64_t cx = x0; cx <= x1; ++cx)
@@ -114,14 +129,66 @@ private:
         static Head empty() { return {~std::uint64_t{0}, kNoIndex}; }
         static bool isEmpty(const Head& h) { return h.cell == ~std::uint64_t{0}; }
     };
+    // A point lately created or found at exactly its position.
+    struct Recent {
+        double x, y;
+        std::uint32_t point;
+    };
+    static constexpr unsigned kRecentBits = 13;
+    static constexpr std::size_t kRecentSlots = std::size_t{1} << kRecentBits;
+    // A grid of blocks over the faces' extent, a block marked when it holds a point: a search whose
+    // reach meets only unmarked blocks has nothing to find, without a probe of the cells. Nearby
+    // faces read nearby marks, and points outside the extent mark the border blocks.
+    static constexpr std::size_t kBitsPerPoint = 16;
+
     static bool anyHead(const Head&) { return true; }
-    // Any mix of the two coordinates' bits that stays below all ones; the lookup compares them.
+    // Any mix of the two coordinates' bits.
     static std::uint64_t exactKey(double x, double y)
     {
         std::uint64_t bx, by;
         std::memcpy(&bx, &x, sizeof bx);
         std::memcpy(&by, &y, sizeof by);
-        return ((bx * 0x9E3779B97F4A7C15ull) ^ by) >> 1;
+        return (bx * 0x9E3779B97F4A7C15ull) ^ by;
+    }
+    Recent& recentSlot(double x, double y)
+    {
+        return m_recent[static_cast<std::size_t>((exactKey(x, y) * 0xD6E8FEB86659FD93ull) >> (64 - kRecentBits))];
+    }
+    void remember(double x, double y, std::uint32_t point) { recentSlot(x, y) = {x, y, point}; }
+    std::uint32_t recalled(double x, double y)
+    {
+        const Recent& r = recentSlot(x, y);
+        return r.point != kNoIndex && r.x == x && r.y == y ? r.point : kNoIndex;
+    }
+    // Blocks grow with the coordinate, so a point within reach lies in a block between the reach's corners'.
+    std::uint64_t blockOf(double v, double origin) const
+    {
+        const double scaled = (v - origin) * m_blockScale;
+        const std::uint64_t last = (std::uint64_t{1} << m_blockBits) - 1;
+        if (!(scaled > 0.0)) return 0;
+        return scaled >= double(last) ? last : static_cast<std::uint64_t>(scaled);
+    }
+    void occupy(double x, double y) { m_occupied.set((blockOf(y, m_y0) << m_blockBits) | blockOf(x, m_x0), true); }
+    bool mayHaveNear(double x, double y, double reach) const
+    {
+        const std::uint64_t x0 = blockOf(x - reach, m_x0), x1 = blockOf(x + reach, m_x0);
+        const std::uint64_t y0 = blockOf(y - reach, m_y0), y1 = blockOf(y + reach, m_y0);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) return true;
+        for (std::uint64_t by = y0; by <= y1; ++by)
+            for (std::uint64_t bx = x0; bx <= x1; ++bx)
+                if (m_occupied.test((by << m_blockBits) | bx)) return true;
+        return false;
+    }
+    // Fewer points than one in kBitsPerPoint blocks keep most blocks without a point unmarked.
+    void widenOccupancy()
+    {
+        ++m_blockBits;
+        m_blockScale = m_blockSpan > 0.0 ? double(std::uint64_t{1} << m_blockBits) / m_blockSpan : 0.0;
+        m_occupied = VelkBitArray(std::uint64_t{1} << (2 * m_blockBits));
+        for (const Entry& entry : m_entries) {
+            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(entry.point);
+            occupy(p.m_x, p.m_y);
+        }
     }
     // Far cells are clamped together; the distance test still decides.
     std::int64_t cellOf(double v, double origin) const
@@ -137,9 +204,11 @@ private:
     VelkSurfaceTinImp& m_tin;
     double m_tolerance, m_cell = 1.0, m_x0, m_y0;
     VelkFlatHash<Head, HeadTraits> m_heads;
-    // The same points by their exact position, a head of the point itself.
-    VelkFlatHash<Head, HeadTraits> m_exact;
     std::vector<Entry> m_entries;
+    std::vector<Recent> m_recent;
+    unsigned m_blockBits = 6;
+    double m_blockSpan = 0.0, m_blockScale = 0.0;
+    VelkBitArray m_occupied;
 };
 
 // A progress task over the faces that ends with its scope.
@@ -222,6 +291,20 @@ std::uint32_t faceCheck(const KoArray<KoGePoint3d>& face)
             h = (h ^ bits) * 0x100000001B3ull;
         }
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+bool repeatsAPoint(const std::vector<std::uint32_t>& points)
+{
+    if (points.size() <= 16) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (std::find(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i), points[i]) !=
+                points.begin() + static_cast<std::ptrdiff_t>(i))
+                return true;
+        return false;
+    }
+    std::vector<std::uint32_t> sorted(points);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 Status FaceListBuild::run(bool retriangulate)
@@ -359,13 +442,15 @@ Status FaceListBuild::buildDirect()
 {
     m_tin.emptyTriangles(true);
     m_tin.resetRangePoints();
-    VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kFlat);
+    VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kByStartPoint);
     Status status = VelkSurfaceStatus::kOk;
     m_reader.startOver();
     m_replayFace = 0;
     {
         const FaceTask task(kFillingFacesText, m_reader.numFaces());
         std::vector<std::uint32_t> points;
+        std::deque<VelkTinEdgeRecord> loop;
+        bool pointRepeated = false;
         while (status == VelkSurfaceStatus::kOk && nextFace()) {
             VelkProgress::tickTask();
             if (m_face.length() < 3) continue;
@@ -373,10 +458,19 @@ Status FaceListBuild::buildDirect()
                 status = VelkSurfaceStatus::kFailed;
                 break;
             }
-            std::deque<VelkTinEdgeRecord> loop;
+            loop.clear();
             for (std::size_t k = 1; k < points.size(); ++k)
                 loop.push_back(VelkTinEdgeRecord::open(points[k], points[k - 1]));
             loop.push_back(VelkTinEdgeRecord::open(points.front(), points.back()));
+            // A triangle is its own only ear, and the repair inside its loop has nothing to flip
+            // unless a triangle with a repeated vertex lies at one of its points: until a face
+            // repeats a point, triangles are built straight away.
+            pointRepeated = pointRepeated || repeatsAPoint(points);
+            if (points.size() == 3 && !pointRepeated) {
+                static const std::vector<std::uint32_t> kWholeTriangle{0, 1, 2};
+                (void)m_tin.buildTrianglesFromEars(loop, kWholeTriangle, nullptr, &table, false, false, nullptr);
+                continue;
+            }
             // A face that cannot be filled leaves a gap, closed below with hidden triangles.
             (void)m_tin.fillPolygonByEarClipping(loop, nullptr, &table, false, true);
         }

@@ -52,6 +52,8 @@ private:
     VelkPointAndFaceReader& m_reader;
     VelkTinIndexedExtent m_extent;
     VelkBitArray m_created;
+    VelkTinOwnerLog m_owners{0};
+    VelkTinNetworkMarks m_marks{0};
     bool m_progress = false;
 };
 
@@ -89,8 +91,12 @@ Status FaceMeshLoad::readFaces()
     const std::uint32_t maxIndex = m_reader.maxFaceIndex();
     const std::uint64_t count = maxIndex != 0 ? std::uint64_t{maxIndex} + 1 : m_reader.numFaces();
     if (!VelkTinIndexedBuild::allocateTriangles(m_tin, count)) return VelkSurfaceStatus::kCannotAddRecord;
+    m_marks = VelkTinNetworkMarks(m_tin.records().triangleCount());
     const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
     const std::uint32_t points = m_tin.records().pointCount();
+    const VelkSurfaceTinPoint* coordinates = m_tin.records().pointsInUse();
+    m_created.resize(m_tin.records().triangleCount());
+    m_owners = VelkTinOwnerLog(m_tin.records().triangleCount());
     m_reader.startOverFaces();
     std::uint32_t index, a, b, c;
     while (m_reader.nextFace(index)) {
@@ -98,15 +104,17 @@ Status FaceMeshLoad::readFaces()
         if ((maxIndex != 0 && index > maxIndex) || a >= points || b >= points || c >= points)
             return VelkSurfaceStatus::kFailed;
         if (!VelkTinIndexedBuild::growTrianglesTo(m_tin, index)) return VelkSurfaceStatus::kCannotAddRecord;
-        m_tin.setPoints(index, a, b, c);
+        const std::uint32_t corners[3] = {a, b, c};
+        m_owners.setPoints(m_tin, index, corners, index < m_created.size() && m_created[index]);
         m_created.set(index, true);
-        if (!VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(a), m_tin.getPoint3d(b), m_tin.getPoint3d(c), 0.0))
+        if (!VelkGeUtils::pointsInCcwOrder(coordinates[a], coordinates[b], coordinates[c], 0.0))
             return VelkSurfaceStatus::kNotCounterClockwise;
         std::uint32_t unused;
         bool visible;
         if (m_reader.currentFaceVisible(unused, visible)) m_tin.setDeletedFlag(index, !visible);
         task.tick();
     }
+    m_owners.writeOwners(m_tin);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -137,7 +145,7 @@ Status FaceMeshLoad::linkFaces(BorderCount& border)
                     return VelkSurfaceStatus::kFailed;
                 }
             }
-            m_tin.setAllNeighbors(index, n[0], n[1], n[2]);
+            m_marks.setAllNeighbors(m_tin, index, n);
             task.tick();
         }
     }
@@ -149,7 +157,7 @@ Status FaceMeshLoad::closeToRange(const BorderCount& border)
 {
     if (border.closed != 1 || border.open != 0) return VelkSurfaceStatus::kBoundaryNotSimple;
     if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kInconsistentTopology;
-    VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    VelkTinIndexedBuild::freeBlankTriangles(m_tin, m_marks);
     m_extent.trackNetworkPoints(m_tin);
     m_tin.resetRangePoints();
     if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent)) return VelkSurfaceStatus::kInconsistentTopology;
@@ -210,6 +218,8 @@ private:
     std::vector<std::uint32_t> m_candidates;
     VelkTinIndexedExtent m_extent;
     VelkBitArray m_filled;
+    VelkTinOwnerLog m_owners{0};
+    VelkTinNetworkMarks m_marks{0};
     bool m_progress = false;
 };
 
@@ -238,6 +248,9 @@ Status TriangleMeshLoad::allocate()
         return VelkSurfaceStatus::kCannotAddRecord;
     m_pointRecords = m_tin.records().pointCount();
     m_triangleRecords = m_tin.records().triangleCount();
+    m_owners = VelkTinOwnerLog(m_triangleRecords);
+    m_marks = VelkTinNetworkMarks(m_triangleRecords);
+    m_filled.resize(m_triangleRecords);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -265,6 +278,7 @@ Status TriangleMeshLoad::readPoints(const VelkSurfaceProgressTask& task)
 Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw, const VelkSurfaceProgressTask& task)
 {
     VelkIndexedTriangle record{{kNoIndex, kNoIndex, kNoIndex}, {kNoIndex, kNoIndex, kNoIndex}, true, {}};
+    const VelkSurfaceTinPoint* coordinates = m_tin.records().pointsInUse();
     m_reader.startOverTriangles();
     std::uint32_t index;
     while (m_reader.nextTriangle()) {
@@ -276,11 +290,10 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
             const std::uint32_t* v = record.point;
             if (v[0] >= m_pointRecords || v[1] >= m_pointRecords || v[2] >= m_pointRecords)
                 return VelkSurfaceStatus::kFailed;
-            m_tin.setPoints(index, v[0], v[1], v[2]);
+            m_owners.setPoints(m_tin, index, v, m_filled[index]);
             m_filled.set(index, true);
             m_tin.setDeletedFlag(index, !record.visible);
-            if (checkCcw && !VelkGeUtils::pointsInCcwOrder(m_tin.getPoint3d(v[0]), m_tin.getPoint3d(v[1]),
-                                                           m_tin.getPoint3d(v[2]), 0.0))
+            if (checkCcw && !VelkGeUtils::pointsInCcwOrder(coordinates[v[0]], coordinates[v[1]], coordinates[v[2]], 0.0))
                 return VelkSurfaceStatus::kNotCounterClockwise;
         }
         if (links) {
@@ -288,7 +301,7 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
             for (const std::uint32_t nb : record.neighbour)
                 if (nb != kNoIndex && nb >= m_triangleRecords) return VelkSurfaceStatus::kFailed;
             for (std::uint32_t e = 0; e < 3; ++e) m_tin.setEdgeLockedFlag(index, e, record.locked[e]);
-            m_tin.setAllNeighbors(index, record.neighbour[0], record.neighbour[1], record.neighbour[2]);
+            m_marks.setAllNeighbors(m_tin, index, record.neighbour);
         }
         task.tick();
     }
@@ -301,11 +314,12 @@ Status TriangleMeshLoad::withGivenRange()
         const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
         if (const Status st = readTriangles(true, true, false, task); st != VelkSurfaceStatus::kOk) return st;
     }
+    m_owners.writeOwners(m_tin);
     for (std::uint32_t p = 0; p < m_pointRecords; ++p)
         if (m_tin.ownerTriangle(p) == kNoIndex && !m_tin.pointRecord(p)->getDeletedFlag())
             m_tin.setPointDeletedFlag(p, true);
     // No walk runs before the validation, which refuses links that disagree.
-    VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    VelkTinIndexedBuild::freeBlankTriangles(m_tin, m_marks);
     std::uint32_t range[4];
     std::copy(m_givenRange.begin(), m_givenRange.end(), range);
     for (const std::uint32_t r : range)
@@ -321,6 +335,7 @@ Status TriangleMeshLoad::withoutGivenRange()
         const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
         if (const Status st = readTriangles(true, false, true, task); st != VelkSurfaceStatus::kOk) return st;
     }
+    m_owners.writeOwners(m_tin);
     collectRangeCandidates();
     m_extent.trackNetworkPoints(m_tin);
     {
@@ -328,7 +343,7 @@ Status TriangleMeshLoad::withoutGivenRange()
         if (const Status st = readTriangles(false, true, false, task); st != VelkSurfaceStatus::kOk) return st;
     }
     if (!VelkTinIndexedBuild::linksAgree(m_tin)) return VelkSurfaceStatus::kFailed;
-    VelkTinIndexedBuild::freeBlankTriangles(m_tin);
+    VelkTinIndexedBuild::freeBlankTriangles(m_tin, m_marks);
     if (!m_extent.any) return VelkSurfaceStatus::kFailed;
     if (const Status st = fillHoles(); st != VelkSurfaceStatus::kOk) return st;
     if (m_candidates.size() == 4) {

@@ -1,11 +1,13 @@
 #include "tin/VelkTinEdgeTable.h"
 
+#include <algorithm>
+
 #include "tin/VelkSurfaceTinImp.h"
 
 VelkTinEdgeTable::VelkTinEdgeTable(VelkSurfaceTinImp* tin, Layout layout)
-    : m_tin(tin), m_flat(layout == Layout::kFlat), m_entries(m_flat ? 0 : 8)
+    : m_tin(tin), m_byPoint(layout == Layout::kByStartPoint), m_entries(m_byPoint ? 0 : 8)
 {
-    if (!m_flat) m_entries.max_load_factor(1.0f);
+    if (!m_byPoint) m_entries.max_load_factor(1.0f);
 }
 
 VelkTinEdgeTable::~VelkTinEdgeTable()
@@ -22,19 +24,46 @@ VelkTinEdgeTable::Map::const_iterator VelkTinEdgeTable::lookupStandard(std::uint
     return m_entries.end();
 }
 
+std::uint32_t* VelkTinEdgeTable::chainLinkTo(std::uint32_t p, std::uint32_t q)
+{
+    if (p >= m_chainHeads.size()) return nullptr;
+    for (std::uint32_t* link = &m_chainHeads[p]; *link != kNoLink; link = &m_chained[*link].next)
+        if (m_chained[*link].entry.q == q) return link;
+    return nullptr;
+}
+
 VelkTinEdgeTable::Entry* VelkTinEdgeTable::lookup(std::uint32_t p, std::uint32_t q) const
 {
-    if (m_flat) return m_flatEntries.find((std::uint64_t{p} << 32) | q, [](const Entry&) { return true; });
+    if (m_byPoint) {
+        const std::uint32_t* link = const_cast<VelkTinEdgeTable*>(this)->chainLinkTo(p, q);
+        return link ? const_cast<Entry*>(&m_chained[*link].entry) : nullptr;
+    }
     const auto it = lookupStandard(p, q);
     return it == m_entries.end() ? nullptr : it->second;
+}
+
+void VelkTinEdgeTable::insertChained(const Entry& entry)
+{
+    if (entry.p >= m_chainHeads.size())
+        m_chainHeads.resize(std::max<std::size_t>(std::size_t{entry.p} + 1, 2 * m_chainHeads.size()), kNoLink);
+    std::uint32_t at = m_freeChained;
+    if (at == kNoLink) {
+        at = static_cast<std::uint32_t>(m_chained.size());
+        m_chained.push_back({});
+    } else {
+        m_freeChained = m_chained[at].next;
+    }
+    m_chained[at] = {entry, m_chainHeads[entry.p]};
+    m_chainHeads[entry.p] = at;
+    ++m_chainedCount;
 }
 
 bool VelkTinEdgeTable::insert(std::uint32_t tri, std::uint32_t edge)
 {
     Entry entry{tri, edge, kNoIndex, kNoIndex};
     m_tin->endPointsOfEdge(tri, edge, entry.p, entry.q);
-    if (m_flat)
-        m_flatEntries.insert(entry);
+    if (m_byPoint)
+        insertChained(entry);
     else
         m_entries.emplace(keyOf(entry.p, entry.q), new Entry(entry));
     return true;
@@ -53,16 +82,22 @@ bool VelkTinEdgeTable::take(std::uint32_t p, std::uint32_t q, std::uint32_t* tri
 {
     Entry* entry = nullptr;
     Map::const_iterator it;
-    if (m_flat) {
-        entry = lookup(p, q);
+    std::uint32_t* link = nullptr;
+    if (m_byPoint) {
+        if ((link = chainLinkTo(p, q))) entry = &m_chained[*link].entry;
     } else if (it = lookupStandard(p, q); it != m_entries.end()) {
         entry = it->second;
     }
     if (tri) *tri = entry ? entry->triangle : kNoIndex;
     if (edge) *edge = entry ? entry->edge : 3;
     if (!entry) return false;
-    if (m_flat) {
-        m_flatEntries.erase(entry);
+    if (m_byPoint) {
+        const std::uint32_t at = *link;
+        *link = m_chained[at].next;
+        m_chained[at].entry.edge = kNoEdge;
+        m_chained[at].next = m_freeChained;
+        m_freeChained = at;
+        --m_chainedCount;
     } else {
         delete entry;
         m_entries.erase(it);
@@ -104,9 +139,9 @@ void VelkTinEdgeTable::relocate(std::vector<std::uint32_t>& unresolved)
             unresolved.push_back(entry.q);
         }
     };
-    if (m_flat) {
-        for (Entry& entry : m_flatEntries.slots())
-            if (!FlatTraits::isEmpty(entry)) relocateEntry(entry);
+    if (m_byPoint) {
+        for (Chained& chained : m_chained)
+            if (chained.entry.edge != kNoEdge) relocateEntry(chained.entry);
         return;
     }
     for (auto& [key, entry] : m_entries) relocateEntry(*entry);
@@ -115,11 +150,11 @@ void VelkTinEdgeTable::relocate(std::vector<std::uint32_t>& unresolved)
 bool VelkTinEdgeTable::Iterator::next(std::uint32_t* p, std::uint32_t* q)
 {
     const Entry* entry = nullptr;
-    if (m_table->m_flat) {
-        const auto& slots = m_table->m_flatEntries.slots();
-        while (m_slot < slots.size() && FlatTraits::isEmpty(slots[m_slot])) ++m_slot;
-        if (m_slot == slots.size()) return false;
-        entry = &slots[m_slot++];
+    if (m_table->m_byPoint) {
+        const auto& chained = m_table->m_chained;
+        while (m_slot < chained.size() && chained[m_slot].entry.edge == kNoEdge) ++m_slot;
+        if (m_slot == chained.size()) return false;
+        entry = &chained[m_slot++].entry;
     } else {
         if (m_at == m_table->m_entries.end()) return false;
         entry = (m_at++)->second;

@@ -4,8 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/VelkFlatHash.h"
-
 class VelkSurfaceTinImp;
 
 // Matches the open half-edges of triangles created in a group: each waits under its end points
@@ -21,9 +19,10 @@ public:
     };
 
     // kStandard keeps the standard unordered container, whose iteration order the seams of paste and
-    // point replacement follow. kFlat holds the entries in place in an open-addressing table, for
-    // the large groups of a face list, which are matched and searched but never walked in order.
-    enum class Layout { kStandard, kFlat };
+    // point replacement follow. kByStartPoint chains the entries under their start point in plain
+    // arrays, for the large groups of a face list, which are matched and searched but never walked
+    // in order: neighbouring faces share points of nearby numbers, so the lookups stay in cache.
+    enum class Layout { kStandard, kByStartPoint };
 
     explicit VelkTinEdgeTable(VelkSurfaceTinImp* tin, Layout layout = Layout::kStandard);
     ~VelkTinEdgeTable();
@@ -41,7 +40,7 @@ public:
     bool linkOrInsert(std::uint32_t tri, std::uint32_t edge);
     // Finds each entry's half-edge again after a rebuild; p and q of each lost one go to unresolved.
     void relocate(std::vector<std::uint32_t>& unresolved);
-    std::size_t size() const { return m_flat ? m_flatEntries.size() : m_entries.size(); }
+    std::size_t size() const { return m_byPoint ? m_chainedCount : m_entries.size(); }
     bool empty() const { return size() == 0; }
 
     class Iterator {
@@ -57,21 +56,28 @@ public:
 
 private:
     using Map = std::unordered_multimap<std::uint64_t, Entry*>;
-    // An empty slot has no edge; the key is the whole pair.
-    struct FlatTraits {
-        static std::uint64_t keyOf(const Entry& e) { return (std::uint64_t{e.p} << 32) | e.q; }
-        static Entry empty() { return {0, kNoEdge, 0, 0}; }
-        static bool isEmpty(const Entry& e) { return e.edge == kNoEdge; }
+    // An entry chained under its start point; a free one has no edge and chains the free list.
+    struct Chained {
+        Entry entry;
+        std::uint32_t next;
     };
     static constexpr std::uint32_t kNoEdge = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
     // All of p and the low 16 bits of q: keys only meet for edges of one start point.
     static std::uint64_t keyOf(std::uint32_t p, std::uint32_t q) { return (std::uint64_t{p} << 16) | (q & 0xFFFFu); }
     // The entry of p -> q, either layout; null when absent.
     Entry* lookup(std::uint32_t p, std::uint32_t q) const;
     Map::const_iterator lookupStandard(std::uint32_t p, std::uint32_t q) const;
+    // The link that leads to the newest chained entry of p -> q; null when absent.
+    std::uint32_t* chainLinkTo(std::uint32_t p, std::uint32_t q);
+    void insertChained(const Entry& entry);
 
     VelkSurfaceTinImp* m_tin;
-    bool m_flat;
+    bool m_byPoint;
     Map m_entries;
-    mutable VelkFlatHash<Entry, FlatTraits> m_flatEntries;
+    // By start point, the newest of its chained entries; a chain runs newest first.
+    std::vector<std::uint32_t> m_chainHeads;
+    std::vector<Chained> m_chained;
+    std::uint32_t m_freeChained = kNoLink;
+    std::size_t m_chainedCount = 0;
 };

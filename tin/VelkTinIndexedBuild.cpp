@@ -6,13 +6,15 @@
 
 #include "tin/VelkSurfaceTinBorderTracer.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinRecordPrefetch.h"
 
 void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
 {
     const std::uint32_t count = tin.records().pointCount();
+    const VelkSurfaceTinPoint* points = tin.records().pointsInUse();
     for (std::uint32_t v = 0; v < count; ++v) {
-        if (tin.ownerTriangle(v) == kNoIndex) continue;
-        const VelkSurfaceTinPoint& p = *tin.pointRecord(v);
+        const VelkSurfaceTinPoint& p = points[v];
+        if ((p.m_flags & VelkSurfaceTinPoint::kRemovedMask) || p.m_owner == kNoIndex) continue;
         if (!any) {
             any = true;
             minX = maxX = p.m_x, minY = maxY = p.m_y, minZ = maxZ = p.m_z;
@@ -22,8 +24,34 @@ void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
         minX = std::min(minX, p.m_x), maxX = std::max(maxX, p.m_x);
         minY = std::min(minY, p.m_y), maxY = std::max(maxY, p.m_y);
         minZ = std::min(minZ, p.m_z), maxZ = std::max(maxZ, p.m_z);
-        tin.updateExtremePoints(extremes, v);
+        // An extreme point holds the bound of its side, so only a point on a bound can win one.
+        if (p.m_x <= minX || p.m_y <= minY || p.m_x >= maxX || p.m_y >= maxY) tin.updateExtremePoints(extremes, v);
     }
+}
+
+void VelkTinNetworkMarks::setAllNeighbors(VelkSurfaceTinImp& tin, std::uint32_t tri, const std::uint32_t n[3])
+{
+    VelkSurfaceTinTriangle& record = *tin.triangleRecord(tri);
+    for (std::uint32_t e = 0; e < 3; ++e) {
+        record.m_neighbors[e] = n[e];
+        if (n[e] != kNoIndex) m_named.set(n[e], true);
+    }
+}
+
+void VelkTinOwnerLog::writeOwners(VelkSurfaceTinImp& tin)
+{
+    VelkSurfaceTinFile& records = tin.records();
+    const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
+    const std::size_t count = m_order.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 2 * kRecordPrefetchDistance < count) prefetchTriangleRecord(records, m_order[k + 2 * kRecordPrefetchDistance]);
+        if (k + kRecordPrefetchDistance < count)
+            for (const std::uint32_t v : triangles[m_order[k + kRecordPrefetchDistance]].m_points)
+                prefetchPointRecord(records, v);
+        const std::uint32_t tri = m_order[k];
+        for (const std::uint32_t v : triangles[tri].m_points) records.point(v)->m_owner = tri;
+    }
+    m_order.clear();
 }
 
 bool VelkTinIndexedBuild::allocatePoints(VelkSurfaceTinImp& tin, std::uint64_t count)
@@ -54,15 +82,20 @@ bool VelkTinIndexedBuild::growTrianglesTo(VelkSurfaceTinImp& tin, std::uint32_t 
 
 bool VelkTinIndexedBuild::linksAgree(VelkSurfaceTinImp& tin)
 {
-    const std::uint32_t count = tin.records().triangleCount();
+    const VelkSurfaceTinFile& records = tin.records();
+    const std::uint32_t count = records.triangleCount();
+    const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
     for (std::uint32_t t = 0; t < count; ++t) {
-        const VelkSurfaceTinTriangle& tri = *tin.triangleRecord(t);
+        if (t + kRecordPrefetchDistance < count)
+            for (const std::uint32_t nb : triangles[t + kRecordPrefetchDistance].m_neighbors)
+                prefetchTriangleRecord(records, nb);
+        const VelkSurfaceTinTriangle& tri = triangles[t];
         if (tri.m_points[0] == kNoIndex) continue;
         for (std::uint32_t e = 0; e < 3; ++e) {
             const std::uint32_t nb = tri.m_neighbors[e];
             if (nb == kNoIndex) continue;
             if (nb >= count || nb == t) return false;
-            const VelkSurfaceTinTriangle& other = *tin.triangleRecord(nb);
+            const VelkSurfaceTinTriangle& other = triangles[nb];
             const std::uint32_t f = other.findEdgeFacingNeighbor(t);
             if (f >= 3 || other.m_points[f] != tri.m_points[(e + 1) % 3] ||
                 other.m_points[(f + 1) % 3] != tri.m_points[e])
@@ -72,11 +105,16 @@ bool VelkTinIndexedBuild::linksAgree(VelkSurfaceTinImp& tin)
     return true;
 }
 
-void VelkTinIndexedBuild::freeBlankTriangles(VelkSurfaceTinImp& tin)
+void VelkTinIndexedBuild::freeBlankTriangles(VelkSurfaceTinImp& tin, const VelkTinNetworkMarks& named)
 {
     const std::uint32_t count = tin.records().triangleCount();
-    for (std::uint32_t t = 0; t < count; ++t)
-        if (tin.triangleRecord(t)->m_points[0] == kNoIndex) tin.freeTriangle(t);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        VelkSurfaceTinTriangle& record = *tin.triangleRecord(t);
+        if (record.m_points[0] == kNoIndex)
+            tin.freeTriangle(t);
+        else if (named.named(t))
+            record.m_flags &= ~VelkSurfaceTinTriangle::kNotInNetwork;
+    }
 }
 
 bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "VelkSurfaceReaders.h"
@@ -171,6 +173,36 @@ TEST(TinFaceList, FacesOnASurfaceGoInAsEdgesAndTheRangeFramesEveryPoint)
     EXPECT_EQ(b, 10u);
     EXPECT_TRUE(tin->findConnectingEdge(b, a, &t, &e) || tin->findConnectingEdge(a, b, &t, &e));
     EXPECT_TRUE(tin->getEdgeLockedFlag(t, e));
+}
+
+// The triangles of a 40 x 40 lattice in shuffled order, so that a node's vertices are read far
+// apart, a fifth of them moved by less than half the tolerance: every node is one point however
+// many points were read between its vertices.
+TEST(TinFaceList, ShuffledFacesWithVerticesNearTheirNodeGiveOnePointPerNode)
+{
+    const double tol = VelkSurfaceTolerances::m_pointLiesOnPoint;
+    constexpr int kNodes = 40;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto node = [&](int i, int j) {
+        KoGePoint3d p{-13.37 + i, 5.21 + j, double(i + j)};
+        if (unit(rng) > 0.6) p.x += 0.45 * tol * unit(rng), p.y += 0.45 * tol * unit(rng);
+        return p;
+    };
+    std::vector<KoArray<KoGePoint3d>> faces;
+    for (int j = 0; j + 1 < kNodes; ++j)
+        for (int i = 0; i + 1 < kNodes; ++i) {
+            faces.push_back(face({node(i, j), node(i + 1, j), node(i + 1, j + 1)}));
+            faces.push_back(face({node(i, j), node(i + 1, j + 1), node(i, j + 1)}));
+        }
+    std::shuffle(faces.begin(), faces.end(), rng);
+    VelkMultiPolyFaceReader reader(faces);
+    VelkSurfaceTinImp tin(true);
+    ASSERT_EQ(tin.addFaceList(&reader, false, false), VelkSurfaceStatus::kOk);
+    EXPECT_TRUE(tin.validate(nullptr));
+    EXPECT_EQ(tin.getNumberOfPoints(VelkSurfacePoint::kAddedPoint, nullptr, nullptr, nullptr),
+              std::uint32_t{kNodes * kNodes});
+    EXPECT_NEAR(visiblePlanArea(tin), (kNodes - 1) * (kNodes - 1), 4.0 * kNodes * tol);
 }
 
 TEST(TinFaceList, InterruptAndEmptyReaders)

@@ -59,6 +59,50 @@ TEST(TinIndexedInput, ValidatedTinFedBackGivesTheSameTriangles)
     }
 }
 
+// A host may hand its triangles over in any order: a point's owner is the last triangle read that
+// names it, as when each triangle's corners are written as it is read. Points on the outer border
+// are left out, since the exterior fill gives them new owners.
+TEST(TinIndexedInput, TrianglesInAnyOrderLeaveEachPointTheLastTriangleNamingIt)
+{
+    auto source = makeMarkedTin();
+    std::mt19937 rng(11);
+    struct Case {
+        const char* name;
+        bool withRange, asFaces;
+    };
+    for (const Case c : {Case{"indexed triangles with the range points", true, false},
+                         Case{"indexed triangles without range points", false, false},
+                         Case{"indexed faces", false, true}}) {
+        SCOPED_TRACE(c.name);
+        VelkTestMesh mesh = meshOf(*source, c.withRange);
+        std::shuffle(mesh.triangles.begin(), mesh.triangles.end(), rng);
+        const std::uint32_t faceBase = c.asFaces ? 1 : 0;
+        std::vector<std::uint32_t> want(source->records().pointCount(), kNoIndex);
+        std::vector<bool> border(want.size(), false);
+        for (const VelkTestMeshTriangle& t : mesh.triangles)
+            for (int k = 0; k < 3; ++k) {
+                want[t.triangle.point[k]] = t.index + faceBase;
+                if (t.triangle.neighbour[k] == kNoIndex)
+                    border[t.triangle.point[k]] = border[t.triangle.point[(k + 1) % 3]] = true;
+            }
+        VelkSurfaceTinImp tin;
+        if (c.asFaces) {
+            VelkTestPointAndFaceReader reader(mesh);
+            ASSERT_EQ(tin.addPointsAndFaces(&reader), VelkSurfaceStatus::kOk);
+        } else {
+            VelkTestIndexedReader reader(mesh);
+            ASSERT_EQ(tin.createFromPointsAndTriangles(&reader), VelkSurfaceStatus::kOk);
+        }
+        std::size_t compared = 0;
+        for (std::uint32_t v = 0; v < want.size(); ++v) {
+            if (want[v] == kNoIndex || border[v]) continue;
+            EXPECT_EQ(tin.ownerTriangle(v), want[v]) << "point " << v;
+            ++compared;
+        }
+        EXPECT_GT(compared, want.size() / 2);
+    }
+}
+
 // The mesh with the triangles whose centroid lies in the box taken out, so that the rest ends at
 // a hole; their neighbours name none there.
 VelkTestMesh withHole(VelkTestMesh mesh, double x0, double y0, double x1, double y1)

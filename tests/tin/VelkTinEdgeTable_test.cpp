@@ -59,7 +59,7 @@ std::map<HalfEdge, std::uint32_t> halfEdges(VelkSurfaceTinImp& tin)
 class VelkTinEdgeTableLayouts : public ::testing::TestWithParam<VelkTinEdgeTable::Layout> {};
 
 INSTANTIATE_TEST_SUITE_P(Layouts, VelkTinEdgeTableLayouts,
-                         ::testing::Values(VelkTinEdgeTable::Layout::kStandard, VelkTinEdgeTable::Layout::kFlat));
+                         ::testing::Values(VelkTinEdgeTable::Layout::kStandard, VelkTinEdgeTable::Layout::kByStartPoint));
 
 TEST_P(VelkTinEdgeTableLayouts, LinksGroupsMadeApartBothWaysAndKeepsTheirOpenBorder)
 {
