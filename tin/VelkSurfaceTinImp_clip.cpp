@@ -64,27 +64,11 @@ void copyClippedTriangles(ClipContext& c, const std::vector<std::uint32_t>& tris
     }
 }
 
-// The neighbours' copied marks and map entries that linking the triangle ahead reads.
-void prefetchForLink(ClipContext& c, std::size_t k)
-{
-    const std::vector<std::uint32_t>& tris = c.copiedList;
-    const VelkSurfaceTinFile& records = c.source->records();
-    if (k + 2 * kRecordPrefetchDistance < tris.size())
-        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
-    if (k + kRecordPrefetchDistance >= tris.size()) return;
-    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
-    c.triangles->prefetch(ahead);
-    if (ahead >= records.triangleCount()) return;
-    for (const std::uint32_t nb : records.trianglesInUse()[ahead].m_neighbors) {
-        c.copied.prefetch(nb);
-        c.triangles->prefetch(nb);
-    }
-}
-
 void linkClippedTriangles(ClipContext& c)
 {
     for (std::size_t k = 0; k < c.copiedList.size(); ++k) {
-        prefetchForLink(c, k);
+        prefetchForTriangleLink(c.source->records(), *c.triangles, c.copiedList, k,
+                                [&c](std::uint32_t nb) { c.copied.prefetch(nb); });
         const std::uint32_t tri = c.copiedList[k];
         VelkProgress::tickTask();
         const std::uint32_t copy = c.triangles->getNewIndex(tri);

@@ -59,22 +59,6 @@ std::uint32_t copyTriangle(CopyContext& c, std::uint32_t tri)
     return copy;
 }
 
-// The source records and triangle-map entries that linking the copy of the triangle ahead reads.
-void prefetchForLink(CopyContext& c, const std::vector<std::uint32_t>& tris, std::size_t k)
-{
-    const VelkSurfaceTinFile& records = c.source->records();
-    if (k + 2 * kRecordPrefetchDistance < tris.size())
-        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
-    if (k + kRecordPrefetchDistance >= tris.size()) return;
-    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
-    c.triangles->prefetch(ahead);
-    if (ahead >= records.triangleCount()) return;
-    for (const std::uint32_t nb : records.trianglesInUse()[ahead].m_neighbors) {
-        prefetchTriangleRecord(records, nb);
-        c.triangles->prefetch(nb);
-    }
-}
-
 // Pass A over the walk's triangles, in walk order: every one without a range point is copied.
 void copyTrianglesInPolygon(CopyContext& c, const std::vector<std::uint32_t>& tris)
 {
@@ -221,7 +205,9 @@ std::unique_ptr<VelkSurfaceTinImp> VelkSurfaceTinImp::copyTin(const KoArray<KoGe
     copyTrianglesInPolygon(c, inPolygon);
     if (c.copied.empty()) return nullptr;
     for (std::size_t k = 0; k < c.copied.size(); ++k) {
-        prefetchForLink(c, c.copied, k);
+        const VelkSurfaceTinFile& records = c.source->records();
+        prefetchForTriangleLink(records, *c.triangles, c.copied, k,
+                                [&records](std::uint32_t nb) { prefetchTriangleRecord(records, nb); });
         linkCopiedTriangle(c, c.copied[k], false);
     }
     keepLinkedCopies(c);

@@ -38,3 +38,24 @@ inline constexpr std::size_t kRecordPrefetchDistance = 16;
         points.prefetch(v);
     }
 }
+
+// Linking the copies of a list's triangles in turn reads each one's record, its triangle-map entry
+// and, for each neighbour, its map entry and what loadNeighbour loads: starts loading those that
+// linking the triangles ahead of position k reads.
+template <typename LoadNeighbour>
+[[gnu::always_inline]] inline void prefetchForTriangleLink(const VelkSurfaceTinFile& records,
+                                                        const VelkSurfaceTinOldNewIndexMapImp& triangles,
+                                                        const std::vector<std::uint32_t>& tris, std::size_t k,
+                                                        LoadNeighbour loadNeighbour)
+{
+    if (k + 2 * kRecordPrefetchDistance < tris.size())
+        prefetchTriangleRecord(records, tris[k + 2 * kRecordPrefetchDistance]);
+    if (k + kRecordPrefetchDistance >= tris.size()) return;
+    const std::uint32_t ahead = tris[k + kRecordPrefetchDistance];
+    triangles.prefetch(ahead);
+    if (ahead >= records.triangleCount()) return;
+    for (const std::uint32_t nb : records.trianglesInUse()[ahead].m_neighbors) {
+        loadNeighbour(nb);
+        triangles.prefetch(nb);
+    }
+}
