@@ -71,7 +71,7 @@ private:
     bool nextFace();
     bool orientFace();
     Status buildDirect();
-    void fillFace(VelkTinEdgeTable& table);
+    void addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points);
     Status lockFaceEdges();
     Status closeDirectNetwork(Status status);
     Status buildIncremental();
@@ -127,7 +127,8 @@ std::uint32_t faceCheck(const KoArray<KoGePoint3d>& face)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-bool repeatsAPoint(const std::vector<std::uint32_t>& points)
+// sorted is scratch room.
+bool repeatsAPoint(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& sorted)
 {
     if (points.size() <= 16) {
         for (std::size_t i = 1; i < points.size(); ++i)
@@ -136,7 +137,7 @@ bool repeatsAPoint(const std::vector<std::uint32_t>& points)
                 return true;
         return false;
     }
-    std::vector<std::uint32_t> sorted(points);
+    sorted.assign(points.begin(), points.end());
     std::sort(sorted.begin(), sorted.end());
     return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
@@ -301,7 +302,7 @@ Status FaceListBuild::buildDirect()
     m_replayFace = 0;
     {
         const FaceTask task(kFillingFacesText, m_reader.numFaces());
-        std::vector<std::uint32_t> points;
+        std::vector<std::uint32_t> points, sorted;
         std::deque<VelkTinEdgeRecord> loop;
         bool pointRepeated = false;
         while (status == VelkSurfaceStatus::kOk && nextFace()) {
@@ -311,19 +312,18 @@ Status FaceListBuild::buildDirect()
                 status = VelkSurfaceStatus::kFailed;
                 break;
             }
+            // A triangle is its own only ear, and the repair inside its loop has nothing to flip
+            // unless a triangle with a repeated vertex lies at one of its points: until a face
+            // repeats a point, triangles are built straight away.
+            pointRepeated = pointRepeated || repeatsAPoint(points, sorted);
+            if (points.size() == 3 && !pointRepeated) {
+                addFaceTriangle(table, points);
+                continue;
+            }
             loop.clear();
             for (std::size_t k = 1; k < points.size(); ++k)
                 loop.push_back(VelkTinEdgeRecord::open(points[k], points[k - 1]));
             loop.push_back(VelkTinEdgeRecord::open(points.front(), points.back()));
-            // A triangle is its own only ear, and the repair inside its loop has nothing to flip
-            // unless a triangle with a repeated vertex lies at one of its points: until a face
-            // repeats a point, triangles are built straight away.
-            pointRepeated = pointRepeated || repeatsAPoint(points);
-            if (points.size() == 3 && !pointRepeated) {
-                static const std::vector<std::uint32_t> kWholeTriangle{0, 1, 2};
-                (void)m_tin.buildTrianglesFromEars(loop, kWholeTriangle, nullptr, &table, false, false, nullptr);
-                continue;
-            }
             // A face that cannot be filled leaves a gap, closed below with hidden triangles.
             (void)m_tin.fillPolygonByEarClipping(loop, nullptr, &table, false, true);
         }
@@ -336,6 +336,17 @@ Status FaceListBuild::buildDirect()
         m_tin.notifyTriangulateProgress(16, 1, 1);
     }
     return status;
+}
+
+// The triangle the ear fill would build of the whole face, its open edges linked or left waiting.
+void FaceListBuild::addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points)
+{
+    const std::uint32_t tri = m_tin.addTriangle(1);
+    m_tin.setPoints(tri, points[0], points[1], points[2]);
+    m_tin.trackEditedTriangle(tri);
+    m_tin.setDeletedFlag(tri, m_tin.rangeTriangleBit(tri));
+    // Edge k runs from corner k to the next corner.
+    for (std::uint32_t edge = 0; edge < 3; ++edge) table.linkOrInsert(tri, edge, points[edge], points[(edge + 1) % 3]);
 }
 
 Status FaceListBuild::lockFaceEdges()

@@ -62,11 +62,16 @@ bool VelkTinEdgeTable::insert(std::uint32_t tri, std::uint32_t edge)
 {
     Entry entry{tri, edge, kNoIndex, kNoIndex};
     m_tin->endPointsOfEdge(tri, edge, entry.p, entry.q);
+    add(entry);
+    return true;
+}
+
+void VelkTinEdgeTable::add(const Entry& entry)
+{
     if (m_byPoint)
         insertChained(entry);
     else
         m_entries.emplace(keyOf(entry.p, entry.q), new Entry(entry));
-    return true;
 }
 
 bool VelkTinEdgeTable::find(std::uint32_t p, std::uint32_t q, std::uint32_t* tri, std::uint32_t* edge) const
@@ -115,14 +120,20 @@ void VelkTinEdgeTable::update(std::uint32_t p, std::uint32_t q, std::uint32_t tr
 
 bool VelkTinEdgeTable::linkOrInsert(std::uint32_t tri, std::uint32_t edge)
 {
-    std::uint32_t p, q, t2, e2;
+    std::uint32_t p, q;
     m_tin->endPointsOfEdge(tri, edge, p, q);
+    return linkOrInsert(tri, edge, p, q);
+}
+
+bool VelkTinEdgeTable::linkOrInsert(std::uint32_t tri, std::uint32_t edge, std::uint32_t p, std::uint32_t q)
+{
+    std::uint32_t t2, e2;
     if (take(q, p, &t2, &e2)) {
         m_tin->setNeighbor(tri, edge, t2);
         m_tin->setNeighbor(t2, e2, tri);
         return true;
     }
-    insert(tri, edge);
+    add({tri, edge, p, q});
     return false;
 }
 

@@ -38,6 +38,8 @@ public:
     void update(std::uint32_t p, std::uint32_t q, std::uint32_t tri, std::uint32_t edge);
     // True when the opposite half-edge was waiting and the two are now neighbours.
     bool linkOrInsert(std::uint32_t tri, std::uint32_t edge);
+    // The same for an edge known to run from p to q.
+    bool linkOrInsert(std::uint32_t tri, std::uint32_t edge, std::uint32_t p, std::uint32_t q);
     // Finds each entry's half-edge again after a rebuild; p and q of each lost one go to unresolved.
     void relocate(std::vector<std::uint32_t>& unresolved);
     std::size_t size() const { return m_byPoint ? m_chainedCount : m_entries.size(); }
@@ -71,6 +73,7 @@ private:
     // The link that leads to the newest chained entry of p -> q; null when absent.
     std::uint32_t* chainLinkTo(std::uint32_t p, std::uint32_t q);
     void insertChained(const Entry& entry);
+    void add(const Entry& entry);
 
     VelkSurfaceTinImp* m_tin;
     bool m_byPoint;
