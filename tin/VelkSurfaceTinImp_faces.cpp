@@ -72,6 +72,8 @@ private:
     bool orientFace();
     Status buildDirect();
     void addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points);
+    void prefetchLinksAhead(const VelkTinEdgeTable& table) const;
+    void prefaultTriangleRoom();
     Status lockFaceEdges();
     Status closeDirectNetwork(Status status);
     Status buildIncremental();
@@ -111,6 +113,7 @@ private:
     VelkBitArray m_crowded;
     std::size_t m_replayFace = 0;
     bool m_replayed = false;
+    std::uint32_t m_prefaultedTriangles = 0;
 };
 
 // A check word of a face's plan coordinates: a face read again with another word is not the one
@@ -159,10 +162,11 @@ Status FaceListBuild::collectPoints()
     m_reader.getXYLimits(minX, minY, maxX, maxY);
     m_tree.reset(VelkTinPointQuadTree::create(&m_tin, minX, minY, maxX, maxY, &m_release.pool, true));
     if (!m_tree) return VelkSurfaceStatus::kFailed;
-    // A face list of triangles has about half as many points as faces. Host counts only size the
-    // first reservations, never beyond a bound.
+    // A triangulation of n points with h on its hull has 2n - h - 2 triangles. Host counts only
+    // size the first reservations, never beyond a bound.
     const std::size_t expectedFaces = static_cast<std::size_t>(std::min<std::uint64_t>(m_faces, 1u << 24));
-    m_index = std::make_unique<VelkTinFacePointIndex>(m_tin, minX, minY, maxX, maxY, expectedFaces / 2 + 16);
+    const std::size_t expectedPoints = expectedFaces / 2 + expectedFaces / 64 + 64;
+    m_index = std::make_unique<VelkTinFacePointIndex>(m_tin, minX, minY, maxX, maxY, expectedPoints);
     m_faceStarts.reserve(expectedFaces + 1);
     m_faceChecks.reserve(expectedFaces);
     m_vertexPoints.reserve(3 * expectedFaces);
@@ -170,6 +174,9 @@ Status FaceListBuild::collectPoints()
     while (m_reader.nextFace(m_face)) {
         m_faceStarts.push_back(m_vertexPoints.size());
         m_faceChecks.push_back(faceCheck(m_face));
+        // The face's lookups overlap their waits for memory.
+        for (const KoGePoint3d& v : m_face) m_index->prefetchBlock(v.x, v.y);
+        for (const KoGePoint3d& v : m_face) m_index->prefetchNewest(v.x, v.y);
         for (const KoGePoint3d& v : m_face) {
             std::uint32_t point = kNoIndex;
             if (const Status st = storeVertex(v, point); st != VelkSurfaceStatus::kOk) return st;
@@ -191,9 +198,9 @@ Status FaceListBuild::storeVertex(const KoGePoint3d& v, std::uint32_t& point)
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return VelkSurfaceStatus::kOk;
     // A vertex at a point's own position finds that point as the search would, unless another
     // point is near enough to be found instead.
-    const std::uint32_t found = m_index->lookupWhileAdding(v.x, v.y, m_crowded);
-    point = found;
-    if (found == kNoIndex) {
+    const VelkTinFacePointIndex::Found found = m_index->lookupWhileAdding(v.x, v.y, m_crowded);
+    point = found.point;
+    if (point == kNoIndex) {
         point = m_tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
         if (point == kNoIndex) return VelkSurfaceStatus::kFailed;
         m_tin.setCoordinates(point, v.x, v.y, v.z);
@@ -202,11 +209,11 @@ Status FaceListBuild::storeVertex(const KoGePoint3d& v, std::uint32_t& point)
             offerExtreme(point);
         else
             VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
-        m_index->add(point, v.x, v.y);
+        m_index->add(point, v.x, v.y, v.z);
         ++m_newPoints;
         return VelkSurfaceStatus::kOk;
     }
-    const double kept = m_tin.pointRecord(found)->m_z;
+    const double kept = found.z;
     const VelkSurface::VelkSurfaceBuildCallbacks& cb = m_tin.buildCallbacks();
     if (kept != v.z && cb.duplicatePoint) cb.duplicatePoint(v.x, v.y, kept, v.z, cb.duplicatePointData);
     return VelkSurfaceStatus::kOk;
@@ -297,6 +304,7 @@ Status FaceListBuild::buildDirect()
     m_tin.emptyTriangles(true);
     m_tin.resetRangePoints();
     VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kByStartPoint);
+    table.reserve(m_tin.records().pointCount(), m_faceChecks.size());
     Status status = VelkSurfaceStatus::kOk;
     m_reader.startOver();
     m_replayFace = 0;
@@ -308,6 +316,7 @@ Status FaceListBuild::buildDirect()
         while (status == VelkSurfaceStatus::kOk && nextFace()) {
             VelkProgress::tickTask();
             if (m_face.length() < 3) continue;
+            prefetchLinksAhead(table);
             if (!facePoints(points, false, orientFace())) {
                 status = VelkSurfaceStatus::kFailed;
                 break;
@@ -338,9 +347,36 @@ Status FaceListBuild::buildDirect()
     return status;
 }
 
+// The links of the faces a little ahead are looked up in memory far apart: what they read is
+// loaded in steps, by the points the faces had when the points were collected.
+void FaceListBuild::prefetchLinksAhead(const VelkTinEdgeTable& table) const
+{
+    const auto pointsOf = [&](std::size_t ahead, auto step) {
+        const std::size_t face = m_replayFace - 1 + ahead;
+        if (face + 1 >= m_faceStarts.size()) return;
+        for (std::uint64_t v = m_faceStarts[face]; v < m_faceStarts[face + 1]; ++v) step(m_vertexPoints[v]);
+    };
+    pointsOf(16, [&](std::uint32_t p) { table.prefetchChainHead(p); });
+    pointsOf(8, [&](std::uint32_t p) { table.prefetchNewestEntry(p); });
+    pointsOf(4, [&](std::uint32_t p) { table.prefetchNewestTriangle(p); });
+}
+
+// Triangles appended one by one fault their pages in one by one: a block of them is made resident
+// ahead in one request.
+void FaceListBuild::prefaultTriangleRoom()
+{
+    constexpr std::uint32_t kAhead = 16384;
+    VelkSurfaceTinFile& records = m_tin.records();
+    if (records.triangleCount() < m_prefaultedTriangles) return;
+    records.reserveTriangles(std::uint64_t{records.triangleCount()} + kAhead);
+    records.prefaultTriangleAppends(kAhead);
+    m_prefaultedTriangles = records.triangleCount() + kAhead;
+}
+
 // The triangle the ear fill would build of the whole face, its open edges linked or left waiting.
 void FaceListBuild::addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points)
 {
+    prefaultTriangleRoom();
     const std::uint32_t tri = m_tin.addTriangle(1);
     m_tin.setPoints(tri, points[0], points[1], points[2]);
     m_tin.trackEditedTriangle(tri);

@@ -15,6 +15,13 @@ VelkTinEdgeTable::~VelkTinEdgeTable()
     for (auto& [key, entry] : m_entries) delete entry;
 }
 
+void VelkTinEdgeTable::reserve(std::size_t points, std::size_t edges)
+{
+    if (!m_byPoint) return;
+    if (points > m_chainHeads.size()) m_chainHeads.resize(points, kNoLink);
+    m_chained.reserve(edges);
+}
+
 VelkTinEdgeTable::Map::const_iterator VelkTinEdgeTable::lookupStandard(std::uint32_t p, std::uint32_t q) const
 {
     // Entries of one key sit together; those whose q differs above the low 16 bits are passed over.
@@ -135,6 +142,12 @@ bool VelkTinEdgeTable::linkOrInsert(std::uint32_t tri, std::uint32_t edge, std::
     }
     add({tri, edge, p, q});
     return false;
+}
+
+void VelkTinEdgeTable::prefetchNewestTriangle(std::uint32_t p) const
+{
+    if (!m_byPoint || p >= m_chainHeads.size() || m_chainHeads[p] == kNoLink) return;
+    __builtin_prefetch(m_tin->triangleRecord(m_chained[m_chainHeads[p]].entry.triangle), 1);
 }
 
 void VelkTinEdgeTable::relocate(std::vector<std::uint32_t>& unresolved)

@@ -55,17 +55,17 @@ void VelkTinFacePointIndex::layOutBlocks(std::uint64_t blocks)
     // Chained again oldest first, so that each block's chain still runs newest first.
     for (std::uint32_t e = 0; e < m_entries.size(); ++e) {
         Entry& entry = m_entries[e];
-        std::uint32_t& head = m_heads[slotOf(m_axisX.blockOf(entry.x), m_axisY.blockOf(entry.y))];
+        std::uint32_t& head = m_heads[slotAt(entry.x, entry.y)];
         entry.next = head;
         head = e;
     }
 }
 
-void VelkTinFacePointIndex::add(std::uint32_t point, double x, double y)
+void VelkTinFacePointIndex::add(std::uint32_t point, double x, double y, double z)
 {
-    std::uint32_t& head = m_heads[slotOf(m_axisX.blockOf(x), m_axisY.blockOf(y))];
+    std::uint32_t& head = m_heads[slotAt(x, y)];
     const auto entry = static_cast<std::uint32_t>(m_entries.size());
-    m_entries.push_back({x, y, point, head});
+    m_entries.push_back({x, y, z, point, head});
     head = entry;
     if (m_entries.size() > kRefineAtPointsPerBlock * m_heads.size() && m_heads.size() < kMaxBlocks)
         layOutBlocks(4 * m_heads.size());
@@ -106,8 +106,9 @@ std::uint32_t VelkTinFacePointIndex::find(double x, double y) const
     return firstLive(x, y, true);
 }
 
-// No point of the index is removed while points are added, so the records' flags need no read.
-std::uint32_t VelkTinFacePointIndex::lookupWhileAdding(double x, double y, const VelkBitArray& crowded) const
+// No point of the index is removed or moved while points are added, so the records need no read.
+VelkTinFacePointIndex::Found VelkTinFacePointIndex::lookupWhileAdding(double x, double y,
+                                                                      const VelkBitArray& crowded) const
 {
     std::uint32_t exact = kNone, best = kNone;
     visit(x, y, m_tolerance, [&](std::uint32_t e) {
@@ -115,8 +116,9 @@ std::uint32_t VelkTinFacePointIndex::lookupWhileAdding(double x, double y, const
         if (best == kNone || comesBefore(e, best)) best = e;
     });
     if (exact != kNone) {
-        const std::uint32_t point = m_entries[exact].point;
-        if (!(point < crowded.size() && crowded[point])) return point;
+        const Entry& entry = m_entries[exact];
+        if (!(entry.point < crowded.size() && crowded[entry.point])) return {entry.point, entry.z};
     }
-    return best == kNone ? kNone : m_entries[best].point;
+    if (best == kNone) return {kNone, 0.0};
+    return {m_entries[best].point, m_entries[best].z};
 }

@@ -18,9 +18,21 @@ public:
     VelkTinFacePointIndex(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY,
                           std::uint64_t expectedPoints);
 
+    // A point of the index with the z it was added with.
+    struct Found {
+        std::uint32_t point;
+        double z;
+    };
     // The point a vertex at (x, y) stands for while points are only being added: the point at
-    // exactly (x, y) unless crowded marks it, else as find; none when there is none.
-    std::uint32_t lookupWhileAdding(double x, double y, const VelkBitArray& crowded) const;
+    // exactly (x, y) unless crowded marks it, else as find; point none when there is none.
+    Found lookupWhileAdding(double x, double y, const VelkBitArray& crowded) const;
+    // Start loading what a lookup at (x, y) reads first, then what it reads next: for lookups a
+    // few calls later. Hints only.
+    void prefetchBlock(double x, double y) const { __builtin_prefetch(&m_heads[slotAt(x, y)]); }
+    void prefetchNewest(double x, double y) const
+    {
+        if (const std::uint32_t e = m_heads[slotAt(x, y)]; e != kNone) __builtin_prefetch(&m_entries[e]);
+    }
     // The first live point within the tolerance of (x, y) in the order above; none when there is none.
     std::uint32_t find(double x, double y) const;
     // Calls near(point) for every live point within reach of (x, y) in x and in y.
@@ -31,13 +43,13 @@ public:
             if (isLive(m_entries[entry].point)) near(m_entries[entry].point);
         });
     }
-    // point's record holds (x, y) already.
-    void add(std::uint32_t point, double x, double y);
+    // point's record holds (x, y, z) already.
+    void add(std::uint32_t point, double x, double y, double z);
     double tolerance() const { return m_tolerance; }
 
 private:
     struct Entry {
-        double x, y;
+        double x, y, z;
         std::uint32_t point;
         // The block's next older entry.
         std::uint32_t next;
@@ -80,6 +92,7 @@ private:
         const std::uint64_t tile = std::uint64_t{by >> 3} * (m_axisX.blocks >> 3) + (bx >> 3);
         return (tile << 6) | spread(bx & 7u) | (spread(by & 7u) << 1);
     }
+    std::uint64_t slotAt(double x, double y) const { return slotOf(m_axisX.blockOf(x), m_axisY.blockOf(y)); }
     void layOutBlocks(std::uint64_t blocks);
     // Far cells are clamped together; the distance test still decides.
     std::int64_t cellOf(double v, double origin) const;
