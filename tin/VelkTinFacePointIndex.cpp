@@ -9,11 +9,12 @@
 
 namespace {
 
-// About two points a block: a lookup reads one short chain. The grid is refined when blocks hold
-// four times as many, and stays below 16 MB of heads.
-constexpr std::uint64_t kPointsPerBlock = 2;
-constexpr std::uint64_t kRefineAtPointsPerBlock = 8;
-constexpr std::uint64_t kMaxBlocks = std::uint64_t{1} << 22;
+// Four blocks a point: a lookup mostly reads the one entry it finds, where every entry of a
+// longer chain would be a wait for memory. The grid is refined when there are half as many
+// blocks as points, and stays within 32 MB of heads.
+constexpr std::uint64_t kBlocksPerPoint = 4;
+constexpr std::uint64_t kRefineAtPointsPerBlock = 2;
+constexpr std::uint64_t kMaxBlocks = std::uint64_t{1} << 23;
 constexpr std::uint32_t kMaxBlocksPerAxis = 1u << 16;
 
 std::uint32_t roundUpToTile(double blocks)
@@ -33,9 +34,9 @@ VelkTinFacePointIndex::VelkTinFacePointIndex(VelkSurfaceTinImp& tin, double minX
     // Four tolerances across: most positions then reach one cell, rarely two or four.
     m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
     if (!(m_cell > 0.0) || !std::isfinite(m_cellX0) || !std::isfinite(m_cellY0)) m_cell = 1.0, m_cellX0 = m_cellY0 = 0.0;
-    const std::uint64_t expected = std::min(expectedPoints, kMaxBlocks * kPointsPerBlock);
+    const std::uint64_t expected = std::min(expectedPoints, kMaxBlocks);
     m_entries.reserve(static_cast<std::size_t>(expected));
-    layOutBlocks(expected / kPointsPerBlock);
+    layOutBlocks(expected * kBlocksPerPoint);
 }
 
 void VelkTinFacePointIndex::layOutBlocks(std::uint64_t blocks)
