@@ -347,8 +347,9 @@ Status FaceListBuild::buildDirect()
     return status;
 }
 
-// The links of the faces a little ahead are looked up in memory far apart: what they read is
-// loaded in steps, by the points the faces had when the points were collected.
+// The links of the faces a little ahead, and the owners their triangles write into the points, lie
+// in memory far apart: what they read is loaded in steps, by the points the faces had when the
+// points were collected.
 void FaceListBuild::prefetchLinksAhead(const VelkTinEdgeTable& table) const
 {
     const auto pointsOf = [&](std::size_t ahead, auto step) {
@@ -357,7 +358,10 @@ void FaceListBuild::prefetchLinksAhead(const VelkTinEdgeTable& table) const
         for (std::uint64_t v = m_faceStarts[face]; v < m_faceStarts[face + 1]; ++v) step(m_vertexPoints[v]);
     };
     pointsOf(16, [&](std::uint32_t p) { table.prefetchChainHead(p); });
-    pointsOf(8, [&](std::uint32_t p) { table.prefetchNewestEntry(p); });
+    pointsOf(8, [&](std::uint32_t p) {
+        table.prefetchNewestEntry(p);
+        if (p != kNoIndex) __builtin_prefetch(m_tin.pointRecord(p), 1);
+    });
     pointsOf(4, [&](std::uint32_t p) { table.prefetchNewestTriangle(p); });
 }
 
