@@ -164,7 +164,7 @@ Status FaceListBuild::collectPoints()
     if (!m_tree) return VelkSurfaceStatus::kFailed;
     // A triangulation of n points with h on its hull has 2n - h - 2 triangles. Host counts only
     // size the first reservations, never beyond a bound.
-    const std::size_t expectedFaces = static_cast<std::size_t>(std::min<std::uint64_t>(m_faces, 1u << 24));
+    const std::size_t expectedFaces = static_cast<std::size_t>(std::min<std::uint64_t>(m_faces, 1u << 22));
     const std::size_t expectedPoints = expectedFaces / 2 + expectedFaces / 64 + 64;
     m_index = std::make_unique<VelkTinFacePointIndex>(m_tin, minX, minY, maxX, maxY, expectedPoints);
     m_faceStarts.reserve(expectedFaces + 1);
