@@ -183,11 +183,11 @@ private:
         m_tin.getPoints(tri, p);
         return m_tin.findElevationAtXYOnPlane(at.x, at.y, tri, p[0], p[1], p[2]);
     }
-    bool placeEnd(const Loc& last, Loc& end);
+    bool placeEnd(const Loc& r, Loc& end);
 
     VelkSurfaceTinImp& m_tin;
     VelkSurfaceFindPointsAlongLineCallback* m_callback;
-    Loc m_end;
+    const Loc& m_end;
     double m_snap;
     double m_verticalFace;
     double m_equalPoint;
@@ -207,13 +207,16 @@ Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const Cross
         if (firstStep || !plainStep(records, flags, box)) {
             // Read before anything is appended: an append may move the records.
             const Loc& last = records.back();
-            if (inEndTriangle(last) && Loc(last).moveToTriangle(m_end.m_triangle)) {
-                // The last record lies in or on the end triangle: the end closes the walk.
-                if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
-                Loc end = m_end;
-                const bool bit = placeEnd(last, end);
-                append(records, flags, end, bit);
-                return stops(records.back()) ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kOk;
+            if (inEndTriangle(last)) {
+                Loc inEnd = last;
+                if (inEnd.moveToTriangle(m_end.m_triangle)) {
+                    // The last record lies in or on the end triangle: the end closes the walk.
+                    if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
+                    Loc end = m_end;
+                    const bool bit = placeEnd(inEnd, end);
+                    append(records, flags, end, bit);
+                    return stops(records.back()) ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kOk;
+                }
             }
             Loc exit;
             bool bit = false;
@@ -445,12 +448,12 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
     return true;
 }
 
-// The end joins the walk. When the last leg runs against the direction of an edge of the end
-// triangle, the end is expressed in the triangle on the leg's left; without one the bit is set.
-bool LineWalk::placeEnd(const Loc& last, Loc& end)
+// The end joins the walk; r is the last record expressed in the end triangle. When the last leg
+// runs against the direction of an edge of the end triangle, the end is expressed in the triangle
+// on the leg's left; without one the bit is set.
+bool LineWalk::placeEnd(const Loc& r, Loc& end)
 {
-    Loc r = last;
-    if (!r.moveToTriangle(end.m_triangle) || r.isInsideTriangle()) return false;
+    if (r.isInsideTriangle()) return false;
     std::uint32_t against = 3;
     if (r.m_edge < 3) {
         const std::uint32_t k = r.m_edge;
@@ -475,11 +478,11 @@ bool LineWalk::placeEnd(const Loc& last, Loc& end)
     return false;
 }
 
-// Records beyond active points + active triangles - 1 can only come from a cycling walk.
+// Records beyond active points + active triangles - 1 can only come from a cycling walk. The
+// active points are those getNumberOfPoints counts, read without its call.
 std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
 {
-    std::uint32_t activePoints = 0;
-    tin.getNumberOfPoints(kNoIndex, nullptr, &activePoints, nullptr);
+    const std::uint32_t activePoints = tin.records().pointCount() - tin.removedPointCount();
     const std::uint64_t sum = std::uint64_t(activePoints) + tin.getNumberOfTriangles();
     return sum > 0 ? sum - 1 : 0;
 }
@@ -547,14 +550,24 @@ private:
         }
         return !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
     }
+    // Byte equality of two records, word by word: it runs at every joint.
+    template <class Record>
+    static bool sameBytes(const Record& a, const Record& b)
+    {
+        static_assert(sizeof(Record) % sizeof(std::uint64_t) == 0);
+        std::uint64_t u[sizeof(Record) / 8], v[sizeof(Record) / 8], differ = 0;
+        std::memcpy(u, &a, sizeof a);
+        std::memcpy(v, &b, sizeof b);
+        for (std::size_t k = 0; k < sizeof(Record) / 8; ++k) differ |= u[k] ^ v[k];
+        return differ == 0;
+    }
     bool sameInputs(VelkSurfaceTinImp& tin) const
     {
         const VelkSurfaceTinFile& r = tin.records();
         const VelkSurfaceTinTriangle& t = r.trianglesInUse()[m_end.m_triangle];
-        if (std::memcmp(&t, &m_record, sizeof t) != 0) return false;
+        if (!sameBytes(t, m_record)) return false;
         for (int k = 0; k < 3; ++k)
-            if (t.m_points[k] >= r.pointCount() ||
-                std::memcmp(&r.pointsInUse()[t.m_points[k]], &m_corners[k], sizeof m_corners[k]) != 0)
+            if (t.m_points[k] >= r.pointCount() || !sameBytes(r.pointsInUse()[t.m_points[k]], m_corners[k]))
                 return false;
         return tolerances() == m_tolerances;
     }
@@ -583,11 +596,11 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     if (!started)
         started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;
-    Loc end;
-    if (started) {
-        end = Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services);
-        if (end.isValid()) st = VelkSurfaceStatus::kOk;
-        if (plainLocation && endHint == kNoIndex && end.isValid()) t_joint.remember(tin, end);
+    const Loc end =
+        started ? Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services) : Loc();
+    if (end.isValid()) {
+        st = VelkSurfaceStatus::kOk;
+        if (plainLocation && endHint == kNoIndex) t_joint.remember(tin, end);
     }
     if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
     if (st != VelkSurfaceStatus::kOk) return st;
@@ -607,8 +620,13 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findPointsAlongLine(const KoGeLineS
     std::vector<Loc>& out = records ? *records : scratch;
     out.clear();
     if (flags) *flags = VelkBitArray();
-    KoGePoint3d lo, hi, a, b;
-    getRange(&lo, &hi);
+    KoGePoint3d a, b;
+    // The range as getRange gives it, read without its calls: every walk clips against it.
+    const auto rangeCorner = [this](std::uint32_t point) {
+        const VelkSurfaceTinPoint* p = pointRecord(point);
+        return p ? KoGePoint3d(p->m_x, p->m_y, p->m_z) : KoGePoint3d();
+    };
+    KoGePoint3d lo = rangeCorner(m_rangePoints[0]), hi = rangeCorner(m_rangePoints[2]);
     if (shrinkRange) {
         lo.x += kRangeShrink, lo.y += kRangeShrink;
         hi.x -= kRangeShrink, hi.y -= kRangeShrink;

@@ -172,7 +172,9 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::walkFrom(std::uint32_t start, const
     }
     if (tri) *tri = current;
     rememberFoundTriangle(current);
-    if (snapX && snapY) snapToLocation(current, x, y, vertex, edge, snapX, snapY);
+    // Only a vertex or an edge moves the position.
+    if (snapX && snapY && ((edge && *edge < 3) || (vertex && *vertex < 3)))
+        snapToLocation(current, x, y, vertex, edge, snapX, snapY);
     return VelkSurfaceStatus::kOk;
 }
 
