@@ -294,7 +294,7 @@ public:
         const VelkSurfaceTinPoint* points = r.pointsInUse();
         const std::uint32_t count = r.pointCount();
         const double *p0, *p1, *p2;
-        if (std::max({t.m_points[0], t.m_points[1], t.m_points[2]}) < count) [[likely]] {
+        if (std::max(std::max(t.m_points[0], t.m_points[1]), t.m_points[2]) < count) [[likely]] {
             p0 = &points[t.m_points[0]].m_x, p1 = &points[t.m_points[1]].m_x, p2 = &points[t.m_points[2]].m_x;
         } else {
             p0 = coordinatesOf(t.m_points[0]), p1 = coordinatesOf(t.m_points[1]), p2 = coordinatesOf(t.m_points[2]);

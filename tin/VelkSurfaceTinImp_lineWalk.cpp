@@ -222,9 +222,10 @@ Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const Cross
                 if (inEnd.moveToTriangle(m_end.m_triangle)) {
                     // The last record lies in or on the end triangle: the end closes the walk.
                     if (isEnd(last)) return VelkSurfaceStatus::kOk;
-                    Loc end = m_end;
-                    const bool bit = placeEnd(inEnd, end);
-                    append(records, flags, end, bit);
+                    // The end joins as located, then takes its place (last is gone with the append).
+                    records.push_back(m_end);
+                    const bool bit = placeEnd(inEnd, records.back());
+                    if (flags) flags->set(records.size() - 1, bit);
                     return stops(records.back()) ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kOk;
                 }
             }
