@@ -637,8 +637,7 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     const bool plainLocation = !services || services->enableCount() <= 0;
     // One reading of the tolerances serves the memo's start and end: no host code runs between them.
     const JointMemo::Tolerances tolerances = plainLocation ? JointMemo::tolerances() : JointMemo::Tolerances{};
-    bool started =
-        plainLocation && startHint == kNoIndex && t_joint.startAt(tin, a.x, a.y, tolerances, records, flags);
+    bool started = plainLocation && startHint == kNoIndex && t_joint.startAt(tin, a.x, a.y, tolerances, records, flags);
     if (!started)
         started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;

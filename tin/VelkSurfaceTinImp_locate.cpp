@@ -31,10 +31,9 @@ int negativeCount(const double c[3])
 // hint, a position far from the last answer starts from the start index's triangle near it.
 // cross receives the start's cross products when they were worked out (known true), as the walk
 // begins with them.
-// Written into each location walk, which pays its calls on every query.
-[[gnu::always_inline]] inline std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x,
-                                                                                   double y, double cross[3],
-                                                                                   bool& known)
+// Inlined into the location walk: every query runs it.
+[[gnu::always_inline]] inline std::uint32_t
+VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, double cross[3], bool& known)
 {
     known = false;
     if (hint != kNoIndex && isInNetwork(hint)) return hint;
@@ -119,6 +118,7 @@ void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, 
     if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
 }
 
+// Inlined into both its callers: the call and its ten arguments cost a query as much as a step.
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status
 VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], double x, double y, std::uint32_t* tri,
                             Position* vertex, Edge* edge, double* snapX, double* snapY, std::uint64_t* stepsTaken)
