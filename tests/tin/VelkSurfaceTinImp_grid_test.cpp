@@ -140,37 +140,40 @@ struct GridFault {
     const char* name;
     std::function<void(VelkTestGridReader&)> damage;
     VelkSurfaceStatus::Status want;
+    // Whether the build got as far as the cells: before them no point may name an owner.
+    bool cellsWritten;
 };
 
 TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
 {
     const auto none = [](auto, auto) { return false; };
     const GridFault kFaults[] = {
-        {"no columns", [](VelkTestGridReader& g) { g.columns = 0; }, VelkSurfaceStatus::kInsufficientData},
+        {"no columns", [](VelkTestGridReader& g) { g.columns = 0; }, VelkSurfaceStatus::kInsufficientData, false},
         {"every node without data",
          [](VelkTestGridReader& g) {
              for (auto& row : g.rows)
                  for (auto& p : row) p.z = VelkTestGridReader::kNoData;
          },
-         VelkSurfaceStatus::kInsufficientData},
-        {"a null row", [](VelkTestGridReader& g) { g.nullRowAt = 2; }, VelkSurfaceStatus::kFailed},
-        {"a short row", [](VelkTestGridReader& g) { g.rows[1].setLength(3); }, VelkSurfaceStatus::kFailed},
-        {"the reader ends early", [](VelkTestGridReader& g) { g.endMarkAt = 2; }, VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kInsufficientData, false},
+        {"a null row", [](VelkTestGridReader& g) { g.nullRowAt = 2; }, VelkSurfaceStatus::kFailed, false},
+        {"a short row", [](VelkTestGridReader& g) { g.rows[1].setLength(3); }, VelkSurfaceStatus::kFailed, false},
+        {"the reader ends early", [](VelkTestGridReader& g) { g.endMarkAt = 2; }, VelkSurfaceStatus::kFailed, false},
         {"node count wraps", [](VelkTestGridReader& g) { g.columns = 1ull << 33, g.rowCount = 1ull << 31; },
-         VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kFailed, false},
         {"a whole row without data splits it",
          [](VelkTestGridReader& g) {
              for (auto& p : g.rows[2]) p.z = VelkTestGridReader::kNoData;
          },
-         VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kFailed, true},
         {"only one row has data",
          [](VelkTestGridReader& g) {
              for (std::size_t r = 1; r < g.rows.size(); ++r)
                  for (auto& p : g.rows[r]) p.z = VelkTestGridReader::kNoData;
          },
-         VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kFailed, false},
         {"non-finite elevations are no data",
-         [](VelkTestGridReader& g) { g.rows[2][2].z = std::nan(""), g.rows[2][3].z = INFINITY; }, VelkSurfaceStatus::kOk},
+         [](VelkTestGridReader& g) { g.rows[2][2].z = std::nan(""), g.rows[2][3].z = INFINITY; }, VelkSurfaceStatus::kOk,
+         true},
     };
     for (const GridFault& f : kFaults) {
         SCOPED_TRACE(f.name);
@@ -180,6 +183,11 @@ TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
         EXPECT_EQ(tin.createFromGrid(&reader), f.want);
         if (f.want == VelkSurfaceStatus::kOk) {
             EXPECT_TRUE(tin.validate(nullptr));
+        }
+        if (!f.cellsWritten) {
+            for (std::uint32_t point = 4; point < tin.records().pointCount(); ++point) {
+                EXPECT_EQ(tin.ownerTriangle(point), kNoIndex) << point;
+            }
         }
     }
     // One column, turned either way, spans no cell.
