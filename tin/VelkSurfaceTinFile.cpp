@@ -78,7 +78,8 @@ VelkSurfaceTinFile::VelkSurfaceTinFile(VelkSurfaceTinImp* owner, Use use) : m_ow
     const int chunks = use == Use::kSurface ? kReservedChunks : 1;
     m_points.init(sizeof(VelkSurfaceTinPoint), kChunkBytes, chunks);
     m_triangles.init(sizeof(VelkSurfaceTinTriangle), kChunkBytes, chunks);
-    m_triangleData.init(sizeof(VelkTinTriangleData), kChunkBytes, chunks);
+    // No fill attaches triangle data: a scratch store takes room for it only when asked.
+    m_triangleData.init(sizeof(VelkTinTriangleData), kChunkBytes, use == Use::kSurface ? kReservedChunks : 0);
 }
 
 VelkSurfaceTinFile::~VelkSurfaceTinFile()
