@@ -294,7 +294,8 @@ std::vector<std::uint32_t> GridBuild::regionPoints(const GridRegion& region) con
     return points;
 }
 
-// The cells go in row by row, each record written once; then every node gets an owner among them.
+// The cells go in row by row, each record written once; every node gets an owner among them, here
+// unless the owners went in with the points.
 void GridBuild::writeCells()
 {
     // The cells, the exterior ring (about one triangle per outline node) and the hole refills.
