@@ -26,6 +26,9 @@ struct VelkSurfaceGridFile::Growth {
 
 VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridImp* owner) : m_owner(owner)
 {
+    // Elevation queries read the records at random: on small pages nearly every one of them in a
+    // large grid would also miss the address translation.
+    m_records.setReadAtRandom(true);
     m_records.init(kRecordBytes, kChunkBytes, kReservedChunks);
 }
 
@@ -39,6 +42,7 @@ VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridFile& other, const
     setShape(other.m_blockColumns, other.m_blockRows);
     m_iOrigin = other.m_iOrigin;
     m_jOrigin = other.m_jOrigin;
+    refreshBlockRecords();
 }
 
 VelkSurfaceGridFile::~VelkSurfaceGridFile() = default;
@@ -49,6 +53,20 @@ void VelkSurfaceGridFile::setShape(std::int32_t blockColumns, std::int32_t block
     m_blockRows = blockRows;
     m_pointColumns = std::int64_t{blockColumns} * kBlockSide;
     m_pointRows = std::int64_t{blockRows} * kBlockSide;
+}
+
+void VelkSurfaceGridFile::refreshBlockRecords()
+{
+    m_blockRecords.resize(m_entries.size());
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+        m_blockRecords[k] = m_entries[k].hasStorage() ? recordAt(m_entries[k].firstRecord) : nullptr;
+    m_view.iOrigin = static_cast<std::uint64_t>(std::int64_t{m_iOrigin});
+    m_view.jOrigin = static_cast<std::uint64_t>(std::int64_t{m_jOrigin});
+    m_view.pointColumns = static_cast<std::uint64_t>(m_pointColumns);
+    m_view.pointRows = static_cast<std::uint64_t>(m_pointRows);
+    m_view.blockRows = static_cast<std::uint64_t>(m_blockRows);
+    m_view.blockRecords = m_blockRecords.data();
+    publishView();
 }
 
 bool VelkSurfaceGridFile::planGrowth(std::int64_t bi, std::int64_t bj, Growth& growth) const
@@ -101,11 +119,14 @@ VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int
     std::int64_t dj = std::int64_t{j} - m_jOrigin;
     std::int64_t bi = di >> kBlockShift;
     std::int64_t bj = dj >> kBlockShift;
+    const unsigned char* recordsBefore = m_records.data();
+    bool grown = false;
     if (bi < 0 || bi >= m_blockColumns || bj < 0 || bj >= m_blockRows) {
         // Everything that can fail comes before the first change: the grown table, then the block.
         Growth growth;
         if (!planGrowth(bi, bj, growth)) return nullptr;
         std::vector<VelkSurfaceGridFileBlockEntry> entries = grownEntries(growth);
+        m_blockRecords.reserve(entries.size()); // so that refreshing the cell view cannot fail
         const std::size_t at =
             static_cast<std::size_t>((bi + growth.columnsInFront) * growth.blockRows + bj + growth.rowsInFront);
         if (!entries[at].hasStorage()) entries[at].firstRecord = allocateBlock();
@@ -117,9 +138,17 @@ VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int
         dj = std::int64_t{j} - m_jOrigin;
         bi = di >> kBlockShift;
         bj = dj >> kBlockShift;
+        grown = true;
     }
-    VelkSurfaceGridFileBlockEntry& entry = m_entries[static_cast<std::size_t>(bi * m_blockRows + bj)];
-    if (!entry.hasStorage()) entry.firstRecord = allocateBlock();
+    const auto at = static_cast<std::size_t>(bi * m_blockRows + bj);
+    VelkSurfaceGridFileBlockEntry& entry = m_entries[at];
+    const bool allocated = !entry.hasStorage();
+    if (allocated) entry.firstRecord = allocateBlock();
+    // A grown table or moved records change every entry's first record; a new block only its own.
+    if (grown || m_records.data() != recordsBefore)
+        refreshBlockRecords();
+    else if (allocated)
+        m_blockRecords[at] = recordAt(entry.firstRecord);
     VelkSurfaceGridPointRecord* record = blockRecord(entry, static_cast<std::int32_t>(di & (kBlockSide - 1)),
                                                      static_cast<std::int32_t>(dj & (kBlockSide - 1)));
     if (source) *record = *source;
@@ -169,10 +198,12 @@ void VelkSurfaceGridFile::empty()
     setShape(0, 0);
     m_iOrigin = 0;
     m_jOrigin = 0;
+    refreshBlockRecords();
 }
 
 void VelkSurfaceGridFile::setOrigin(std::int32_t iOrigin, std::int32_t jOrigin)
 {
     m_iOrigin = iOrigin;
     m_jOrigin = jOrigin;
+    refreshBlockRecords();
 }

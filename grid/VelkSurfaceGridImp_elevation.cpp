@@ -140,7 +140,7 @@ VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int64_t i, std::int64_t j) con
     // records otherwise, through getPointRecord. The type records are compared by address, without
     // the name comparison that would need a call: a type that is not this one always fails the test
     // and takes the general path.
-    return &typeid(*this) == &typeid(VelkSurfaceGridImp) ? m_store->cellCornersInOneBlock(i, j) : nullptr;
+    return &typeid(*this) == &typeid(VelkSurfaceGridImp) ? m_storeView.cellCornersInOneBlock(i, j) : nullptr;
 }
 
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status
