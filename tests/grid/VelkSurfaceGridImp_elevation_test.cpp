@@ -28,8 +28,24 @@ double branchingMidpointElevation(const double (&c)[4], double s, double t)
 }
 
 // On unit spacings from the origin the query's position in cell (i, j) is
-// s = ((x + tolerance) - i) - tolerance, so the branching form gives the bits it must return, on
-// random positions and on both diagonals, where the tie rules decide the triangle. Cells of the
+// s = ((x + tolerance) - i) - tolerance, so the branching form gives the bits it must return.
+void expectBitsOfTheBranchingForm(VelkSurfaceGridImp& grid, double x, double y)
+{
+    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+    const double i = std::floor(x + tolerance), j = std::floor(y + tolerance);
+    const double s = ((x + tolerance) - i) - tolerance, t = ((y + tolerance) - j) - tolerance;
+    if (s < tolerance || t < tolerance) return; // on a grid line: the cell route answers
+    double c[4];
+    const std::int32_t di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
+    for (int k = 0; k < 4; ++k)
+        c[k] = grid.getPointRecord(static_cast<std::int32_t>(i) + di[k], static_cast<std::int32_t>(j) + dj[k], false)->z;
+    double z = 0;
+    ASSERT_EQ(grid.findElevationAtXY(x, y, z), VelkSurfaceStatus::kOk) << x << ", " << y;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(z), std::bit_cast<std::uint64_t>(branchingMidpointElevation(c, s, t)))
+        << x << ", " << y;
+}
+
+// On random positions and on both diagonals, where the tie rules decide the triangle. Cells of the
 // last block column and row take the general path and must agree bit for bit as well.
 TEST(GridElevation, MidpointCellsGiveTheBitsOfTheBranchingForm)
 {
@@ -37,19 +53,7 @@ TEST(GridElevation, MidpointCellsGiveTheBitsOfTheBranchingForm)
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const auto grid = velktest::makeFilledGrid({}, 0, 0, kSide, kSide, [&](int, int) { return 200 * unit(rng) - 100; });
-    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
-    const auto check = [&](double x, double y) {
-        const auto i = static_cast<std::int32_t>(x + tolerance), j = static_cast<std::int32_t>(y + tolerance);
-        const double s = ((x + tolerance) - i) - tolerance, t = ((y + tolerance) - j) - tolerance;
-        if (s < tolerance || t < tolerance) return; // on a grid line: the cell route answers
-        double c[4];
-        const std::int32_t di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
-        for (int k = 0; k < 4; ++k) c[k] = grid->getPointRecord(i + di[k], j + dj[k], false)->z;
-        double z = 0;
-        ASSERT_EQ(grid->findElevationAtXY(x, y, z), VelkSurfaceStatus::kOk) << x << ", " << y;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(z), std::bit_cast<std::uint64_t>(branchingMidpointElevation(c, s, t)))
-            << x << ", " << y;
-    };
+    const auto check = [&](double x, double y) { expectBitsOfTheBranchingForm(*grid, x, y); };
     for (int k = 0; k < 20000; ++k) {
         const double x = (kSide - 0.01) * unit(rng), y = (kSide - 0.01) * unit(rng);
         check(x, y);
@@ -161,6 +165,28 @@ TEST(GridElevation, QueriesFollowEveryKindOfStoreChange)
             double got = -1e300, want = -1e300;
             ASSERT_EQ(grid.findElevationAtXY(x, y, got), expected.findElevationAtXY(x, y, want)) << x << ", " << y;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << x << ", " << y;
+        }
+    }
+}
+
+// The short path finds its cell from an offset lattice position that rounds up within 2^-21 below
+// a line: positions there, at the top and right of their cells, on nodes of both signs, must
+// still give the bits of their own cell.
+TEST(GridElevation, PositionsJustBelowALineGiveTheBitsOfTheirCell)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto grid =
+        velktest::makeFilledGrid({}, -100, -100, 200, 200, [&](int, int) { return 200 * unit(rng) - 100; });
+    const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+    for (const double line : {-97.0, -64.0, -30.0, -1.0, 1.0, 5.0, 30.0, 97.0}) {
+        // Lattice positions (x + tolerance) from just below the line down past the rounding band.
+        double below = std::nextafter(line, -HUGE_VAL);
+        for (int k = 0; k < 40; ++k, below -= 0x1p-24) {
+            const double x = below - tolerance;
+            expectBitsOfTheBranchingForm(*grid, x, 0.37);
+            expectBitsOfTheBranchingForm(*grid, -12.61, x);
+            expectBitsOfTheBranchingForm(*grid, x, x);
         }
     }
 }
