@@ -42,7 +42,7 @@ VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridFile& other, const
     setShape(other.m_blockColumns, other.m_blockRows);
     m_iOrigin = other.m_iOrigin;
     m_jOrigin = other.m_jOrigin;
-    refreshBlockRecords();
+    refreshView();
 }
 
 VelkSurfaceGridFile::~VelkSurfaceGridFile() = default;
@@ -55,7 +55,7 @@ void VelkSurfaceGridFile::setShape(std::int32_t blockColumns, std::int32_t block
     m_pointRows = std::int64_t{blockRows} * kBlockSide;
 }
 
-void VelkSurfaceGridFile::refreshBlockRecords()
+void VelkSurfaceGridFile::refreshView()
 {
     m_blockRecords.resize(m_entries.size());
     for (std::size_t k = 0; k < m_entries.size(); ++k)
@@ -146,7 +146,7 @@ VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int
     if (allocated) entry.firstRecord = allocateBlock();
     // A grown table or moved records change every entry's first record; a new block only its own.
     if (grown || m_records.data() != recordsBefore)
-        refreshBlockRecords();
+        refreshView();
     else if (allocated)
         m_blockRecords[at] = recordAt(entry.firstRecord);
     VelkSurfaceGridPointRecord* record = blockRecord(entry, static_cast<std::int32_t>(di & (kBlockSide - 1)),
@@ -198,12 +198,12 @@ void VelkSurfaceGridFile::empty()
     setShape(0, 0);
     m_iOrigin = 0;
     m_jOrigin = 0;
-    refreshBlockRecords();
+    refreshView();
 }
 
 void VelkSurfaceGridFile::setOrigin(std::int32_t iOrigin, std::int32_t jOrigin)
 {
     m_iOrigin = iOrigin;
     m_jOrigin = jOrigin;
-    refreshBlockRecords();
+    refreshView();
 }

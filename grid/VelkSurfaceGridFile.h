@@ -9,7 +9,6 @@
 
 class VelkSurfaceGridImp;
 
-
 // One block of the block table: where its records start, and the x/y extent of its points that
 // have an elevation (empty while min > max).
 struct VelkSurfaceGridFileBlockEntry {
@@ -57,7 +56,8 @@ public:
             // (l & kLast) + 1 reaches the block side only in the last column or row of a block: one test for both.
             if (di >= pointColumns || dj >= pointRows || ((((di & kLast) + 1) | ((dj & kLast) + 1)) & kBlockSide))
                 return nullptr;
-            const VelkSurfaceGridPointRecord* first = blockRecords[(di >> kBlockShift) * blockRows + (dj >> kBlockShift)];
+            const VelkSurfaceGridPointRecord* first =
+                blockRecords[(di >> kBlockShift) * blockRows + (dj >> kBlockShift)];
             if (!first) return nullptr;
             return first + ((di & kLast) << kBlockShift | (dj & kLast));
         }
@@ -158,7 +158,7 @@ public:
     bool setWriteEnabled(bool enable)
     {
         const bool done = m_records.setWriteEnabled(enable);
-        refreshBlockRecords(); // the memory manager may have moved the records
+        refreshView(); // the memory manager may have moved the records
         return done;
     }
     bool isWriteEnabled() const { return m_records.isWriteEnabled(); }
@@ -210,7 +210,7 @@ private:
     std::vector<VelkSurfaceGridFileBlockEntry> grownEntries(const Growth& growth) const;
     void setShape(std::int32_t blockColumns, std::int32_t blockRows);
     // The cell view anew from the table, the origin and where the records are now.
-    void refreshBlockRecords();
+    void refreshView();
     void publishView()
     {
         if (m_viewCopy) *m_viewCopy = m_view;

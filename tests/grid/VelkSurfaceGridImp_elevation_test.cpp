@@ -38,7 +38,8 @@ void expectBitsOfTheBranchingForm(VelkSurfaceGridImp& grid, double x, double y)
     double c[4];
     const std::int32_t di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
     for (int k = 0; k < 4; ++k)
-        c[k] = grid.getPointRecord(static_cast<std::int32_t>(i) + di[k], static_cast<std::int32_t>(j) + dj[k], false)->z;
+        c[k] =
+            grid.getPointRecord(static_cast<std::int32_t>(i) + di[k], static_cast<std::int32_t>(j) + dj[k], false)->z;
     double z = 0;
     ASSERT_EQ(grid.findElevationAtXY(x, y, z), VelkSurfaceStatus::kOk) << x << ", " << y;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(z), std::bit_cast<std::uint64_t>(branchingMidpointElevation(c, s, t)))
