@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VelkSurfaceTolerances.h"
+#include "analysis/VelkContourLevelLoop.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
 #include "foundation/VelkBitArray.h"
 #include "platform/utility/VelkProgress.h"
@@ -16,10 +17,6 @@
 
 namespace {
 
-// Triangles with a vertex beyond this elevation are taken for invalid data and left out.
-constexpr double kElevationGuard = 100000.0;
-// A triangle spanning more levels than this polls for cancellation while it is traced.
-constexpr double kManyLevels = 1000.0;
 // Passes over all triangles ask for the vertex records this many triangles ahead: the records lie
 // anywhere in memory, and waiting for each in turn would take most of a pass.
 constexpr std::uint32_t kPrefetchDistance = 16;
@@ -102,12 +99,6 @@ SortedTriangle sortTrianglePointsByZ(const TinArrays& arrays, const VelkSurfaceT
     return {v1, v0, v2, false, 0, 2};
 }
 
-// (p.x, p.y) not above (q.x, q.y) in lexicographic order.
-bool notAbove(const KoGePoint3d& p, const KoGePoint3d& q)
-{
-    return p.x < q.x || (p.x == q.x && p.y <= q.y);
-}
-
 // Traces the segments of every level through each triangle of one collection.
 class TinContourTracer {
 public:
@@ -160,7 +151,7 @@ bool TinContourTracer::traceTriangleContours(std::uint32_t tri, const VelkSurfac
     // Most triangles hold no level: their elevations alone decide that, before any sorting.
     const double z0 = m_arrays.z(t.m_points[0]), z1 = m_arrays.z(t.m_points[1]), z2 = m_arrays.z(t.m_points[2]);
     const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
-    if (highZ > kElevationGuard || lowZ < -kElevationGuard) return true;
+    if (highZ > kContourElevationGuard || lowZ < -kContourElevationGuard) return true;
     // A flat triangle has no segments of its own: its neighbours outline flat regions.
     if (highZ - lowZ > m_horizontal) {
         double highLimit = 0.0, level = 0.0;
@@ -178,26 +169,13 @@ bool TinContourTracer::traceTriangleContours(std::uint32_t tri, const VelkSurfac
 void TinContourTracer::traceLevels(std::uint32_t tri, const SortedTriangle& s, double highLimit, double level,
                                    unsigned index)
 {
-    const bool manyLevels = (highLimit - level) / m_data.interval > kManyLevels;
-    bool cancelled = false;
-    while (level <= highLimit && !cancelled) {
-        double t1 = 0.0, t2 = 0.0;
-        KoGePoint3d a, b;
-        VelkSurfaceImp::contourSegmentInTriangle(s.low, s.mid, s.high, level, m_horizontal, &t1, &t2, &a, &b);
-        // Equal ends: the level only touches a vertex.
-        if (!a.isEqualTo(b)) {
-            if (t1 == 0.0 && t2 == 0.0 && s.mid.z <= level)
-                applySharedEdgeRule(tri, s, s.lowMidEdge, s.low, s.mid, 0, a, b, index);
-            else if (t1 == 1.0 && t2 == 0.0)
-                applySharedEdgeRule(tri, s, s.midHighEdge, s.mid, s.high, 1, a, b, index);
-            else
-                addContourSegment(m_data, index, a, b);
-        }
-        ++index;
-        level = getContourLevelElevation(m_data.levels, static_cast<int>(index));
-        // Cancellation only shortens this triangle's level loop; the collection goes on.
-        if (manyLevels && VelkProgress::pollCanceled(VelkProgress::kTaskReportIntervalNs)) cancelled = true;
-    }
+    traceContourLevels(m_data, s.low, s.mid, s.high, m_horizontal, highLimit, level, index,
+                       [&](int edge, const KoGePoint3d& a, const KoGePoint3d& b, unsigned at) {
+                           if (edge == 0)
+                               applySharedEdgeRule(tri, s, s.lowMidEdge, s.low, s.mid, 0, a, b, at);
+                           else
+                               applySharedEdgeRule(tri, s, s.midHighEdge, s.mid, s.high, 1, a, b, at);
+                       });
 }
 
 // The level runs along edge (p, q) of tri. Of the two triangles on the edge only one adds it: the
@@ -218,7 +196,8 @@ void TinContourTracer::applySharedEdgeRule(std::uint32_t tri, const SortedTriang
         traceFlatContourRegion(nb, m_tin.findEdgeFacingNeighbor(nb, tri), direction, level);
         return;
     }
-    if (s.ccw ? notAbove(p, q) : notAbove(q, p)) addContourSegment(m_data, level, a, b);
+    if (s.ccw ? lexicographicallyNotAbove(p, q) : lexicographicallyNotAbove(q, p))
+        addContourSegment(m_data, level, a, b);
 }
 
 // Outlines the flat region entered through edge entryEdge of its triangle flat, from a triangle
@@ -409,7 +388,7 @@ ElevationScan scanElevationRange(VelkSurfaceTinImp& tin, std::uint32_t begin, st
         if (!(t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) && !tin.getDeletedFlag(tri)) {
             const double z0 = arrays.z(t.m_points[0]), z1 = arrays.z(t.m_points[1]), z2 = arrays.z(t.m_points[2]);
             const double lowZ = std::min({z0, z1, z2}), highZ = std::max({z0, z1, z2});
-            if (!(highZ > kElevationGuard || lowZ < -kElevationGuard)) {
+            if (!(highZ > kContourElevationGuard || lowZ < -kContourElevationGuard)) {
                 if (lowZ < scan.low) scan.low = lowZ;
                 if (highZ > scan.high) scan.high = highZ;
                 // The tracer's own test for a flat triangle, on the same values.

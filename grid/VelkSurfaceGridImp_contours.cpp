@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "VelkSurfaceTolerances.h"
+#include "analysis/VelkContourLevelLoop.h"
 #include "analysis/VelkSurfaceImpEnumContoursData.h"
 #include "grid/VelkSurfaceGridCellCornersWalk.h"
 #include "grid/VelkSurfaceGridImp.h"
@@ -21,10 +22,6 @@ namespace {
 using Loc = VelkSurfaceGridTriangleLoc;
 using Record = VelkSurfaceGridPointRecord;
 
-// Triangles with a vertex beyond this elevation are taken for invalid data and left out.
-constexpr double kElevationGuard = 100000.0;
-// A triangle spanning more levels than this polls for cancellation while it is traced.
-constexpr double kManyLevels = 1000.0;
 // A turn round a vertex crosses at most this many flat triangles: eight meet at a node.
 constexpr int kTurnBound = 8;
 // Triangle ids 0 to 7 of a cell; a cell's marks are the bits of its corner 0 node.
@@ -54,13 +51,7 @@ bool progressListened()
 
 bool withinGuard(double low, double high)
 {
-    return high <= kElevationGuard && low >= -kElevationGuard;
-}
-
-// (p.x, p.y) not above (q.x, q.y) in lexicographic order.
-bool notAbove(const KoGePoint3d& p, const KoGePoint3d& q)
-{
-    return p.x < q.x || (p.x == q.x && p.y <= q.y);
+    return high <= kContourElevationGuard && low >= -kContourElevationGuard;
 }
 
 // Hands each triangle of the cell's method to f as one location, placed at the point all of them
@@ -203,26 +194,13 @@ bool GridContourTracer::traceTriangle(const Loc& loc)
 
 void GridContourTracer::traceLevels(const Loc& loc, const Sorted& s, double highLimit, double level, unsigned index)
 {
-    const bool manyLevels = (highLimit - level) / m_data.interval > kManyLevels;
-    bool cancelled = false;
-    while (level <= highLimit && !cancelled) {
-        double t1 = 0.0, t2 = 0.0;
-        KoGePoint3d a, b;
-        VelkSurfaceImp::contourSegmentInTriangle(s.low, s.mid, s.high, level, m_horizontal, &t1, &t2, &a, &b);
-        // Equal ends: the level only touches a vertex.
-        if (!a.isEqualTo(b)) {
-            if (t1 == 0.0 && t2 == 0.0 && level >= s.mid.z)
-                applySharedEdgeRule(loc, s, s.lowMidEdge, s.low, s.mid, 0, a, b, index);
-            else if (t1 == 1.0 && t2 == 0.0)
-                applySharedEdgeRule(loc, s, s.midHighEdge, s.mid, s.high, 1, a, b, index);
-            else
-                addContourSegment(m_data, index, a, b);
-        }
-        ++index;
-        level = getContourLevelElevation(m_data.levels, static_cast<int>(index));
-        // Cancellation only shortens this triangle's level loop; the collection goes on.
-        if (manyLevels && VelkProgress::pollCanceled(VelkProgress::kTaskReportIntervalNs)) cancelled = true;
-    }
+    traceContourLevels(m_data, s.low, s.mid, s.high, m_horizontal, highLimit, level, index,
+                       [&](int edge, const KoGePoint3d& a, const KoGePoint3d& b, unsigned at) {
+                           if (edge == 0)
+                               applySharedEdgeRule(loc, s, s.lowMidEdge, s.low, s.mid, 0, a, b, at);
+                           else
+                               applySharedEdgeRule(loc, s, s.midHighEdge, s.mid, s.high, 1, a, b, at);
+                       });
 }
 
 // The level runs along the triangle's edge (p, q). Of the two triangles on it only one adds it:
@@ -243,7 +221,8 @@ void GridContourTracer::applySharedEdgeRule(const Loc& loc, const Sorted& s, std
         traceFlatContourRegion(middle.neighborLoc(false), direction, level);
         return;
     }
-    if (s.ccw ? notAbove(p, q) : notAbove(q, p)) addContourSegment(m_data, level, a, b);
+    if (s.ccw ? lexicographicallyNotAbove(p, q) : lexicographicallyNotAbove(q, p))
+        addContourSegment(m_data, level, a, b);
 }
 
 // Outlines the flat region entered through the edge of flat, from a triangle below it (direction

@@ -12,27 +12,13 @@ bool VelkSurfaceGridImp::enableWrite(bool on)
 bool VelkSurfaceGridImp::enumContourBands(VelkSurfaceImpEnumContourBandsData* request)
 {
     if (!request) return true;
-    struct Context {
-        VelkSurfaceImpEnumContourBandsData* request;
-        KoArray<KoGePoint3d> corners;
-    } context{request, KoArray<KoGePoint3d>()};
-    return walkCellTriangles(
-        true,
-        [](const VelkSurfaceGridCellTriangles& triangles, void* user) {
-            auto& c = *static_cast<Context*>(user);
-            if (triangles.count <= 0) return false; // a visible cell without triangles
-            for (int t = 0; t < triangles.count; ++t) {
-                c.corners.setLength(3);
-                c.corners[0] = triangles.a(t);
-                c.corners[1] = triangles.b(t);
-                c.corners[2] = triangles.c(t);
-                KoGePoint3d low, mid, high;
-                VelkSurfaceUtils::getLowMidHighPoints(c.corners, low, mid, high);
-                if (!enumContourBandsInTriangle(low, mid, high, c.request)) return false;
-            }
-            return true;
+    return enumVisibleCellTriangles(
+        [](KoArray<KoGePoint3d>& corners, void* user) {
+            KoGePoint3d low, mid, high;
+            VelkSurfaceUtils::getLowMidHighPoints(corners, low, mid, high);
+            return enumContourBandsInTriangle(low, mid, high, static_cast<VelkSurfaceImpEnumContourBandsData*>(user));
         },
-        &context);
+        request);
 }
 
 bool VelkSurfaceGridImp::enumPoints(VelkSurfaceImpEnumPointsData* request)
