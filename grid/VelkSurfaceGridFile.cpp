@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grid/VelkSurfaceGridImp.h"
+#include "platform/os/VelkOsVirtualMemory.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ namespace {
 constexpr std::uint64_t kRecordBytes = sizeof(VelkSurfaceGridPointRecord);
 constexpr std::uint64_t kChunkBytes = 0x10000;
 constexpr int kReservedChunks = 128;
+// Elevation queries read the records at random: on small pages, nearly every query in a large grid
+// would also miss the address translation. A grid within one large page (2 MiB) of records keeps
+// small pages, rather than hold a whole large page for a few blocks; one that grows past it keeps
+// its first large page's worth on small ones.
+constexpr std::uint64_t kLargePageBlocks = 32;
 
 constexpr VelkSurfaceGridPointRecord kNewRecord{0.0, VelkSurfaceGridPointRecord::kNewRecordFlags,
                                                 VelkSurfaceGridPointRecord::kNoLink};
@@ -26,9 +32,6 @@ struct VelkSurfaceGridFile::Growth {
 
 VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridImp* owner) : m_owner(owner)
 {
-    // Elevation queries read the records at random: on small pages nearly every one of them in a
-    // large grid would also miss the address translation.
-    m_records.setReadAtRandom(true);
     m_records.init(kRecordBytes, kChunkBytes, kReservedChunks);
 }
 
@@ -36,6 +39,7 @@ VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridFile& other, const
     : VelkSurfaceGridFile(owner)
 {
     m_records.setCount(other.m_records.count());
+    askForLargePages(other.m_records.count() / kRecordsPerBlock);
     if (other.m_records.count() > 0)
         std::memcpy(m_records.data(), other.m_records.data(), other.m_records.count() * kRecordBytes);
     m_entries = other.m_entries;
@@ -53,6 +57,14 @@ void VelkSurfaceGridFile::setShape(std::int32_t blockColumns, std::int32_t block
     m_blockRows = blockRows;
     m_pointColumns = std::int64_t{blockColumns} * kBlockSide;
     m_pointRows = std::int64_t{blockRows} * kBlockSide;
+}
+
+void VelkSurfaceGridFile::askForLargePages(std::uint64_t blocks)
+{
+    if (m_largePages || blocks < kLargePageBlocks) return;
+    m_largePages = true;
+    m_records.setReadAtRandom(true); // for every growth to come
+    VelkOs::adviseLargePages(m_records.data(), m_records.count() * kRecordBytes);
 }
 
 void VelkSurfaceGridFile::refreshView()
@@ -102,9 +114,11 @@ std::vector<VelkSurfaceGridFileBlockEntry> VelkSurfaceGridFile::grownEntries(con
 std::uint32_t VelkSurfaceGridFile::allocateBlock()
 {
     const std::uint64_t first = m_records.count();
+    const std::uint64_t blocksToCome = first / kRecordsPerBlock + std::max<std::uint64_t>(m_expectedBlocks, 1);
     if (m_expectedBlocks > 1) m_records.reserve(first + m_expectedBlocks * kRecordsPerBlock);
     m_records.setCount(first + kRecordsPerBlock);
     m_expectedBlocks = 0;
+    askForLargePages(blocksToCome);
     // The new block is filled whole right away.
     m_records.prefaultForWriting(first, kRecordsPerBlock);
     VelkSurfaceGridPointRecord* block = recordAt(static_cast<std::uint32_t>(first));

@@ -209,6 +209,8 @@ private:
     bool planGrowth(std::int64_t bi, std::int64_t bj, Growth& growth) const;
     std::vector<VelkSurfaceGridFileBlockEntry> grownEntries(const Growth& growth) const;
     void setShape(std::int32_t blockColumns, std::int32_t blockRows);
+    // Large pages for the records from now on, once the store holds or expects that many blocks.
+    void askForLargePages(std::uint64_t blocks);
     // The cell view anew from the table, the origin and where the records are now.
     void refreshView();
     void publishView()
@@ -226,6 +228,7 @@ private:
     std::int32_t m_iOrigin = 0;
     std::int32_t m_jOrigin = 0;
     std::uint64_t m_expectedBlocks = 0;
+    bool m_largePages = false;
     std::vector<VelkSurfaceGridPointRecord*> m_blockRecords; // per entry, its first record or null
     CellView m_view;
     CellView* m_viewCopy = nullptr;
