@@ -240,7 +240,11 @@ void VelkSurfaceTinImp::getPoints(std::uint32_t tri, std::uint32_t* a, std::uint
 void VelkSurfaceTinImp::getPoints(std::uint32_t tri, KoGePoint3d points[3])
 {
     const VelkSurfaceTinTriangle t = *triangleRecord(tri);
-    for (int k = 0; k < 3; ++k) points[k] = getPoint3d(t.m_points[k]);
+    // The records read as getPoint3d reads them, without its call per corner: walks ask at every step.
+    for (int k = 0; k < 3; ++k) {
+        const VelkSurfaceTinPoint* p = pointRecord(t.m_points[k]);
+        points[k] = p ? KoGePoint3d(p->m_x, p->m_y, p->m_z) : KoGePoint3d();
+    }
 }
 
 void VelkSurfaceTinImp::setEdgeLockedFlagBothSides(std::uint32_t tri, std::uint32_t edge, bool value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -287,10 +288,17 @@ public:
     // (x, y)); true when none is negative (NaN counts as not negative). One step of every walk.
     bool crossProductsAt(std::uint32_t tri, double x, double y, double cross[3]) const
     {
-        const VelkSurfaceTinTriangle& t = m_records->trianglesInUse()[tri];
-        const double* p0 = coordinatesOf(t.m_points[0]);
-        const double* p1 = coordinatesOf(t.m_points[1]);
-        const double* p2 = coordinatesOf(t.m_points[2]);
+        // The corners as coordinatesOf reads them, with one test of the indices when all have records.
+        const VelkSurfaceTinFile& r = *m_records;
+        const VelkSurfaceTinTriangle& t = r.trianglesInUse()[tri];
+        const VelkSurfaceTinPoint* points = r.pointsInUse();
+        const std::uint32_t count = r.pointCount();
+        const double *p0, *p1, *p2;
+        if (std::max(std::max(t.m_points[0], t.m_points[1]), t.m_points[2]) < count) [[likely]] {
+            p0 = &points[t.m_points[0]].m_x, p1 = &points[t.m_points[1]].m_x, p2 = &points[t.m_points[2]].m_x;
+        } else {
+            p0 = coordinatesOf(t.m_points[0]), p1 = coordinatesOf(t.m_points[1]), p2 = coordinatesOf(t.m_points[2]);
+        }
         cross[0] = VelkTinPredicates::cross(p1[0] - p0[0], p1[1] - p0[1], x - p0[0], y - p0[1]);
         cross[1] = VelkTinPredicates::cross(p2[0] - p1[0], p2[1] - p1[1], x - p1[0], y - p1[1]);
         cross[2] = VelkTinPredicates::cross(p0[0] - p2[0], p0[1] - p2[1], x - p2[0], y - p2[1]);
@@ -1010,11 +1018,11 @@ private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
     // x, y, z of the point record, or of the origin for kNoIndex (and for an index without a
     // record: a read never grows the point array).
+    static constexpr double kOriginCoordinates[3] = {0.0, 0.0, 0.0};
     const double* coordinatesOf(std::uint32_t point) const
     {
-        static constexpr double kOrigin[3] = {0.0, 0.0, 0.0};
         const VelkSurfaceTinPoint* p = m_records->pointInUse(point);
-        return p ? &p->m_x : kOrigin;
+        return p ? &p->m_x : kOriginCoordinates;
     }
     // The quadrilateral of t1 = (a, b, c) and t2 = (b, a, d) around their shared edge a-b: t1Next
     // lies across b-c, t1Prev across c-a, t2Next across a-d, t2Prev across d-b; e1 and e2 are the

@@ -37,6 +37,56 @@ struct BorderCount {
     }
 };
 
+// Faces read but not yet tested for their turn, with the corners they name. Their corner records
+// load while the next faces are read, so a test does not wait for three far reads in turn. The
+// faces are tested, and their corners take them as owners, in the order read: the first face
+// that fails still decides the status, and each point keeps the last face read that names it.
+class PendingFaceTurns {
+public:
+    static constexpr std::uint32_t kCapacity = 32;
+
+    PendingFaceTurns(VelkSurfaceTinImp& tin, const VelkSurfaceProgressTask& task) : m_tin(tin), m_task(task) {}
+
+    bool full() const { return m_count == kCapacity; }
+    void push(std::uint32_t tri, const std::uint32_t corners[3])
+    {
+        const VelkSurfaceTinFile& records = m_tin.records();
+        Face& face = m_faces[m_count++];
+        face.tri = tri;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            face.corners[k] = corners[k];
+            __builtin_prefetch(records.pointsInUse() + corners[k], 1);
+        }
+    }
+    // kNotCounterClockwise at the first face whose corners do not turn counter-clockwise, the
+    // faces before it settled; else kOk, every face settled and ticked, none left pending.
+    Status settle()
+    {
+        VelkSurfaceTinFile& records = m_tin.records();
+        const VelkSurfaceTinPoint* points = records.pointsInUse();
+        for (std::uint32_t k = 0; k < m_count; ++k) {
+            const Face& face = m_faces[k];
+            const std::uint32_t* v = face.corners;
+            if (!VelkGeUtils::pointsInCcwOrder(points[v[0]], points[v[1]], points[v[2]], 0.0))
+                return VelkSurfaceStatus::kNotCounterClockwise;
+            for (std::uint32_t c = 0; c < 3; ++c) records.point(v[c])->m_owner = face.tri;
+            m_task.tick();
+        }
+        m_count = 0;
+        return VelkSurfaceStatus::kOk;
+    }
+
+private:
+    struct Face {
+        std::uint32_t tri;
+        std::uint32_t corners[3];
+    };
+    VelkSurfaceTinImp& m_tin;
+    const VelkSurfaceProgressTask& m_task;
+    Face m_faces[kCapacity];
+    std::uint32_t m_count = 0;
+};
+
 class FaceMeshLoad {
 public:
     FaceMeshLoad(VelkSurfaceTinImp& tin, VelkPointAndFaceReader& reader) : m_tin(tin), m_reader(reader) {}
@@ -45,6 +95,9 @@ public:
 private:
     Status readPoints();
     Status readFaces();
+    bool nextFacePoints(std::uint32_t& index, std::uint32_t corners[3]);
+    bool faceInRange(std::uint32_t index, const std::uint32_t corners[3]);
+    void writeFace(std::uint32_t index, const std::uint32_t corners[3]);
     Status linkFaces(BorderCount& border);
     Status closeToRange(const BorderCount& border);
 
@@ -52,7 +105,7 @@ private:
     VelkPointAndFaceReader& m_reader;
     VelkTinIndexedExtent m_extent;
     VelkBitArray m_created;
-    VelkTinOwnerLog m_owners{0};
+    std::uint32_t m_maxFaceIndex = 0;
     VelkTinNetworkMarks m_marks{0};
     bool m_progress = false;
 };
@@ -88,34 +141,53 @@ Status FaceMeshLoad::readPoints()
 
 Status FaceMeshLoad::readFaces()
 {
-    const std::uint32_t maxIndex = m_reader.maxFaceIndex();
-    const std::uint64_t count = maxIndex != 0 ? std::uint64_t{maxIndex} + 1 : m_reader.numFaces();
+    m_maxFaceIndex = m_reader.maxFaceIndex();
+    const std::uint64_t count = m_maxFaceIndex != 0 ? std::uint64_t{m_maxFaceIndex} + 1 : m_reader.numFaces();
     if (!VelkTinIndexedBuild::allocateTriangles(m_tin, count)) return VelkSurfaceStatus::kCannotAddRecord;
     m_marks = VelkTinNetworkMarks(m_tin.records().triangleCount());
     const VelkSurfaceProgressTask task(m_progress, kReadingMeshText, 0);
-    const std::uint32_t points = m_tin.records().pointCount();
-    const VelkSurfaceTinPoint* coordinates = m_tin.records().pointsInUse();
     m_created.resize(m_tin.records().triangleCount());
-    m_owners = VelkTinOwnerLog(m_tin.records().triangleCount());
+    PendingFaceTurns pending(m_tin, task);
     m_reader.startOverFaces();
-    std::uint32_t index, a, b, c;
-    while (m_reader.nextFace(index)) {
-        if (!m_reader.currentFacePoints(a, b, c)) continue;
-        if ((maxIndex != 0 && index > maxIndex) || a >= points || b >= points || c >= points)
-            return VelkSurfaceStatus::kFailed;
+    std::uint32_t index, corners[3];
+    while (nextFacePoints(index, corners)) {
+        const bool inRange = faceInRange(index, corners);
+        // A face that fails, or needs records appended, waits until every face before it turned right.
+        if (!inRange || index >= m_tin.records().triangleCount() || pending.full())
+            if (const Status turn = pending.settle(); turn != VelkSurfaceStatus::kOk) return turn;
+        if (!inRange) return VelkSurfaceStatus::kFailed;
         if (!VelkTinIndexedBuild::growTrianglesTo(m_tin, index)) return VelkSurfaceStatus::kCannotAddRecord;
-        const std::uint32_t corners[3] = {a, b, c};
-        m_owners.setPoints(m_tin, index, corners, index < m_created.size() && m_created[index]);
-        m_created.set(index, true);
-        if (!VelkGeUtils::pointsInCcwOrder(coordinates[a], coordinates[b], coordinates[c], 0.0))
-            return VelkSurfaceStatus::kNotCounterClockwise;
-        std::uint32_t unused;
-        bool visible;
-        if (m_reader.currentFaceVisible(unused, visible)) m_tin.setDeletedFlag(index, !visible);
-        task.tick();
+        writeFace(index, corners);
+        pending.push(index, corners);
     }
-    m_owners.writeOwners(m_tin);
-    return VelkSurfaceStatus::kOk;
+    return pending.settle();
+}
+
+// The next face whose points the reader gives: false after the last.
+bool FaceMeshLoad::nextFacePoints(std::uint32_t& index, std::uint32_t corners[3])
+{
+    while (m_reader.nextFace(index))
+        if (m_reader.currentFacePoints(corners[0], corners[1], corners[2])) return true;
+    return false;
+}
+
+bool FaceMeshLoad::faceInRange(std::uint32_t index, const std::uint32_t corners[3])
+{
+    const std::uint32_t points = m_tin.records().pointCount();
+    return (m_maxFaceIndex == 0 || index <= m_maxFaceIndex) && corners[0] < points && corners[1] < points &&
+           corners[2] < points;
+}
+
+// Corners and visibility into the face's record; the corners' owners wait for the turn test.
+void FaceMeshLoad::writeFace(std::uint32_t index, const std::uint32_t corners[3])
+{
+    VelkSurfaceTinTriangle& record = *m_tin.triangleRecord(index);
+    std::copy(corners, corners + 3, record.m_points);
+    m_tin.updateRangeTriangleBit(index, record);
+    m_created.set(index, true);
+    std::uint32_t unused;
+    bool visible;
+    if (m_reader.currentFaceVisible(unused, visible)) m_tin.setDeletedFlag(index, !visible);
 }
 
 // Neighbours and locks; a neighbour 0 is none, and that edge joins the border.

@@ -64,7 +64,7 @@ struct Exit {
 };
 
 // From inside a triangle along u: c[k] > 0 when vertex k lies left of u, compared with 0.0 exactly.
-Exit exitFromInside(const double c[3])
+[[gnu::always_inline]] inline Exit exitFromInside(const double c[3])
 {
     if (c[0] == 0.0) return c[2] < 0.0 ? Exit{0, 3} : Exit{3, 1};
     if (c[1] == 0.0) return c[0] >= 0.0 ? Exit{3, 2} : Exit{1, 3};
@@ -123,6 +123,16 @@ private:
         return triangle(m_end.m_triangle).findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
     }
     bool plainStep(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
+    bool plainStepFromInside(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
+    bool crossPlainly(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint32_t tri,
+                      std::uint32_t j);
+    // m_end.isSameLocation(r), whose answer is known when the end lies inside a triangle other than
+    // r's: such an end cannot be expressed in r's triangle.
+    bool isEnd(const Loc& r) const
+    {
+        if (r.m_triangle != m_end.m_triangle && m_end.m_vertex >= 3 && m_end.m_edge >= 3) return false;
+        return m_end.isSameLocation(r);
+    }
     bool generalStep(const Loc& last, bool firstStep, const CrossingBox& box, Loc& exit, bool& bit);
     bool chooseNext(const Loc& from, bool firstStep, StepState& step);
     bool chooseBesideEdge(const Loc& from, bool firstStep, double dx, double dy, StepState& step);
@@ -183,11 +193,11 @@ private:
         m_tin.getPoints(tri, p);
         return m_tin.findElevationAtXYOnPlane(at.x, at.y, tri, p[0], p[1], p[2]);
     }
-    bool placeEnd(const Loc& last, Loc& end);
+    bool placeEnd(const Loc& r, Loc& end);
 
     VelkSurfaceTinImp& m_tin;
     VelkSurfaceFindPointsAlongLineCallback* m_callback;
-    Loc m_end;
+    const Loc& m_end;
     double m_snap;
     double m_verticalFace;
     double m_equalPoint;
@@ -207,22 +217,28 @@ Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const Cross
         if (firstStep || !plainStep(records, flags, box)) {
             // Read before anything is appended: an append may move the records.
             const Loc& last = records.back();
-            if (inEndTriangle(last) && Loc(last).moveToTriangle(m_end.m_triangle)) {
-                // The last record lies in or on the end triangle: the end closes the walk.
-                if (m_end.isSameLocation(last)) return VelkSurfaceStatus::kOk;
-                Loc end = m_end;
-                const bool bit = placeEnd(last, end);
-                append(records, flags, end, bit);
-                return stops(records.back()) ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kOk;
+            if (inEndTriangle(last)) {
+                Loc inEnd = last;
+                if (inEnd.moveToTriangle(m_end.m_triangle)) {
+                    // The last record lies in or on the end triangle: the end closes the walk.
+                    if (isEnd(last)) return VelkSurfaceStatus::kOk;
+                    // The end joins as located, then takes its place (last is gone with the append).
+                    records.push_back(m_end);
+                    const bool bit = placeEnd(inEnd, records.back());
+                    if (flags) flags->set(records.size() - 1, bit);
+                    return stops(records.back()) ? VelkSurfaceStatus::kInterrupted : VelkSurfaceStatus::kOk;
+                }
             }
-            Loc exit;
-            bool bit = false;
-            if (!generalStep(last, firstStep, box, exit, bit)) return VelkSurfaceStatus::kFailed;
-            append(records, flags, exit, bit);
-            // The two guards are all that stops a walk cycling in a corrupt or degenerate network.
-            if (!box.holds(exit.m_x, exit.m_y)) {
-                VelkDebuggerPrintf(L"Bad triangle breaks the function findPointsAlongLine -- breaking out.\n");
-                return VelkSurfaceStatus::kFailed;
+            if (!plainStepFromInside(records, flags, box)) {
+                Loc exit;
+                bool bit = false;
+                if (!generalStep(last, firstStep, box, exit, bit)) return VelkSurfaceStatus::kFailed;
+                append(records, flags, exit, bit);
+                // The two guards are all that stops a walk cycling in a corrupt or degenerate network.
+                if (!box.holds(exit.m_x, exit.m_y)) {
+                    VelkDebuggerPrintf(L"Bad triangle breaks the function findPointsAlongLine -- breaking out.\n");
+                    return VelkSurfaceStatus::kFailed;
+                }
             }
         }
         if (records.size() > recordLimit) {
@@ -252,7 +268,34 @@ bool LineWalk::plainStep(std::vector<Loc>& records, VelkBitArray* flags, const C
     const double ux = m_end.m_x - from.m_x, uy = m_end.m_y - from.m_y;
     const double c = ux * (far.m_y - from.m_y) - uy * (far.m_x - from.m_x);
     if (c == 0.0) return false;
-    const std::uint32_t j = c < 0.0 ? kPrevious[e] : kNext[e];
+    return crossPlainly(records, flags, box, next, c < 0.0 ? kPrevious[e] : kNext[e]);
+}
+
+// The start's step written out: from inside a triangle out across one of its edges, away from its
+// vertices and from the crossing box's border; false, with nothing done, for any other step.
+bool LineWalk::plainStepFromInside(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box)
+{
+    const Loc& from = records.back();
+    if (from.m_vertex < 3 || from.m_edge < 3) return false;
+    const VelkSurfaceTinTriangle& n = triangle(from.m_triangle);
+    const double ux = m_end.m_x - from.m_x, uy = m_end.m_y - from.m_y;
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+        const VelkSurfaceTinPoint& p = point(n.m_points[k]);
+        c[k] = ux * (p.m_y - from.m_y) - uy * (p.m_x - from.m_x);
+    }
+    const Exit out = exitFromInside(c);
+    return out.vertex >= 3 && crossPlainly(records, flags, box, from.m_triangle, out.edge);
+}
+
+// From the last record across edge j of tri, away from both its ends and inside the crossing box:
+// the crossing is appended. False, with nothing done, otherwise.
+// Written into both plain steps: it is most of their work.
+[[gnu::always_inline]] inline bool LineWalk::crossPlainly(std::vector<Loc>& records, VelkBitArray* flags,
+                                                          const CrossingBox& box, std::uint32_t tri, std::uint32_t j)
+{
+    const Loc& from = records.back();
+    const VelkSurfaceTinTriangle& n = triangle(tri);
     const std::uint32_t ahead = n.m_neighbors[j];
     if (ahead != kNoIndex) __builtin_prefetch(&triangle(ahead));
     const VelkSurfaceTinPoint& s = point(n.m_points[j]);
@@ -261,10 +304,10 @@ bool LineWalk::plainStep(std::vector<Loc>& records, VelkBitArray* flags, const C
     if (!intersectPlanLines(from.m_x, from.m_y, m_end.m_x, m_end.m_y, s, t, m_equalPoint, x) || snapsTo(s, x) ||
         snapsTo(t, x) || !box.holds(x.x, x.y))
         return false;
-    const double z = crossingElevation(x, s, t, point(n.m_points[kPrevious[j]]), next);
+    const double z = crossingElevation(x, s, t, point(n.m_points[kPrevious[j]]), tri);
     if (flags) flags->set(records.size(), false);
-    records.emplace_back(x.x, x.y, z, next, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
-    if (ahead != kNoIndex) fetchAhead(ahead, next);
+    records.emplace_back(x.x, x.y, z, tri, static_cast<Loc::Edge>(j), VelkSurfaceTin::kNoTrianglePoint, &m_tin);
+    if (ahead != kNoIndex) fetchAhead(ahead, tri);
     return true;
 }
 
@@ -445,12 +488,12 @@ bool LineWalk::crossEdge(const Loc& from, std::uint32_t edgeOfFrom, std::uint32_
     return true;
 }
 
-// The end joins the walk. When the last leg runs against the direction of an edge of the end
-// triangle, the end is expressed in the triangle on the leg's left; without one the bit is set.
-bool LineWalk::placeEnd(const Loc& last, Loc& end)
+// The end joins the walk; r is the last record expressed in the end triangle. When the last leg
+// runs against the direction of an edge of the end triangle, the end is expressed in the triangle
+// on the leg's left; without one the bit is set.
+bool LineWalk::placeEnd(const Loc& r, Loc& end)
 {
-    Loc r = last;
-    if (!r.moveToTriangle(end.m_triangle) || r.isInsideTriangle()) return false;
+    if (r.isInsideTriangle()) return false;
     std::uint32_t against = 3;
     if (r.m_edge < 3) {
         const std::uint32_t k = r.m_edge;
@@ -475,11 +518,11 @@ bool LineWalk::placeEnd(const Loc& last, Loc& end)
     return false;
 }
 
-// Records beyond active points + active triangles - 1 can only come from a cycling walk.
+// Records beyond active points + active triangles - 1 can only come from a cycling walk. The
+// active points are those getNumberOfPoints counts, read without its call.
 std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
 {
-    std::uint32_t activePoints = 0;
-    tin.getNumberOfPoints(kNoIndex, nullptr, &activePoints, nullptr);
+    const std::uint32_t activePoints = tin.records().pointCount() - tin.removedPointCount();
     const std::uint64_t sum = std::uint64_t(activePoints) + tin.getNumberOfTriangles();
     return sum > 0 ? sum - 1 : 0;
 }
@@ -492,34 +535,6 @@ std::uint64_t recordLimit(VelkSurfaceTinImp& tin)
 // start would then give the same answer.
 class JointMemo {
 public:
-    // Appends the start at (x, y) as the last end left it; false when it may not serve.
-    bool startAt(VelkSurfaceTinImp& tin, double x, double y, std::vector<Loc>& records, VelkBitArray* flags) const
-    {
-        if (m_tin != &tin || m_type != &typeid(tin) || x != m_end.m_x || y != m_end.m_y) return false;
-        const std::uint32_t tri = m_end.m_triangle;
-        if (tin.lastFoundTriangle() != tri || !tin.isInNetwork(tri) || tin.getNumberOfTriangles() == 0 ||
-            tin.isOutsideRangeBox(x, y) || !sameInputs(tin))
-            return false;
-        tin.rememberFoundTriangle(tri);
-        if (flags) flags->set(records.size(), false);
-        records.push_back(m_end);
-        return true;
-    }
-    // Keeps the end when it lies well inside its triangle, else forgets the last one.
-    void remember(VelkSurfaceTinImp& tin, const Loc& end)
-    {
-        m_tin = nullptr;
-        if (!end.isInsideTriangle() || !wellInside(tin, end)) return;
-        const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
-        m_record = t;
-        for (int k = 0; k < 3; ++k) m_corners[k] = tin.records().pointsInUse()[t.m_points[k]];
-        m_tolerances = tolerances();
-        m_end = end;
-        m_type = &typeid(tin);
-        m_tin = &tin;
-    }
-
-private:
     struct Tolerances {
         double pointLiesOnPoint, pointLiesOnTriangleEdge, triangleFaceIsVertical;
         bool operator==(const Tolerances&) const = default;
@@ -529,15 +544,46 @@ private:
         return {VelkSurfaceTolerances::getPointLiesOnPoint(), VelkSurfaceTolerances::getPointLiesOnTriangleEdge(),
                 VelkSurfaceTolerances::getTriangleFaceIsVertical()};
     }
+    // Appends the start at (x, y) as the last end left it; false when it may not serve. now holds
+    // the tolerances as they are.
+    bool startAt(VelkSurfaceTinImp& tin, double x, double y, const Tolerances& now, std::vector<Loc>& records,
+                 VelkBitArray* flags) const
+    {
+        if (m_tin != &tin || m_type != &typeid(tin) || x != m_end.m_x || y != m_end.m_y) return false;
+        const std::uint32_t tri = m_end.m_triangle;
+        if (tin.lastFoundTriangle() != tri || !tin.isInNetwork(tri) || tin.getNumberOfTriangles() == 0 ||
+            tin.isOutsideRangeBox(x, y) || !sameInputs(tin, now))
+            return false;
+        tin.rememberFoundTriangle(tri);
+        if (flags) flags->set(records.size(), false);
+        records.push_back(m_end);
+        return true;
+    }
+    // Keeps the end, located with the tolerances now, when it lies well inside its triangle; else
+    // forgets the last one.
+    void remember(VelkSurfaceTinImp& tin, const Loc& end, const Tolerances& now)
+    {
+        m_tin = nullptr;
+        if (!end.isInsideTriangle() || !wellInside(tin, end, now.pointLiesOnTriangleEdge)) return;
+        const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
+        m_record = t;
+        for (int k = 0; k < 3; ++k) m_corners[k] = tin.records().pointsInUse()[t.m_points[k]];
+        m_tolerances = now;
+        m_end = end;
+        m_type = &typeid(tin);
+        m_tin = &tin;
+    }
+
+private:
     // The edge tests of the location's classification, none of which took an edge (the vertex
     // tests took none, or the location would be at a vertex).
-    static bool wellInside(VelkSurfaceTinImp& tin, const Loc& end)
+    static bool wellInside(VelkSurfaceTinImp& tin, const Loc& end, double e)
     {
         double c[3];
         if (!tin.crossProductsAt(end.m_triangle, end.m_x, end.m_y, c)) return false;
         const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
         const VelkSurfaceTinPoint* points = tin.records().pointsInUse();
-        const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge(), e2 = e * e;
+        const double e2 = e * e;
         double d[3];
         for (int k = 0; k < 3; ++k) {
             const VelkSurfaceTinPoint& s = points[t.m_points[k]];
@@ -547,16 +593,26 @@ private:
         }
         return !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
     }
-    bool sameInputs(VelkSurfaceTinImp& tin) const
+    // Byte equality of two records, word by word: it runs at every joint.
+    template <class Record>
+    static bool sameBytes(const Record& a, const Record& b)
+    {
+        static_assert(sizeof(Record) % sizeof(std::uint64_t) == 0);
+        std::uint64_t u[sizeof(Record) / 8], v[sizeof(Record) / 8], differ = 0;
+        std::memcpy(u, &a, sizeof a);
+        std::memcpy(v, &b, sizeof b);
+        for (std::size_t k = 0; k < sizeof(Record) / 8; ++k) differ |= u[k] ^ v[k];
+        return differ == 0;
+    }
+    bool sameInputs(VelkSurfaceTinImp& tin, const Tolerances& now) const
     {
         const VelkSurfaceTinFile& r = tin.records();
         const VelkSurfaceTinTriangle& t = r.trianglesInUse()[m_end.m_triangle];
-        if (std::memcmp(&t, &m_record, sizeof t) != 0) return false;
+        if (!sameBytes(t, m_record)) return false;
         for (int k = 0; k < 3; ++k)
-            if (t.m_points[k] >= r.pointCount() ||
-                std::memcmp(&r.pointsInUse()[t.m_points[k]], &m_corners[k], sizeof m_corners[k]) != 0)
+            if (t.m_points[k] >= r.pointCount() || !sameBytes(r.pointsInUse()[t.m_points[k]], m_corners[k]))
                 return false;
-        return tolerances() == m_tolerances;
+        return now == m_tolerances;
     }
 
     const VelkSurfaceTinImp* m_tin = nullptr;
@@ -579,15 +635,17 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     VelkSurfaceTinTriangleServices* services = tin.triangleServices();
     // Hints and the services' starts locate by rules of their own: the memo serves walks without.
     const bool plainLocation = !services || services->enableCount() <= 0;
-    bool started = plainLocation && startHint == kNoIndex && t_joint.startAt(tin, a.x, a.y, records, flags);
+    // One reading of the tolerances serves the memo's start and end: no host code runs between them.
+    const JointMemo::Tolerances tolerances = plainLocation ? JointMemo::tolerances() : JointMemo::Tolerances{};
+    bool started = plainLocation && startHint == kNoIndex && t_joint.startAt(tin, a.x, a.y, tolerances, records, flags);
     if (!started)
         started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;
-    Loc end;
-    if (started) {
-        end = Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services);
-        if (end.isValid()) st = VelkSurfaceStatus::kOk;
-        if (plainLocation && endHint == kNoIndex && end.isValid()) t_joint.remember(tin, end);
+    const Loc end =
+        started ? Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services) : Loc();
+    if (end.isValid()) {
+        st = VelkSurfaceStatus::kOk;
+        if (plainLocation && endHint == kNoIndex) t_joint.remember(tin, end, tolerances);
     }
     if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
     if (st != VelkSurfaceStatus::kOk) return st;
@@ -607,8 +665,13 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findPointsAlongLine(const KoGeLineS
     std::vector<Loc>& out = records ? *records : scratch;
     out.clear();
     if (flags) *flags = VelkBitArray();
-    KoGePoint3d lo, hi, a, b;
-    getRange(&lo, &hi);
+    KoGePoint3d a, b;
+    // The range as getRange gives it, read without its calls: every walk clips against it.
+    const auto rangeCorner = [this](std::uint32_t point) {
+        const VelkSurfaceTinPoint* p = pointRecord(point);
+        return p ? KoGePoint3d(p->m_x, p->m_y, p->m_z) : KoGePoint3d();
+    };
+    KoGePoint3d lo = rangeCorner(m_rangePoints[0]), hi = rangeCorner(m_rangePoints[2]);
     if (shrinkRange) {
         lo.x += kRangeShrink, lo.y += kRangeShrink;
         hi.x -= kRangeShrink, hi.y -= kRangeShrink;

@@ -1,5 +1,8 @@
 #include "tin/VelkSurfaceTinImp.h"
 
+#include <cmath>
+
+#include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinTriangleLoc.h"
@@ -28,8 +31,9 @@ int negativeCount(const double c[3])
 // hint, a position far from the last answer starts from the start index's triangle near it.
 // cross receives the start's cross products when they were worked out (known true), as the walk
 // begins with them.
-std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, double cross[3],
-                                                     bool& known)
+// Inlined into the location walk: every query runs it.
+[[gnu::always_inline]] inline std::uint32_t
+VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, double cross[3], bool& known)
 {
     known = false;
     if (hint != kNoIndex && isInNetwork(hint)) return hint;
@@ -50,32 +54,74 @@ std::uint32_t VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double 
     return last;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex,
-                                                              Edge* edge, std::uint32_t hint, double* snapX,
-                                                              double* snapY)
+bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
+                                            double cross[3])
 {
-    if (getNumberOfTriangles() == 0) return VelkSurfaceStatus::kNoTriangles;
-    if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
-    double cross[3];
-    bool known = false;
-    const std::uint32_t start = startTriangleOfWalk(hint, x, y, cross, known);
-    if (start == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
-    if (!known) crossProductsAt(start, x, y, cross);
-    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, nullptr);
+    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    if (!crossProductsAt(tri, x, y, cross)) return false;
+    classifyPosition(tri, x, y, cross, true, vertex, edge);
+    return true;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
-                                                            Position* vertex, Edge* edge, double* snapX, double* snapY,
-                                                            std::uint64_t* stepsTaken)
+void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
+                                                          Position* vertex, Edge* edge)
 {
-    double cross[3];
-    crossProductsAt(start, x, y, cross);
-    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, stepsTaken);
+    classifyPosition(tri, x, y, cross, false, vertex, edge);
 }
 
-VelkSurfaceStatus::Status VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], double x,
-                                                      double y, std::uint32_t* tri, Position* vertex, Edge* edge,
-                                                      double* snapX, double* snapY, std::uint64_t* stepsTaken)
+// Vertex first (a square of side 2 x m_pointLiesOnPoint around each vertex, examined in the order
+// 1, 2, 0), then edge (distance to the edge's line within m_pointLiesOnTriangleEdge; edge 0 takes
+// a distance equal to the tolerance, edges 1 and 2 only a smaller one, as stored TINs were built).
+void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, const double cross[3],
+                                         bool nearestVertex, Position* vertex, Edge* edge)
+{
+    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
+    const VelkSurfaceTinPoint* p[3] = {pointRecord(t.m_points[0]), pointRecord(t.m_points[1]),
+                                       pointRecord(t.m_points[2])};
+    bool vertexChosen = false;
+    if (vertex) {
+        const double tol = VelkSurfaceTolerances::getPointLiesOnPoint();
+        double best = 0.0;
+        for (const std::uint32_t k : {1u, 2u, 0u}) {
+            const double dx = p[k]->m_x - x, dy = p[k]->m_y - y;
+            if (std::fabs(dx) > tol || std::fabs(dy) > tol) continue;
+            const double dist = dx * dx + dy * dy;
+            // Ties keep the earlier vertex in the order 1, 2, 0.
+            if (!vertexChosen || (nearestVertex && dist < best)) {
+                *vertex = static_cast<Position>(k);
+                best = dist;
+                vertexChosen = true;
+            }
+        }
+    }
+    if (!edge || vertexChosen) return;
+    const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge();
+    const double e2 = e * e;
+    double d[3];
+    for (int k = 0; k < 3; ++k) {
+        const VelkSurfaceTinPoint& s = *p[k];
+        const VelkSurfaceTinPoint& f = *p[(k + 1) % 3];
+        const double len2 = (f.m_x - s.m_x) * (f.m_x - s.m_x) + (f.m_y - s.m_y) * (f.m_y - s.m_y);
+        d[k] = cross[k] * cross[k] / len2;
+    }
+    double best = d[0];
+    bool chosen = false;
+    auto take = [&](std::uint32_t k) {
+        if (getNeighborTriangleFromEdge(tri, k) != kNoIndex && !pointInSwapQuadrilateral(tri, x, y, k)) return false;
+        *edge = static_cast<Edge>(k);
+        chosen = true;
+        return true;
+    };
+    if (d[0] <= e2) take(0);
+    if (d[1] < e2 && (d[1] < best || !chosen) && take(1)) best = d[1];
+    if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
+}
+
+// Inlined into both its callers: the call and its ten arguments cost a query as much as a step.
+[[gnu::always_inline]] inline VelkSurfaceStatus::Status
+VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], double x, double y, std::uint32_t* tri,
+                            Position* vertex, Edge* edge, double* snapX, double* snapY, std::uint64_t* stepsTaken)
 {
     const std::uint32_t active = getNumberOfTriangles();
     std::uint32_t current = start;
@@ -172,8 +218,33 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::walkFrom(std::uint32_t start, const
     }
     if (tri) *tri = current;
     rememberFoundTriangle(current);
-    if (snapX && snapY) snapToLocation(current, x, y, vertex, edge, snapX, snapY);
+    // Only a vertex or an edge moves the position.
+    if (snapX && snapY && ((edge && *edge < 3) || (vertex && *vertex < 3)))
+        snapToLocation(current, x, y, vertex, edge, snapX, snapY);
     return VelkSurfaceStatus::kOk;
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex,
+                                                              Edge* edge, std::uint32_t hint, double* snapX,
+                                                              double* snapY)
+{
+    if (getNumberOfTriangles() == 0) return VelkSurfaceStatus::kNoTriangles;
+    if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
+    double cross[3];
+    bool known = false;
+    const std::uint32_t start = startTriangleOfWalk(hint, x, y, cross, known);
+    if (start == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
+    if (!known) crossProductsAt(start, x, y, cross);
+    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, nullptr);
+}
+
+VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
+                                                            Position* vertex, Edge* edge, double* snapX, double* snapY,
+                                                            std::uint64_t* stepsTaken)
+{
+    double cross[3];
+    crossProductsAt(start, x, y, cross);
+    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, stepsTaken);
 }
 
 void VelkSurfaceTinImp::snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <limits>
 
-#include "VelkSurfaceTolerances.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPredicates.h"
 
@@ -154,70 +153,6 @@ bool VelkSurfaceTinImp::pointInSwapQuadrilateral(std::uint32_t tri, double x, do
     p.m_y = y;
     const VelkSurfaceTinPoint pa = *pointRecord(a), pb = *pointRecord(b), pc = *pointRecord(c), pd = *pointRecord(d);
     return crossOf(pa, pd, p) > 0.0 && crossOf(pd, pb, p) > 0.0 && crossOf(pb, pc, p) > 0.0 && crossOf(pc, pa, p) > 0.0;
-}
-
-bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
-                                            double cross[3])
-{
-    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
-    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
-    if (!crossProductsAt(tri, x, y, cross)) return false;
-    classifyPosition(tri, x, y, cross, true, vertex, edge);
-    return true;
-}
-
-void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
-                                                          Position* vertex, Edge* edge)
-{
-    classifyPosition(tri, x, y, cross, false, vertex, edge);
-}
-
-// Vertex first (a square of side 2 x m_pointLiesOnPoint around each vertex, examined in the order
-// 1, 2, 0), then edge (distance to the edge's line within m_pointLiesOnTriangleEdge; edge 0 takes
-// a distance equal to the tolerance, edges 1 and 2 only a smaller one, as stored TINs were built).
-void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, const double cross[3],
-                                         bool nearestVertex, Position* vertex, Edge* edge)
-{
-    const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
-    const VelkSurfaceTinPoint* p[3] = {pointRecord(t.m_points[0]), pointRecord(t.m_points[1]),
-                                       pointRecord(t.m_points[2])};
-    bool vertexChosen = false;
-    if (vertex) {
-        const double tol = VelkSurfaceTolerances::getPointLiesOnPoint();
-        double best = 0.0;
-        for (const std::uint32_t k : {1u, 2u, 0u}) {
-            const double dx = p[k]->m_x - x, dy = p[k]->m_y - y;
-            if (std::fabs(dx) > tol || std::fabs(dy) > tol) continue;
-            const double dist = dx * dx + dy * dy;
-            // Ties keep the earlier vertex in the order 1, 2, 0.
-            if (!vertexChosen || (nearestVertex && dist < best)) {
-                *vertex = static_cast<Position>(k);
-                best = dist;
-                vertexChosen = true;
-            }
-        }
-    }
-    if (!edge || vertexChosen) return;
-    const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge();
-    const double e2 = e * e;
-    double d[3];
-    for (int k = 0; k < 3; ++k) {
-        const VelkSurfaceTinPoint& s = *p[k];
-        const VelkSurfaceTinPoint& f = *p[(k + 1) % 3];
-        const double len2 = (f.m_x - s.m_x) * (f.m_x - s.m_x) + (f.m_y - s.m_y) * (f.m_y - s.m_y);
-        d[k] = cross[k] * cross[k] / len2;
-    }
-    double best = d[0];
-    bool chosen = false;
-    auto take = [&](std::uint32_t k) {
-        if (getNeighborTriangleFromEdge(tri, k) != kNoIndex && !pointInSwapQuadrilateral(tri, x, y, k)) return false;
-        *edge = static_cast<Edge>(k);
-        chosen = true;
-        return true;
-    };
-    if (d[0] <= e2) take(0);
-    if (d[1] < e2 && (d[1] < best || !chosen) && take(1)) best = d[1];
-    if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
 }
 
 bool VelkSurfaceTinImp::findClosestBorderPoint(std::uint32_t tri, double x, double y, std::uint32_t* vertex,

@@ -3,6 +3,7 @@
 #include "VelkSurfacePoint.h"
 #include "platform/utility/VelkDebuggerPrintf.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinLinkCheck.h"
 #include "tin/VelkTinPredicates.h"
 #include "tin/VelkTinRecordPrefetch.h"
 
@@ -18,32 +19,41 @@ double turnOf(const KoGePoint3d corners[3])
                                     corners[2].x - corners[0].x, corners[2].y - corners[0].y);
 }
 
+// The record arrays and counts one validation pass reads, taken once: every counter written in
+// the pass could alias the store's counts, which would then be read again for each record.
+struct ValidatedRecords {
+    const VelkSurfaceTinPoint* points;
+    const VelkSurfaceTinTriangle* triangles;
+    std::uint32_t pointCount;
+    std::uint32_t triangleCount;
+};
+
 // Validation only reads: an index past a record array (possible only in a damaged TIN) is
 // counted as a fault instead of growing the array.
-void validateTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, const VelkSurfaceTinTriangle& t,
-                      VelkTinValidationCounts& c)
+[[gnu::always_inline]] inline void validateTriangle(const VelkSurfaceTinImp& tin, const ValidatedRecords& r,
+                                                    std::uint32_t tri, const VelkSurfaceTinTriangle& t,
+                                                    VelkTinValidationCounts& c)
 {
-    const VelkSurfaceTinFile& records = tin.records();
     ++c.totalTriangles;
-    if (!tin.getDeletedFlag(tri)) ++c.visibleTriangles;
+    if (!tin.deletedBit(tri)) ++c.visibleTriangles;
 
     bool verticesExist = true;
     bool touchesRange = false;
     KoGePoint3d corners[3];
     for (int k = 0; k < 3; ++k) {
         const std::uint32_t v = t.m_points[k];
-        if (v >= records.pointCount()) {
+        if (v >= r.pointCount) {
             verticesExist = false;
             continue;
         }
-        const VelkSurfaceTinPoint& p = records.pointsInUse()[v];
+        const VelkSurfaceTinPoint& p = r.points[v];
         corners[k] = p;
         // v is a record, so never kNoIndex; type code 1 is the range-point type.
         const bool isRange = tin.namesRangePoint(v);
         touchesRange = touchesRange || isRange;
         if (isRange != ((p.m_flags & kTypeCodeMask) == kRangePointCode)) ++c.misclassifiedRangePoints;
     }
-    if (touchesRange != tin.triangleHasRangePoint(tri)) ++c.misclassifiedRangeTriangles;
+    if (touchesRange != tin.rangeTriangleBit(tri)) ++c.misclassifiedRangeTriangles;
     if (!verticesExist || !(turnOf(corners) > 0.0)) ++c.nonCcwTriangles;
 
     bool open = false;
@@ -53,40 +63,37 @@ void validateTriangle(VelkSurfaceTinImp& tin, std::uint32_t tri, const VelkSurfa
             open = true;
             continue;
         }
-        if (nb >= records.triangleCount()) {
+        if (nb >= r.triangleCount) {
             ++c.badNeighbors;
             continue;
         }
-        const VelkSurfaceTinTriangle& n = records.trianglesInUse()[nb];
-        const std::uint32_t j = n.findEdgeFacingNeighbor(tri);
-        if (j >= 3) {
+        const VelkTinLinkCheck link = checkLink(t, tri, i, r.triangles[nb]);
+        if (link.facing >= 3)
             ++c.badNeighbors;
-            continue;
-        }
-        if (n.m_points[j] != t.m_points[(i + 1) % 3]) ++c.nonSharedPoints;
-        if (n.m_points[(j + 1) % 3] != t.m_points[i]) ++c.nonSharedPoints;
+        else
+            c.nonSharedPoints += link.unsharedPoints;
     }
     if (open) ++c.boundaryTriangles;
 }
 
 // Every triangle in the network, in index order, over the records the triangle array holds (as
 // the record walk goes); neighbours and prefetches stay within the triangle count.
-void validateTriangles(VelkSurfaceTinImp& tin, VelkTinValidationCounts& c)
+void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records, VelkTinValidationCounts& c)
 {
-    VelkSurfaceTinFile& records = tin.records();
     const auto count = static_cast<std::uint32_t>(records.triangleArray().count());
-    const VelkSurfaceTinTriangle* triangles = records.trianglesInUse();
+    const ValidatedRecords r{records.pointsInUse(), records.trianglesInUse(), records.pointCount(),
+                             records.triangleCount()};
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (tri + kRecordPrefetchDistance < count) {
-            const VelkSurfaceTinTriangle& ahead = triangles[tri + kRecordPrefetchDistance];
+            const VelkSurfaceTinTriangle& ahead = r.triangles[tri + kRecordPrefetchDistance];
             for (int k = 0; k < 3; ++k) {
-                prefetchPointRecord(records, ahead.m_points[k]);
-                prefetchTriangleRecord(records, ahead.m_neighbors[k]);
+                if (ahead.m_points[k] < r.pointCount) __builtin_prefetch(r.points + ahead.m_points[k]);
+                if (ahead.m_neighbors[k] < r.triangleCount) __builtin_prefetch(r.triangles + ahead.m_neighbors[k]);
             }
         }
-        const VelkSurfaceTinTriangle& t = triangles[tri];
+        const VelkSurfaceTinTriangle& t = r.triangles[tri];
         if (t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) continue;
-        validateTriangle(tin, tri, t, c);
+        validateTriangle(tin, r, tri, t, c);
     }
 }
 
@@ -98,7 +105,7 @@ bool VelkSurfaceTinImp::validate(VelkTinValidationCounts* counts)
     VelkTinValidationCounts& c = counts ? *counts : local;
     c = VelkTinValidationCounts();
     c.tin = this;
-    validateTriangles(*this, c);
+    validateTriangles(*this, *m_records, c);
 
     const bool valid = c.nonCcwTriangles == 0 && c.badNeighbors == 0 && c.nonSharedPoints == 0 &&
                        c.misclassifiedRangePoints == 0 && c.misclassifiedRangeTriangles == 0 &&

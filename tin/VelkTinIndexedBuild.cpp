@@ -6,6 +6,7 @@
 
 #include "tin/VelkSurfaceTinBorderTracer.h"
 #include "tin/VelkSurfaceTinImp.h"
+#include "tin/VelkTinLinkCheck.h"
 #include "tin/VelkTinRecordPrefetch.h"
 
 void VelkTinIndexedExtent::trackNetworkPoints(VelkSurfaceTinImp& tin)
@@ -95,11 +96,8 @@ bool VelkTinIndexedBuild::linksAgree(VelkSurfaceTinImp& tin)
             const std::uint32_t nb = tri.m_neighbors[e];
             if (nb == kNoIndex) continue;
             if (nb >= count || nb == t) return false;
-            const VelkSurfaceTinTriangle& other = triangles[nb];
-            const std::uint32_t f = other.findEdgeFacingNeighbor(t);
-            if (f >= 3 || other.m_points[f] != tri.m_points[(e + 1) % 3] ||
-                other.m_points[(f + 1) % 3] != tri.m_points[e])
-                return false;
+            const VelkTinLinkCheck link = checkLink(tri, t, e, triangles[nb]);
+            if (link.facing >= 3 || link.unsharedPoints != 0) return false;
         }
     }
     return true;

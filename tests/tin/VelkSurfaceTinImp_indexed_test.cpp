@@ -238,6 +238,46 @@ TEST(TinIndexedInput, CorruptedIndexedFacesFailAndLeaveAnEmptyTin)
     EXPECT_TRUE(isEmpty(tin));
 }
 
+// Faces are read in the host's order and the first one that fails decides, however closely a face
+// failing another way follows it or comes before it: a clockwise face, a vertex without a record
+// (kFailed) or a face index beyond the record limit (kCannotAddRecord).
+TEST(TinIndexedInput, TheFirstFailingFaceDecidesTheStatus)
+{
+    constexpr std::size_t kNone = ~std::size_t{0};
+    enum class Other { kNone, kVertex, kIndex };
+    struct Case {
+        std::size_t clockwise;
+        Other other;
+        std::size_t otherAt;
+    };
+    auto source = makeMarkedTin();
+    const VelkTestMesh clean = meshOf(*source, false);
+    const std::size_t last = clean.triangles.size() - 1;
+    ASSERT_GT(last, 200u);
+    const Case kCases[] = {
+        {0, Other::kNone, kNone},         {0, Other::kVertex, 1},          {0, Other::kIndex, 2},
+        {30, Other::kVertex, 31},         {31, Other::kVertex, 32},        {31, Other::kIndex, 33},
+        {32, Other::kVertex, 31},         {40, Other::kIndex, 39},         {63, Other::kVertex, 64},
+        {63, Other::kVertex, 100},        {64, Other::kIndex, 127},        {100, Other::kVertex, 200},
+        {last, Other::kNone, kNone},      {last - 1, Other::kVertex, last}, {last, Other::kVertex, last - 1},
+        {last, Other::kIndex, last - 20}, {kNone, Other::kVertex, 33},     {kNone, Other::kIndex, last},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "clockwise at " << c.clockwise << ", other fault at " << c.otherAt);
+        VelkTestMesh mesh = clean;
+        if (c.clockwise != kNone) std::swap(tri(mesh, c.clockwise).point[1], tri(mesh, c.clockwise).point[2]);
+        if (c.other == Other::kVertex) tri(mesh, c.otherAt).point[2] = 900000;
+        if (c.other == Other::kIndex) mesh.triangles[c.otherAt].index = 0x7FFFFFFFu;
+        VelkSurfaceStatus::Status want = VelkSurfaceStatus::kNotCounterClockwise;
+        if (c.other != Other::kNone && c.otherAt < c.clockwise)
+            want = c.other == Other::kVertex ? VelkSurfaceStatus::kFailed : VelkSurfaceStatus::kCannotAddRecord;
+        VelkTestPointAndFaceReader reader(mesh);
+        VelkSurfaceTinImp tin;
+        EXPECT_EQ(tin.addPointsAndFaces(&reader), want);
+        EXPECT_TRUE(isEmpty(tin));
+    }
+}
+
 TEST(TinIndexedInput, RefusesATinThatHasTrianglesAndMapsReaderPointTypes)
 {
     auto source = makeMarkedTin();
