@@ -204,6 +204,48 @@ bool VelkSurfaceTinBorderTracer::isWalkRecord(std::uint32_t start, std::uint32_t
 bool VelkSurfaceTinBorderTracer::checkCoverage(bool& disconnected)
 {
     VelkBitArray reached(m_tin->records().triangleCount());
+    if (openEdgeCount() == m_walk.size())
+        floodInAnyOrder(reached);
+    else
+        floodCollectingUntraced(reached);
+    disconnected = countBits(reached) != m_expectedTriangles;
+    return true;
+}
+
+std::uint64_t VelkSurfaceTinBorderTracer::openEdgeCount() const
+{
+    const std::uint32_t triangles = m_tin->records().triangleCount();
+    std::uint64_t open = 0;
+    for (std::uint32_t tri = 0; tri < triangles; ++tri)
+        for (std::uint32_t edge = 0; edge < 3; ++edge) open += m_tin->getNeighborTriangleFromEdge(tri, edge) == kNoIndex;
+    return open;
+}
+
+// The walk's records are distinct open edges of the triangles the flood reaches: when they are all
+// the open edges there are, none is left untraced, and the order the flood takes changes nothing.
+// It then goes breadth first, loading the records of the triangles a few places ahead.
+void VelkSurfaceTinBorderTracer::floodInAnyOrder(VelkBitArray& reached) const
+{
+    constexpr std::size_t kAhead = 8;
+    std::vector<std::uint32_t> queue;
+    queue.reserve(m_tin->records().triangleCount());
+    queue.push_back(m_walk.front().triangle);
+    reached.set(queue.front(), true);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        if (head + kAhead < queue.size()) __builtin_prefetch(m_tin->triangleRecord(queue[head + kAhead]));
+        for (std::uint32_t edge = 0; edge < 3; ++edge) {
+            const std::uint32_t nb = m_tin->getNeighborTriangleFromEdge(queue[head], edge);
+            if (nb != kNoIndex && !reached[nb]) {
+                reached.set(nb, true);
+                queue.push_back(nb);
+            }
+        }
+    }
+}
+
+// Depth first, so that the untraced edges, and with them the loops, come in a fixed order.
+void VelkSurfaceTinBorderTracer::floodCollectingUntraced(VelkBitArray& reached)
+{
     const std::uint32_t first = m_walk.front().triangle;
     std::vector<std::uint32_t> stack{first};
     reached.set(first, true);
@@ -225,8 +267,6 @@ bool VelkSurfaceTinBorderTracer::checkCoverage(bool& disconnected)
             m_untraced.push_back(record);
         }
     }
-    disconnected = countBits(reached) != m_expectedTriangles;
-    return true;
 }
 
 bool VelkSurfaceTinBorderTracer::traceRemainingLoops()

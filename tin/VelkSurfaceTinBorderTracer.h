@@ -41,6 +41,9 @@ private:
     bool splitAtPinchPoints();
     bool buildLoops(bool firstIsPinch);
     bool checkCoverage(bool& disconnected);
+    std::uint64_t openEdgeCount() const;
+    void floodInAnyOrder(VelkBitArray& reached) const;
+    void floodCollectingUntraced(VelkBitArray& reached);
     bool traceRemainingLoops();
 
     // The open edge that follows the one of tri ending at point, turning clockwise around point;
