@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grid/VelkSurfaceGridImp.h"
+#include "platform/os/VelkOsVirtualMemory.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ namespace {
 constexpr std::uint64_t kRecordBytes = sizeof(VelkSurfaceGridPointRecord);
 constexpr std::uint64_t kChunkBytes = 0x10000;
 constexpr int kReservedChunks = 128;
+// Elevation queries read the records at random: on small pages, nearly every query in a large grid
+// would also miss the address translation. A grid within one large page (2 MiB) of records keeps
+// small pages, rather than hold a whole large page for a few blocks; one that grows past it keeps
+// its first large page's worth on small ones.
+constexpr std::uint64_t kLargePageBlocks = 32;
 
 constexpr VelkSurfaceGridPointRecord kNewRecord{0.0, VelkSurfaceGridPointRecord::kNewRecordFlags,
                                                 VelkSurfaceGridPointRecord::kNoLink};
@@ -33,12 +39,14 @@ VelkSurfaceGridFile::VelkSurfaceGridFile(const VelkSurfaceGridFile& other, const
     : VelkSurfaceGridFile(owner)
 {
     m_records.setCount(other.m_records.count());
+    askForLargePages(other.m_records.count() / kRecordsPerBlock);
     if (other.m_records.count() > 0)
         std::memcpy(m_records.data(), other.m_records.data(), other.m_records.count() * kRecordBytes);
     m_entries = other.m_entries;
     setShape(other.m_blockColumns, other.m_blockRows);
     m_iOrigin = other.m_iOrigin;
     m_jOrigin = other.m_jOrigin;
+    refreshView();
 }
 
 VelkSurfaceGridFile::~VelkSurfaceGridFile() = default;
@@ -49,6 +57,28 @@ void VelkSurfaceGridFile::setShape(std::int32_t blockColumns, std::int32_t block
     m_blockRows = blockRows;
     m_pointColumns = std::int64_t{blockColumns} * kBlockSide;
     m_pointRows = std::int64_t{blockRows} * kBlockSide;
+}
+
+void VelkSurfaceGridFile::askForLargePages(std::uint64_t blocks)
+{
+    if (m_largePages || blocks < kLargePageBlocks) return;
+    m_largePages = true;
+    m_records.setReadAtRandom(true); // for every growth to come
+    VelkOs::adviseLargePages(m_records.data(), m_records.count() * kRecordBytes);
+}
+
+void VelkSurfaceGridFile::refreshView()
+{
+    m_blockRecords.resize(m_entries.size());
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+        m_blockRecords[k] = m_entries[k].hasStorage() ? recordAt(m_entries[k].firstRecord) : nullptr;
+    m_view.iOrigin = static_cast<std::uint64_t>(std::int64_t{m_iOrigin});
+    m_view.jOrigin = static_cast<std::uint64_t>(std::int64_t{m_jOrigin});
+    m_view.pointColumns = static_cast<std::uint64_t>(m_pointColumns);
+    m_view.pointRows = static_cast<std::uint64_t>(m_pointRows);
+    m_view.blockRows = static_cast<std::uint64_t>(m_blockRows);
+    m_view.blockRecords = m_blockRecords.data();
+    publishView();
 }
 
 bool VelkSurfaceGridFile::planGrowth(std::int64_t bi, std::int64_t bj, Growth& growth) const
@@ -84,9 +114,11 @@ std::vector<VelkSurfaceGridFileBlockEntry> VelkSurfaceGridFile::grownEntries(con
 std::uint32_t VelkSurfaceGridFile::allocateBlock()
 {
     const std::uint64_t first = m_records.count();
+    const std::uint64_t blocksToCome = first / kRecordsPerBlock + std::max<std::uint64_t>(m_expectedBlocks, 1);
     if (m_expectedBlocks > 1) m_records.reserve(first + m_expectedBlocks * kRecordsPerBlock);
     m_records.setCount(first + kRecordsPerBlock);
     m_expectedBlocks = 0;
+    askForLargePages(blocksToCome);
     // The new block is filled whole right away.
     m_records.prefaultForWriting(first, kRecordsPerBlock);
     VelkSurfaceGridPointRecord* block = recordAt(static_cast<std::uint32_t>(first));
@@ -101,11 +133,14 @@ VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int
     std::int64_t dj = std::int64_t{j} - m_jOrigin;
     std::int64_t bi = di >> kBlockShift;
     std::int64_t bj = dj >> kBlockShift;
+    const unsigned char* recordsBefore = m_records.data();
+    bool grown = false;
     if (bi < 0 || bi >= m_blockColumns || bj < 0 || bj >= m_blockRows) {
         // Everything that can fail comes before the first change: the grown table, then the block.
         Growth growth;
         if (!planGrowth(bi, bj, growth)) return nullptr;
         std::vector<VelkSurfaceGridFileBlockEntry> entries = grownEntries(growth);
+        m_blockRecords.reserve(entries.size()); // so that refreshing the cell view cannot fail
         const std::size_t at =
             static_cast<std::size_t>((bi + growth.columnsInFront) * growth.blockRows + bj + growth.rowsInFront);
         if (!entries[at].hasStorage()) entries[at].firstRecord = allocateBlock();
@@ -117,9 +152,17 @@ VelkSurfaceGridPointRecord* VelkSurfaceGridFile::create(std::int32_t i, std::int
         dj = std::int64_t{j} - m_jOrigin;
         bi = di >> kBlockShift;
         bj = dj >> kBlockShift;
+        grown = true;
     }
-    VelkSurfaceGridFileBlockEntry& entry = m_entries[static_cast<std::size_t>(bi * m_blockRows + bj)];
-    if (!entry.hasStorage()) entry.firstRecord = allocateBlock();
+    const auto at = static_cast<std::size_t>(bi * m_blockRows + bj);
+    VelkSurfaceGridFileBlockEntry& entry = m_entries[at];
+    const bool allocated = !entry.hasStorage();
+    if (allocated) entry.firstRecord = allocateBlock();
+    // A grown table or moved records change every entry's first record; a new block only its own.
+    if (grown || m_records.data() != recordsBefore)
+        refreshView();
+    else if (allocated)
+        m_blockRecords[at] = recordAt(entry.firstRecord);
     VelkSurfaceGridPointRecord* record = blockRecord(entry, static_cast<std::int32_t>(di & (kBlockSide - 1)),
                                                      static_cast<std::int32_t>(dj & (kBlockSide - 1)));
     if (source) *record = *source;
@@ -169,10 +212,12 @@ void VelkSurfaceGridFile::empty()
     setShape(0, 0);
     m_iOrigin = 0;
     m_jOrigin = 0;
+    refreshView();
 }
 
 void VelkSurfaceGridFile::setOrigin(std::int32_t iOrigin, std::int32_t jOrigin)
 {
     m_iOrigin = iOrigin;
     m_jOrigin = jOrigin;
+    refreshView();
 }

@@ -36,6 +36,33 @@ public:
     // otherwise cost an entry for every block between it and the rest.
     static constexpr std::int64_t kMaxBlockEntries = std::int64_t{1} << 20;
 
+    // What finding a cell's records needs of a store, laid out for the elevation query: the store keeps
+    // it and its owner holds a copy, so that a record is two dependent loads from the owner (the block's
+    // first record, then the record). Unsigned, an index before the origin falls past the end too.
+    struct CellView {
+        std::uint64_t iOrigin = 0, jOrigin = 0;
+        std::uint64_t pointColumns = 0, pointRows = 0;
+        std::uint64_t blockRows = 0;
+        VelkSurfaceGridPointRecord* const* blockRecords = nullptr; // per entry: its first record, or null
+
+        // The record of corner 0 of cell (i, j) when the cell's four records lie in one stored block:
+        // corner 1 is kBlockSide records on, corner 2 the one after it, corner 3 the one after corner 0. Null
+        // otherwise, for any i and j.
+        const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int64_t i, std::int64_t j) const
+        {
+            constexpr std::uint64_t kLast = kBlockSide - 1;
+            const std::uint64_t di = static_cast<std::uint64_t>(i) - iOrigin;
+            const std::uint64_t dj = static_cast<std::uint64_t>(j) - jOrigin;
+            // (l & kLast) + 1 reaches the block side only in the last column or row of a block: one test for both.
+            if (di >= pointColumns || dj >= pointRows || ((((di & kLast) + 1) | ((dj & kLast) + 1)) & kBlockSide))
+                return nullptr;
+            const VelkSurfaceGridPointRecord* first =
+                blockRecords[(di >> kBlockShift) * blockRows + (dj >> kBlockShift)];
+            if (!first) return nullptr;
+            return first + ((di & kLast) << kBlockShift | (dj & kLast));
+        }
+    };
+
     // The owner's origin and rotation place the nodes when extents are widened.
     explicit VelkSurfaceGridFile(const VelkSurfaceGridImp* owner);
     // A copy of every record, block and entry of other, placed by owner.
@@ -55,22 +82,11 @@ public:
         return recordAt(entry.firstRecord +
                         static_cast<std::uint32_t>(((di & (kBlockSide - 1)) << kBlockShift) | (dj & (kBlockSide - 1))));
     }
-    // The record of corner 0 of cell (i, j) when the cell's four records lie in one stored block:
-    // corner 1 is kBlockSide records on, corner 2 the one after it, corner 3 the one after corner 0.
-    // Null otherwise, for any i and j.
+    // The record of corner 0 of cell (i, j) when the cell's four records lie in one stored block
+    // (see CellView); null otherwise, for any i and j.
     const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int64_t i, std::int64_t j) const
     {
-        // Unsigned, an offset before the origin is past the end too, and no difference overflows.
-        const std::uint64_t di = static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(std::int64_t{m_iOrigin});
-        const std::uint64_t dj = static_cast<std::uint64_t>(j) - static_cast<std::uint64_t>(std::int64_t{m_jOrigin});
-        constexpr std::uint64_t kLast = kBlockSide - 1;
-        // (l & kLast) + 1 reaches kBlockSide only in the last column or row of a block: one test for both.
-        if (di >= static_cast<std::uint64_t>(m_pointColumns) || dj >= static_cast<std::uint64_t>(m_pointRows) ||
-            ((((di & kLast) + 1) | ((dj & kLast) + 1)) & kBlockSide))
-            return nullptr;
-        const VelkSurfaceGridFileBlockEntry& entry = m_entries[(di >> kBlockShift) * m_blockRows + (dj >> kBlockShift)];
-        if (!entry.hasStorage()) return nullptr;
-        return recordAt(entry.firstRecord + static_cast<std::uint32_t>((di & kLast) << kBlockShift | (dj & kLast)));
+        return m_view.cellCornersInOneBlock(i, j);
     }
     // Where node (i, j) lies in the table: its block's entry index and its place in the block
     // (li * 64 + lj); false outside the table or in a block without storage.
@@ -139,13 +155,24 @@ public:
 
     // Makes the stored records read-only (false) or writable again (true); false, the records as
     // they were, when the memory manager refuses. Only the records are covered, not the block table.
-    bool setWriteEnabled(bool enable) { return m_records.setWriteEnabled(enable); }
+    bool setWriteEnabled(bool enable)
+    {
+        const bool done = m_records.setWriteEnabled(enable);
+        refreshView(); // the memory manager may have moved the records
+        return done;
+    }
     bool isWriteEnabled() const { return m_records.isWriteEnabled(); }
 
     // No records, no entries, origin (0, 0); the reserved storage is kept.
     void empty();
     void setOrigin(std::int32_t iOrigin, std::int32_t jOrigin);
     void setOwner(const VelkSurfaceGridImp* owner) { m_owner = owner; }
+    // From now on every change of the store's cell view is copied to *copy too (none when null).
+    void shareView(CellView* copy)
+    {
+        m_viewCopy = copy;
+        publishView();
+    }
     bool hasBlocks() const { return !m_entries.empty(); }
 
     std::int32_t iOrigin() const { return m_iOrigin; }
@@ -182,6 +209,14 @@ private:
     bool planGrowth(std::int64_t bi, std::int64_t bj, Growth& growth) const;
     std::vector<VelkSurfaceGridFileBlockEntry> grownEntries(const Growth& growth) const;
     void setShape(std::int32_t blockColumns, std::int32_t blockRows);
+    // Large pages for the records from now on, once the store holds or expects that many blocks.
+    void askForLargePages(std::uint64_t blocks);
+    // The cell view anew from the table, the origin and where the records are now.
+    void refreshView();
+    void publishView()
+    {
+        if (m_viewCopy) *m_viewCopy = m_view;
+    }
 
     const VelkSurfaceGridImp* m_owner;
     VelkManagedRecordArray m_records;
@@ -193,6 +228,10 @@ private:
     std::int32_t m_iOrigin = 0;
     std::int32_t m_jOrigin = 0;
     std::uint64_t m_expectedBlocks = 0;
+    bool m_largePages = false;
+    std::vector<VelkSurfaceGridPointRecord*> m_blockRecords; // per entry, its first record or null
+    CellView m_view;
+    CellView* m_viewCopy = nullptr;
 };
 
 template <class F>

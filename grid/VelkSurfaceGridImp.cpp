@@ -19,6 +19,7 @@ VelkSurfaceGridImp::VelkSurfaceGridImp(double originX, double originY, double xS
 VelkSurfaceGridImp::VelkSurfaceGridImp(const VelkSurfaceGridGeometry& geometry)
     : m_geometry(geometry), m_construction(geometry), m_store(std::make_unique<VelkSurfaceGridFile>(this))
 {
+    m_store->shareView(&m_storeView);
     computeRotationTerms();
 }
 
@@ -30,6 +31,7 @@ VelkSurfaceGridImp::VelkSurfaceGridImp(const VelkSurfaceGridImp& other)
       m_generalOptions(other.m_generalOptions), m_excludeBelow(other.m_excludeBelow),
       m_excludeAbove(other.m_excludeAbove), m_store(std::make_unique<VelkSurfaceGridFile>(*other.m_store, this))
 {
+    m_store->shareView(&m_storeView);
     computeRotationTerms();
     KoArray<KoGePoint3d> clip;
     if (other.getDataClip() && other.getDataClipPoly(clip)) (void)setDataClip(clip);
@@ -298,6 +300,8 @@ void VelkSurfaceGridImp::swapGrid(VelkSurfaceGridImp& other)
     other.m_pointMarks.reset();
     m_store->setOwner(this);
     other.m_store->setOwner(&other);
+    m_store->shareView(&m_storeView);
+    other.m_store->shareView(&other.m_storeView);
     computeRotationTerms();
     other.computeRotationTerms();
     clearOuterBorderCache();

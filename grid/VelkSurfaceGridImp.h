@@ -500,6 +500,9 @@ private:
     VelkSurfaceGridGeometry m_construction;
     double m_ax = 1.0, m_ay = 0.0, m_bx = 0.0, m_by = 1.0;
     double m_xReciprocal = 1.0, m_yReciprocal = 1.0;
+    // The store's cell view, kept up to date by the store itself, beside the lattice terms the
+    // elevation query reads with it.
+    VelkSurfaceGridFile::CellView m_storeView;
     std::vector<Record> m_sidePoints;                   // array A
     std::vector<SubdivisionRecord> m_subdivisionPoints; // array B
     std::uint32_t m_generalOptions = 0;

@@ -75,13 +75,24 @@ constexpr auto kMidpointTriangleOfSides = [] {
     return true;
 }
 
-// The floor of a lattice position in 64 bits. The conversion gives INT64_MIN for NaN and for
-// values past the 64-bit range, so a far or non-finite position gets an index that no stored block
-// holds, and the store's bounds test stands in for the test against the node limits.
-[[gnu::always_inline]] inline std::int64_t wideFloor(double f)
+// The floor of a lattice position in 64 bits for every position within the node limits, but one
+// more for a position within 2^-21 below an integer: the offset keeps the sum positive, so that its
+// truncation is its floor, and rounds such a sum up. The caller takes that index as one past the
+// position, off its cell. This spares the test and correction a truncation needs below zero, on
+// the way to the record. The conversion gives INT64_MIN for NaN and for values past the 64-bit
+// range, so a far or non-finite position gets an index that no stored block holds, and the store's
+// bounds test stands in for the test against the node limits.
+[[gnu::always_inline]] inline std::int64_t offsetFloor(double f)
 {
-    const std::int64_t truncated = _mm_cvttsd_si64(_mm_set_sd(f));
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(truncated) - (f < static_cast<double>(truncated)));
+    constexpr std::uint64_t kOffset = std::uint64_t{1} << 32;
+    const std::int64_t truncated = _mm_cvttsd_si64(_mm_set_sd(f + static_cast<double>(kOffset)));
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(truncated) - kOffset);
+}
+
+// f, or 0 for a negative f or NaN, in one instruction where std::max takes a branch.
+[[gnu::always_inline]] inline double nonNegative(double f)
+{
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(f), _mm_setzero_pd()));
 }
 
 } // namespace
@@ -94,12 +105,13 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
     const double tolerance = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
     double fi, fj;
     latticePositionOf(x, y, tolerance, fi, fj);
-    const std::int64_t i = wideFloor(fi);
-    const std::int64_t j = wideFloor(fj);
+    const std::int64_t i = offsetFloor(fi);
+    const std::int64_t j = offsetFloor(fj);
     // Away from the grid lines only cell (i, j) can hold the position, and nearly always one block
-    // holds its four records: one lookup finds them all.
-    const bool onALine = 2.0 * tolerance * m_xReciprocal > fi - static_cast<double>(i) ||
-                         2.0 * tolerance * m_yReciprocal > fj - static_cast<double>(j);
+    // holds its four records: one lookup finds them all. A position below its cell (an index one
+    // too high) counts as on a line whatever the tolerance, and takes the general path.
+    const bool onALine = nonNegative(2.0 * tolerance * m_xReciprocal) > fi - static_cast<double>(i) ||
+                         nonNegative(2.0 * tolerance * m_yReciprocal) > fj - static_cast<double>(j);
     const Record* corner0 = onALine ? nullptr : ownCellCornersInOneBlock(i, j);
     if (!corner0) [[unlikely]]
         return elevationOffTheCommonPath(x, y, z);
@@ -140,7 +152,7 @@ VelkSurfaceGridImp::ownCellCornersInOneBlock(std::int64_t i, std::int64_t j) con
     // records otherwise, through getPointRecord. The type records are compared by address, without
     // the name comparison that would need a call: a type that is not this one always fails the test
     // and takes the general path.
-    return &typeid(*this) == &typeid(VelkSurfaceGridImp) ? m_store->cellCornersInOneBlock(i, j) : nullptr;
+    return &typeid(*this) == &typeid(VelkSurfaceGridImp) ? m_storeView.cellCornersInOneBlock(i, j) : nullptr;
 }
 
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status

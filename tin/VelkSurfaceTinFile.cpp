@@ -70,14 +70,16 @@ void extendForAppend(VelkManagedRecordArray& array, std::uint32_t first, std::ui
 
 } // namespace
 
-VelkSurfaceTinFile::VelkSurfaceTinFile(VelkSurfaceTinImp* owner) : m_owner(owner)
+VelkSurfaceTinFile::VelkSurfaceTinFile(VelkSurfaceTinImp* owner, Use use) : m_owner(owner)
 {
     // Points lie in input order, so the triangulation reads them at random; triangles are mostly
     // read near the newest ones and do better with small pages, which are cheaper to clear.
-    m_points.setReadAtRandom(true);
-    m_points.init(sizeof(VelkSurfaceTinPoint), kChunkBytes, kReservedChunks);
-    m_triangles.init(sizeof(VelkSurfaceTinTriangle), kChunkBytes, kReservedChunks);
-    m_triangleData.init(sizeof(VelkTinTriangleData), kChunkBytes, kReservedChunks);
+    m_points.setReadAtRandom(use == Use::kSurface);
+    const int chunks = use == Use::kSurface ? kReservedChunks : 1;
+    m_points.init(sizeof(VelkSurfaceTinPoint), kChunkBytes, chunks);
+    m_triangles.init(sizeof(VelkSurfaceTinTriangle), kChunkBytes, chunks);
+    // No fill attaches triangle data: a scratch store takes room for it only when asked.
+    m_triangleData.init(sizeof(VelkTinTriangleData), kChunkBytes, use == Use::kSurface ? kReservedChunks : 0);
 }
 
 VelkSurfaceTinFile::~VelkSurfaceTinFile()

@@ -16,8 +16,12 @@ public:
     using CoordinateCallback = bool (*)(const KoGePoint3d* point, void* user);
     using ChunkCallback = bool (*)(const void* first, std::uint32_t firstIndex, std::uint32_t count, void* user);
 
+    // A surface's store reserves its 128 chunks per array and asks for large pages for its points;
+    // a scratch store, which holds one short-lived fill of a few records, starts at one chunk of
+    // points and of triangles on small pages, so that making and dropping it costs next to nothing.
+    enum class Use { kSurface, kScratch };
     // The owner's deleted-triangle and range-triangle bits follow every triangle append.
-    explicit VelkSurfaceTinFile(VelkSurfaceTinImp* owner);
+    explicit VelkSurfaceTinFile(VelkSurfaceTinImp* owner, Use use = Use::kSurface);
     virtual ~VelkSurfaceTinFile();
     virtual int lowHeapMemoryWarning() { return 0; }
     VelkSurfaceTinFile(const VelkSurfaceTinFile&) = delete;

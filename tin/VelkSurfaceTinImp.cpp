@@ -22,6 +22,12 @@ VelkSurfaceTinImp::VelkSurfaceTinImp(const wchar_t* name, const wchar_t* descrip
 
 VelkSurfaceTinImp::VelkSurfaceTinImp(bool createRangePoints) : VelkSurfaceTinImp(nullptr, nullptr, createRangePoints) {}
 
+VelkSurfaceTinImp::VelkSurfaceTinImp(Scratch)
+    : m_records(std::make_unique<VelkSurfaceTinFile>(this, VelkSurfaceTinFile::Use::kScratch))
+{
+    resetRangePoints();
+}
+
 VelkSurfaceTinImp::VelkSurfaceTinImp(const VelkSurfaceTinImp& other)
     : VelkSurfaceImp(other), m_records(std::make_unique<VelkSurfaceTinFile>(this))
 {

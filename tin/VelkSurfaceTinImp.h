@@ -110,6 +110,10 @@ public:
     explicit VelkSurfaceTinImp(const wchar_t* name, const wchar_t* description = nullptr,
                                bool createRangePoints = false);
     explicit VelkSurfaceTinImp(bool createRangePoints = false);
+    // A TIN with range points for one internal fill, dropped right after: its record store is a
+    // scratch one (VelkSurfaceTinFile::Use::kScratch).
+    struct Scratch {};
+    explicit VelkSurfaceTinImp(Scratch);
     ~VelkSurfaceTinImp() override;
     // A copy takes the records, the range points, the lists, the options and limits, the
     // triangulate callbacks, the data clip and, while tracking is on, the edit sets; never the

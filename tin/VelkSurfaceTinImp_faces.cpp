@@ -11,13 +11,13 @@
 #include "VelkSurfaceRes.h"
 #include "VelkSurfaceTolerances.h"
 #include "foundation/VelkBitArray.h"
-#include "foundation/VelkFlatHash.h"
 #include "platform/math/VelkGeUtils.h"
 #include "platform/utility/VelkProgress.h"
 #include "platform/utility/VelkResString.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinEdgeRecord.h"
 #include "tin/VelkTinEdgeTable.h"
+#include "tin/VelkTinFacePointIndex.h"
 #include "tin/VelkTinIndexedBuild.h"
 #include "tin/VelkTinPointQuadTree.h"
 
@@ -31,184 +31,12 @@ using Status = VelkSurfaceStatus::Status;
 
 constexpr unsigned kFillingFacesText = 1009;
 constexpr unsigned kInsertingEdgesText = 1002;
+// The quadtree directions of the left, bottom, right and top points.
+constexpr int kExtremeDirections[4] = {2, 3, 0, 1};
 
 struct QuadTreeRelease {
     VelkBlockPool* pool = nullptr;
     void operator()(VelkTinPointQuadTree* root) const { VelkTinPointQuadTree::destroy(root, pool); }
-};
-
-// The points of this call by plan cell, for the lookup of every face vertex: cells are no smaller
-// than the coincidence tolerance, so a point within it of a position lies in a cell that the
-// position's tolerance square reaches. It answers as the point quadtree would (the live point within the tolerance in x and in
-// y), without scanning the quadtree's large leaves.
-class FacePointIndex {
-public:
-    FacePointIndex(VelkSurfaceTinImp& tin, double minX, double minY, double maxX, double maxY)
-        : m_tin(tin), m_tolerance(VelkSurfaceTolerances::m_pointLiesOnPoint), m_x0(minX), m_y0(minY),
-          m_recent(kRecentSlots, Recent{0.0, 0.0, kNoIndex})
-    {
-        const double span = std::max(maxX - minX, maxY - minY);
-        // Four tolerances across: most positions then reach one cell, rarely two or four.
-        m_cell = std::max(4.0 * m_tolerance, std::isfinite(span) && span > 0.0 ? span / double(1 << 30) : 0.0);
-        if (!(m_cell > 0.0) || !std::isfinite(m_x0) || !std::isfinite(m_y0)) m_cell = 1.0, m_x0 = m_y0 = 0.0;
-        m_blockSpan = std::isfinite(span) && span > 0.0 ? span : 0.0;
-        m_occupied.resize(std::uint64_t{1} << (2 * m_blockBits));
-        m_blockScale = m_blockSpan > 0.0 ? double(std::uint64_t{1} << m_blockBits) / m_blockSpan : 0.0;
-    }
-    void add(std::uint32_t point)
-    {
-        const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
-        const std::int64_t cx = cellOf(p.m_x, m_x0), cy = cellOf(p.m_y, m_y0);
-        const std::uint64_t key = keyOf(cx, cy);
-        const auto entry = static_cast<std::uint32_t>(m_entries.size());
-        if (Head* head = m_heads.find(key, anyHead)) {
-            m_entries.push_back({point, head->entry});
-            head->entry = entry;
-        } else {
-            m_entries.push_back({point, kNoIndex});
-            m_heads.insert({key, entry});
-        }
-        remember(p.m_x, p.m_y, point);
-        occupy(p.m_x, p.m_y);
-        if (m_entries.size() > (std::size_t{1} << (2 * m_blockBits)) / kBitsPerPoint) widenOccupancy();
-    }
-    // The live point created at exactly (x, y); none when there is none.
-    std::uint32_t findExact(double x, double y)
-    {
-        // At most one point is created at a position: later vertices there find it.
-        if (const std::uint32_t point = recalled(x, y); point != kNoIndex) return point;
-        if (!mayHaveNear(x, y, 0.0)) return kNoIndex;
-        const Head* head = m_heads.find(keyOf(cellOf(x, m_x0), cellOf(y, m_y0)), anyHead);
-        for (std::uint32_t e = head ? head->entry : kNoIndex; e != kNoIndex; e = m_entries[e].next) {
-            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
-            if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.m_x == x && p.m_y == y) {
-                remember(x, y, m_entries[e].point);
-                return m_entries[e].point;
-            }
-        }
-        return kNoIndex;
-    }
-    std::uint32_t find(double x, double y) const
-    {
-        return firstNear(x, y, m_tolerance, [](std::uint32_t) { return true; });
-    }
-    // Calls near(point) for the live points within reach of (x, y) in x and in y, in the order of
-    // find, until it returns true; that point, or none.
-    template <typename Near>
-    std::uint32_t firstNear(double x, double y, double reach, Near near) const
-    {
-        if (!mayHaveNear(x, y, reach)) return kNoIndex;
-        const std::int64_t x0 = cellOf(x - reach, m_x0), x1 = cellOf(x + reach, m_x0);
-        const std::int64_t y0 = cellOf(y - reach, m_y0), y1 = cellOf(y + reach, m_y0);
-        for (std::int64_t cx = x0; cx <= x1; ++cx)
-            for (std::int64_t cy = y0; cy <= y1; ++cy) {
-                const Head* head = m_heads.find(keyOf(cx, cy), anyHead);
-                for (std::uint32_t e = head ? head->entry : kNoIndex; e != kNoIndex; e = m_entries[e].next) {
-                    const VelkSurfaceTinPoint& p = *m_tin.pointRecord(m_entries[e].point);
-                    if (!(p.m_flags & VelkSurfaceTinPoint::kRemovedMask) && p.samePoint(x, y, reach) &&
-                        near(m_entries[e].point))
-                        return m_entries[e].point;
-                }
-            }
-        return kNoIndex;
-    }
-    double tolerance() const { return m_tolerance; }
-
-private:
-    struct Entry {
-        std::uint32_t point;
-        std::uint32_t next;
-    };
-    // A cell's latest point; cell keys stay below 2^63, so all ones marks an empty slot.
-    struct Head {
-        std::uint64_t cell;
-        std::uint32_t entry;
-    };
-    struct HeadTraits {
-        static std::uint64_t keyOf(const Head& h) { return h.cell; }
-        static Head empty() { return {~std::uint64_t{0}, kNoIndex}; }
-        static bool isEmpty(const Head& h) { return h.cell == ~std::uint64_t{0}; }
-    };
-    // A point lately created or found at exactly its position.
-    struct Recent {
-        double x, y;
-        std::uint32_t point;
-    };
-    static constexpr unsigned kRecentBits = 13;
-    static constexpr std::size_t kRecentSlots = std::size_t{1} << kRecentBits;
-    // A grid of blocks over the faces' extent, a block marked when it holds a point: a search whose
-    // reach meets only unmarked blocks has nothing to find, without a probe of the cells. Nearby
-    // faces read nearby marks, and points outside the extent mark the border blocks.
-    static constexpr std::size_t kBitsPerPoint = 16;
-
-    static bool anyHead(const Head&) { return true; }
-    // Any mix of the two coordinates' bits.
-    static std::uint64_t exactKey(double x, double y)
-    {
-        std::uint64_t bx, by;
-        std::memcpy(&bx, &x, sizeof bx);
-        std::memcpy(&by, &y, sizeof by);
-        return (bx * 0x9E3779B97F4A7C15ull) ^ by;
-    }
-    Recent& recentSlot(double x, double y)
-    {
-        return m_recent[static_cast<std::size_t>((exactKey(x, y) * 0xD6E8FEB86659FD93ull) >> (64 - kRecentBits))];
-    }
-    void remember(double x, double y, std::uint32_t point) { recentSlot(x, y) = {x, y, point}; }
-    std::uint32_t recalled(double x, double y)
-    {
-        const Recent& r = recentSlot(x, y);
-        return r.point != kNoIndex && r.x == x && r.y == y ? r.point : kNoIndex;
-    }
-    // Blocks grow with the coordinate, so a point within reach lies in a block between the reach's corners'.
-    std::uint64_t blockOf(double v, double origin) const
-    {
-        const double scaled = (v - origin) * m_blockScale;
-        const std::uint64_t last = (std::uint64_t{1} << m_blockBits) - 1;
-        if (!(scaled > 0.0)) return 0;
-        return scaled >= double(last) ? last : static_cast<std::uint64_t>(scaled);
-    }
-    void occupy(double x, double y) { m_occupied.set((blockOf(y, m_y0) << m_blockBits) | blockOf(x, m_x0), true); }
-    bool mayHaveNear(double x, double y, double reach) const
-    {
-        const std::uint64_t x0 = blockOf(x - reach, m_x0), x1 = blockOf(x + reach, m_x0);
-        const std::uint64_t y0 = blockOf(y - reach, m_y0), y1 = blockOf(y + reach, m_y0);
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) return true;
-        for (std::uint64_t by = y0; by <= y1; ++by)
-            for (std::uint64_t bx = x0; bx <= x1; ++bx)
-                if (m_occupied.test((by << m_blockBits) | bx)) return true;
-        return false;
-    }
-    // Fewer points than one in kBitsPerPoint blocks keep most blocks without a point unmarked.
-    void widenOccupancy()
-    {
-        ++m_blockBits;
-        m_blockScale = m_blockSpan > 0.0 ? double(std::uint64_t{1} << m_blockBits) / m_blockSpan : 0.0;
-        m_occupied = VelkBitArray(std::uint64_t{1} << (2 * m_blockBits));
-        for (const Entry& entry : m_entries) {
-            const VelkSurfaceTinPoint& p = *m_tin.pointRecord(entry.point);
-            occupy(p.m_x, p.m_y);
-        }
-    }
-    // Far cells are clamped together; the distance test still decides.
-    std::int64_t cellOf(double v, double origin) const
-    {
-        const double c = std::floor((v - origin) / m_cell);
-        return c > 0x3FFFFFFF ? 0x3FFFFFFF : c < -0x3FFFFFFF ? -0x3FFFFFFF : static_cast<std::int64_t>(c);
-    }
-    static std::uint64_t keyOf(std::int64_t cx, std::int64_t cy)
-    {
-        return (static_cast<std::uint64_t>(cx + 0x40000000) << 32) | static_cast<std::uint64_t>(cy + 0x40000000);
-    }
-
-    VelkSurfaceTinImp& m_tin;
-    double m_tolerance, m_cell = 1.0, m_x0, m_y0;
-    VelkFlatHash<Head, HeadTraits> m_heads;
-    std::vector<Entry> m_entries;
-    std::vector<Recent> m_recent;
-    unsigned m_blockBits = 6;
-    double m_blockSpan = 0.0, m_blockScale = 0.0;
-    VelkBitArray m_occupied;
 };
 
 // A progress task over the faces that ends with its scope.
@@ -228,8 +56,8 @@ public:
 
 class FaceListBuild {
 public:
-    FaceListBuild(VelkSurfaceTinImp& tin, VelkFaceReader& reader, bool lock)
-        : m_tin(tin), m_reader(reader), m_tree(nullptr, m_release), m_lock(lock)
+    FaceListBuild(VelkSurfaceTinImp& tin, VelkFaceReader& reader, std::uint64_t faces, bool lock)
+        : m_tin(tin), m_reader(reader), m_faces(faces), m_tree(nullptr, m_release), m_lock(lock)
     {
         m_face.setCapacity(8);
     }
@@ -239,10 +67,13 @@ private:
     Status collectPoints();
     Status storeVertex(const KoGePoint3d& v, std::uint32_t& point);
     void markCrowding(std::uint32_t point, const KoGePoint3d& v);
+    void offerExtreme(std::uint32_t point);
     bool nextFace();
     bool orientFace();
     Status buildDirect();
-    void fillFace(VelkTinEdgeTable& table);
+    void addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points);
+    void prefetchLinksAhead(const VelkTinEdgeTable& table) const;
+    void prefaultTriangleRoom();
     Status lockFaceEdges();
     Status closeDirectNetwork(Status status);
     Status buildIncremental();
@@ -258,11 +89,16 @@ private:
 
     VelkSurfaceTinImp& m_tin;
     VelkFaceReader& m_reader;
+    // As the reader counted them when the call began.
+    std::uint64_t m_faces;
     QuadTreeRelease m_release;
     std::unique_ptr<VelkTinPointQuadTree, QuadTreeRelease&> m_tree;
-    std::unique_ptr<FacePointIndex> m_index;
+    std::unique_ptr<VelkTinFacePointIndex> m_index;
     KoArray<KoGePoint3d> m_face;
     bool m_lock;
+    // Direct mode takes its extremes as the points are created; the quadtree, which only
+    // incremental mode walks, then stays empty.
+    bool m_direct = false;
     std::uint32_t m_trianglesBefore = 0;
     std::uint32_t m_newPoints = 0;
     // Left, bottom, right, top.
@@ -277,6 +113,7 @@ private:
     VelkBitArray m_crowded;
     std::size_t m_replayFace = 0;
     bool m_replayed = false;
+    std::uint32_t m_prefaultedTriangles = 0;
 };
 
 // A check word of a face's plan coordinates: a face read again with another word is not the one
@@ -293,7 +130,8 @@ std::uint32_t faceCheck(const KoArray<KoGePoint3d>& face)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-bool repeatsAPoint(const std::vector<std::uint32_t>& points)
+// sorted is scratch room.
+bool repeatsAPoint(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& sorted)
 {
     if (points.size() <= 16) {
         for (std::size_t i = 1; i < points.size(); ++i)
@@ -302,7 +140,7 @@ bool repeatsAPoint(const std::vector<std::uint32_t>& points)
                 return true;
         return false;
     }
-    std::vector<std::uint32_t> sorted(points);
+    sorted.assign(points.begin(), points.end());
     std::sort(sorted.begin(), sorted.end());
     return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
@@ -311,9 +149,9 @@ Status FaceListBuild::run(bool retriangulate)
 {
     if (m_tin.getNumberOfTriangles() < 2) m_tin.resetRangePoints();
     m_trianglesBefore = m_tin.getNumberOfTriangles();
+    m_direct = m_trianglesBefore <= 2 && !retriangulate;
     Status status = collectPoints();
-    if (status == VelkSurfaceStatus::kOk)
-        status = m_trianglesBefore <= 2 && !retriangulate ? buildDirect() : buildIncremental();
+    if (status == VelkSurfaceStatus::kOk) status = m_direct ? buildDirect() : buildIncremental();
     m_tree.reset();
     return finish(status);
 }
@@ -324,11 +162,21 @@ Status FaceListBuild::collectPoints()
     m_reader.getXYLimits(minX, minY, maxX, maxY);
     m_tree.reset(VelkTinPointQuadTree::create(&m_tin, minX, minY, maxX, maxY, &m_release.pool, true));
     if (!m_tree) return VelkSurfaceStatus::kFailed;
-    m_index = std::make_unique<FacePointIndex>(m_tin, minX, minY, maxX, maxY);
+    // A triangulation of n points with h on its hull has 2n - h - 2 triangles. Host counts only
+    // size the first reservations, never beyond a bound.
+    const std::size_t expectedFaces = static_cast<std::size_t>(std::min<std::uint64_t>(m_faces, 1u << 22));
+    const std::size_t expectedPoints = expectedFaces / 2 + expectedFaces / 64 + 64;
+    m_index = std::make_unique<VelkTinFacePointIndex>(m_tin, minX, minY, maxX, maxY, expectedPoints);
+    m_faceStarts.reserve(expectedFaces + 1);
+    m_faceChecks.reserve(expectedFaces);
+    m_vertexPoints.reserve(3 * expectedFaces);
     m_reader.startOver();
     while (m_reader.nextFace(m_face)) {
         m_faceStarts.push_back(m_vertexPoints.size());
         m_faceChecks.push_back(faceCheck(m_face));
+        // The face's lookups overlap their waits for memory.
+        for (const KoGePoint3d& v : m_face) m_index->prefetchBlock(v.x, v.y);
+        for (const KoGePoint3d& v : m_face) m_index->prefetchNewest(v.x, v.y);
         for (const KoGePoint3d& v : m_face) {
             std::uint32_t point = kNoIndex;
             if (const Status st = storeVertex(v, point); st != VelkSurfaceStatus::kOk) return st;
@@ -337,8 +185,9 @@ Status FaceListBuild::collectPoints()
     }
     m_faceStarts.push_back(m_vertexPoints.size());
     m_crowded.resize(m_tin.records().pointCount());
-    const int directions[4] = {2, 3, 0, 1};
-    for (int k = 0; k < 4; ++k) m_extremes[k] = VelkTinPointQuadTree::findExtremePoint(m_tree.get(), directions[k]);
+    if (!m_direct)
+        for (int k = 0; k < 4; ++k)
+            m_extremes[k] = VelkTinPointQuadTree::findExtremePoint(m_tree.get(), kExtremeDirections[k]);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -349,20 +198,22 @@ Status FaceListBuild::storeVertex(const KoGePoint3d& v, std::uint32_t& point)
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return VelkSurfaceStatus::kOk;
     // A vertex at a point's own position finds that point as the search would, unless another
     // point is near enough to be found instead.
-    std::uint32_t found = m_index->findExact(v.x, v.y);
-    if (found == kNoIndex || (found < m_crowded.size() && m_crowded[found])) found = m_index->find(v.x, v.y);
-    point = found;
-    if (found == kNoIndex) {
+    const VelkTinFacePointIndex::Found found = m_index->lookupWhileAdding(v.x, v.y, m_crowded);
+    point = found.point;
+    if (point == kNoIndex) {
         point = m_tin.addPoint(VelkSurfacePoint::kAddedPoint, 1);
         if (point == kNoIndex) return VelkSurfaceStatus::kFailed;
         m_tin.setCoordinates(point, v.x, v.y, v.z);
         markCrowding(point, v);
-        VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
-        m_index->add(point);
+        if (m_direct)
+            offerExtreme(point);
+        else
+            VelkTinPointQuadTree::insertPoint(m_tree.get(), point, false);
+        m_index->add(point, v.x, v.y, v.z);
         ++m_newPoints;
         return VelkSurfaceStatus::kOk;
     }
-    const double kept = m_tin.pointRecord(found)->m_z;
+    const double kept = found.z;
     const VelkSurface::VelkSurfaceBuildCallbacks& cb = m_tin.buildCallbacks();
     if (kept != v.z && cb.duplicatePoint) cb.duplicatePoint(v.x, v.y, kept, v.z, cb.duplicatePointData);
     return VelkSurfaceStatus::kOk;
@@ -375,12 +226,22 @@ void FaceListBuild::markCrowding(std::uint32_t point, const KoGePoint3d& v)
     const double reach =
         3.0 * m_index->tolerance() + 8.0 * DBL_EPSILON * std::max(std::fabs(v.x), std::fabs(v.y));
     bool crowded = false;
-    m_index->firstNear(v.x, v.y, reach, [&](std::uint32_t near) {
+    m_index->forEachNear(v.x, v.y, reach, [&](std::uint32_t near) {
         m_crowded.set(near, true);
         crowded = true;
-        return false;
     });
     if (crowded) m_crowded.set(point, true);
+}
+
+// The point becomes an extreme when it is strictly more extreme than the one before, as the
+// quadtree's search would pick among the points of this call, which lie at distinct positions.
+void FaceListBuild::offerExtreme(std::uint32_t point)
+{
+    const VelkSurfaceTinPoint& p = *m_tin.pointRecord(point);
+    for (int k = 0; k < 4; ++k)
+        if (m_extremes[k] == kNoIndex ||
+            VelkTinPointQuadTree::moreExtreme(p, *m_tin.pointRecord(m_extremes[k]), kExtremeDirections[k]))
+            m_extremes[k] = point;
 }
 
 // The next face of a pass after the collection, matched with its collected points when the reader
@@ -443,34 +304,35 @@ Status FaceListBuild::buildDirect()
     m_tin.emptyTriangles(true);
     m_tin.resetRangePoints();
     VelkTinEdgeTable table(&m_tin, VelkTinEdgeTable::Layout::kByStartPoint);
+    table.reserve(m_tin.records().pointCount(), m_faceChecks.size());
     Status status = VelkSurfaceStatus::kOk;
     m_reader.startOver();
     m_replayFace = 0;
     {
         const FaceTask task(kFillingFacesText, m_reader.numFaces());
-        std::vector<std::uint32_t> points;
+        std::vector<std::uint32_t> points, sorted;
         std::deque<VelkTinEdgeRecord> loop;
         bool pointRepeated = false;
         while (status == VelkSurfaceStatus::kOk && nextFace()) {
             VelkProgress::tickTask();
             if (m_face.length() < 3) continue;
+            prefetchLinksAhead(table);
             if (!facePoints(points, false, orientFace())) {
                 status = VelkSurfaceStatus::kFailed;
                 break;
+            }
+            // A triangle is its own only ear, and the repair inside its loop has nothing to flip
+            // unless a triangle with a repeated vertex lies at one of its points: until a face
+            // repeats a point, triangles are built straight away.
+            pointRepeated = pointRepeated || repeatsAPoint(points, sorted);
+            if (points.size() == 3 && !pointRepeated) {
+                addFaceTriangle(table, points);
+                continue;
             }
             loop.clear();
             for (std::size_t k = 1; k < points.size(); ++k)
                 loop.push_back(VelkTinEdgeRecord::open(points[k], points[k - 1]));
             loop.push_back(VelkTinEdgeRecord::open(points.front(), points.back()));
-            // A triangle is its own only ear, and the repair inside its loop has nothing to flip
-            // unless a triangle with a repeated vertex lies at one of its points: until a face
-            // repeats a point, triangles are built straight away.
-            pointRepeated = pointRepeated || repeatsAPoint(points);
-            if (points.size() == 3 && !pointRepeated) {
-                static const std::vector<std::uint32_t> kWholeTriangle{0, 1, 2};
-                (void)m_tin.buildTrianglesFromEars(loop, kWholeTriangle, nullptr, &table, false, false, nullptr);
-                continue;
-            }
             // A face that cannot be filled leaves a gap, closed below with hidden triangles.
             (void)m_tin.fillPolygonByEarClipping(loop, nullptr, &table, false, true);
         }
@@ -483,6 +345,48 @@ Status FaceListBuild::buildDirect()
         m_tin.notifyTriangulateProgress(16, 1, 1);
     }
     return status;
+}
+
+// The links of the faces a little ahead, and the owners their triangles write into the points, lie
+// in memory far apart: what they read is loaded in steps, by the points the faces had when the
+// points were collected.
+void FaceListBuild::prefetchLinksAhead(const VelkTinEdgeTable& table) const
+{
+    const auto pointsOf = [&](std::size_t ahead, auto step) {
+        const std::size_t face = m_replayFace - 1 + ahead;
+        if (face + 1 >= m_faceStarts.size()) return;
+        for (std::uint64_t v = m_faceStarts[face]; v < m_faceStarts[face + 1]; ++v) step(m_vertexPoints[v]);
+    };
+    pointsOf(16, [&](std::uint32_t p) { table.prefetchChainHead(p); });
+    pointsOf(8, [&](std::uint32_t p) {
+        table.prefetchNewestEntry(p);
+        if (p != kNoIndex) __builtin_prefetch(m_tin.pointRecord(p), 1);
+    });
+    pointsOf(4, [&](std::uint32_t p) { table.prefetchNewestTriangle(p); });
+}
+
+// Triangles appended one by one fault their pages in one by one: a block of them is made resident
+// ahead in one request.
+void FaceListBuild::prefaultTriangleRoom()
+{
+    constexpr std::uint32_t kAhead = 16384;
+    VelkSurfaceTinFile& records = m_tin.records();
+    if (records.triangleCount() < m_prefaultedTriangles) return;
+    records.reserveTriangles(std::uint64_t{records.triangleCount()} + kAhead);
+    records.prefaultTriangleAppends(kAhead);
+    m_prefaultedTriangles = records.triangleCount() + kAhead;
+}
+
+// The triangle the ear fill would build of the whole face, its open edges linked or left waiting.
+void FaceListBuild::addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points)
+{
+    prefaultTriangleRoom();
+    const std::uint32_t tri = m_tin.addTriangle(1);
+    m_tin.setPoints(tri, points[0], points[1], points[2]);
+    m_tin.trackEditedTriangle(tri);
+    m_tin.setDeletedFlag(tri, m_tin.rangeTriangleBit(tri));
+    // Edge k runs from corner k to the next corner.
+    for (std::uint32_t edge = 0; edge < 3; ++edge) table.linkOrInsert(tri, edge, points[edge], points[(edge + 1) % 3]);
 }
 
 Status FaceListBuild::lockFaceEdges()
@@ -625,6 +529,7 @@ Status FaceListBuild::finish(Status status)
 VelkSurfaceStatus::Status VelkSurfaceTinImp::addFaceList(VelkFaceReader* reader, bool retriangulate,
                                                          bool lockFaceEdges)
 {
-    if (!reader || reader->numFaces() == 0) return VelkSurfaceStatus::kFailed;
-    return FaceListBuild(*this, *reader, lockFaceEdges).run(retriangulate);
+    const std::uint64_t faces = reader ? reader->numFaces() : 0;
+    if (faces == 0) return VelkSurfaceStatus::kFailed;
+    return FaceListBuild(*this, *reader, faces, lockFaceEdges).run(retriangulate);
 }

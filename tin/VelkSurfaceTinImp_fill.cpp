@@ -471,13 +471,28 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
     const auto isLoopEdge = [&](std::uint32_t a, std::uint32_t b) {
         return std::binary_search(loopEdges.begin(), loopEdges.end(), key(a, b));
     };
+    // The triangle that holds the edge p -> w: the one the turn round p came to next, which a
+    // network's links make the only one, else the search round p from its owner. A loop point
+    // with a long fan (the apex of a breakline's chain) would otherwise pay a turn round the
+    // whole fan for every edge of it.
+    const auto edgeFrom = [&](std::uint32_t p, std::uint32_t w, std::uint32_t next, std::uint32_t& t, Edge& e) {
+        if (next != kNoIndex) {
+            const VelkSurfaceTinTriangle& rec = *triangleRecord(next);
+            const std::uint32_t k = rec.findPointIndexFromPoint(p);
+            if (k < 3 && rec.m_points[(k + 1) % 3] == w) {
+                t = next, e = static_cast<Edge>(k);
+                return true;
+            }
+        }
+        return findConnectingEdge(p, w, &t, &e);
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t p = points[i], q = points[(i + 1) % n], r = points[(i + n - 1) % n];
-        std::uint32_t w = q;
+        std::uint32_t w = q, next = kNoIndex;
         for (std::uint32_t guard = 0; guard <= m_records->triangleCount(); ++guard) {
             std::uint32_t t;
             Edge e;
-            if (!findConnectingEdge(p, w, &t, &e)) break;
+            if (!edgeFrom(p, w, next, t, e)) break;
             const VelkSurfaceTinTriangle rec = *triangleRecord(t);
             const std::uint32_t x = rec.m_points[(e + 2) % 3];
             if (x == r || !processed(x)) break;
@@ -491,9 +506,10 @@ void VelkSurfaceTinImp::legalizeInsideLoop(const std::vector<std::uint32_t>& poi
                     table->update(y, x, nb, 1);
                     table->update(x, p, nb, 2);
                 }
-                w = y;
+                w = y, next = nb;
             } else {
-                w = x;
+                // p -> x lies across t's edge x -> p.
+                w = x, next = rec.m_neighbors[(e + 2) % 3];
             }
             if (w == r || w == q) break;
         }

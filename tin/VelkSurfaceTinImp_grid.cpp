@@ -50,6 +50,8 @@ public:
 
 private:
     Status readNodes();
+    void clearNewOwners(std::uint64_t points);
+    std::uint32_t nodeOwner(std::uint64_t r, std::uint64_t c) const;
     void noteNoData(std::uint64_t r, std::uint64_t c);
     void noteValid(std::uint32_t point, const VelkSurfaceTinPoint& p);
     Status groupNoData();
@@ -57,10 +59,11 @@ private:
     std::vector<std::uint32_t> regionPoints(const GridRegion& region) const;
     void writeCells();
     Status cutBorderRegions();
+    int cellTrianglesAt(std::uint32_t point, std::uint32_t triangles[6]) const;
     bool anchorExtremes();
     bool anchorExtreme(std::uint32_t point);
     bool recomputeExtremes();
-    bool networkIsOneDisc();
+    std::int64_t eulerCharacteristicWithout(const std::vector<std::uint32_t>& removal);
     Status cutHoles();
     bool buildHoleOutline(const std::vector<std::uint32_t>& points, const std::vector<std::uint32_t>& around,
                           std::deque<VelkTinEdgeRecord>& loop);
@@ -88,6 +91,9 @@ private:
     // Twice the summed signed area of the A triangles whose nodes all hold data.
     double m_orientation = 0.0;
     bool m_reversed = false;
+    // Whether the owners are written with the points: the cells then go in at the current
+    // triangle count, as no earlier triangles are emptied first.
+    bool m_ownersWithPoints = false;
 };
 
 Status GridBuild::run()
@@ -99,19 +105,33 @@ Status GridBuild::run()
     std::uint32_t ll;
     m_tin.getRangePoints(&ll, nullptr, nullptr, nullptr);
     if (ll == kNoIndex) m_tin.resetRangePoints();
+    // The only triangles a TIN of range points can hold join them; the grid's ring replaces them
+    // after reading, and emptying them clears every owner.
+    const bool emptyFirst = m_tin.getNumberOfTriangles() > 0;
+    m_ownersWithPoints = !emptyFirst && m_columns >= 2 && m_rows >= 2;
+    m_perRow = 2 * (m_columns - 1);
+    m_firstTriangle = m_tin.records().triangleCount();
     if (const Status st = readNodes(); st != VelkSurfaceStatus::kOk) return st;
+    // Until the cells exist the owners written with the points name nothing: a build that ends
+    // before them leaves the points without owners.
+    const std::uint64_t total = m_columns * m_rows;
     if (!m_anyValid) {
-        for (std::uint64_t k = 0; k < m_columns * m_rows; ++k)
+        clearNewOwners(total);
+        for (std::uint64_t k = 0; k < total; ++k)
             m_tin.setPointDeletedFlag(m_firstPoint + static_cast<std::uint32_t>(k), true);
         return VelkSurfaceStatus::kInsufficientData;
     }
     // One row or one column, whichever way the grid is turned, spans no cell.
-    if (m_columns < 2 || m_rows < 2 || std::min(m_maxX - m_minX, m_maxY - m_minY) <= 0.0)
+    if (m_columns < 2 || m_rows < 2 || std::min(m_maxX - m_minX, m_maxY - m_minY) <= 0.0) {
+        clearNewOwners(total);
         return VelkSurfaceStatus::kFailed;
-    if (const Status st = groupNoData(); st != VelkSurfaceStatus::kOk) return st;
+    }
+    if (const Status st = groupNoData(); st != VelkSurfaceStatus::kOk) {
+        clearNewOwners(total);
+        return st;
+    }
     m_reversed = m_orientation < 0.0;
-    // The only triangles a TIN of range points can hold join them; the grid's ring replaces them.
-    if (m_tin.getNumberOfTriangles() > 0) m_tin.emptyTriangles(true);
+    if (emptyFirst) m_tin.emptyTriangles(true);
     writeCells();
     m_tin.setRange(m_minX, m_minY, m_minZ, m_maxX, m_maxY, m_maxZ);
     if (const Status st = cutBorderRegions(); st != VelkSurfaceStatus::kOk) return st;
@@ -139,11 +159,14 @@ Status GridBuild::readNodes()
     for (std::uint64_t r = 0; r < m_rows; ++r) {
         bool atEnd = false;
         const KoArray<KoGePoint3d>* row = m_reader.nextRow(&atEnd);
-        if (!row || row->length() < 0 || static_cast<std::uint64_t>(row->length()) < m_columns)
+        if (!row || row->length() < 0 || static_cast<std::uint64_t>(row->length()) < m_columns) {
+            clearNewOwners(r * m_columns);
             return VelkSurfaceStatus::kFailed;
+        }
         for (std::uint64_t c = 0; c < m_columns; ++c) {
             const KoGePoint3d& p = (*row)[static_cast<std::int32_t>(c)];
             records[c].setCoordinates(p.x, p.y, p.z);
+            if (m_ownersWithPoints) records[c].m_owner = nodeOwner(r, c);
             valid[c] = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && m_reader.isValidPoint(p);
             if (r > 0 && c > 0 && previousValid[c - 1] && valid[c - 1] && previousValid[c])
                 m_orientation += cellTurn(previous[c - 1], records[c - 1], previous[c]);
@@ -158,9 +181,26 @@ Status GridBuild::readNodes()
         std::swap(previous, records);
         std::swap(previousValid, valid);
         // A reader that ends early would leave rows of blank records inside the cells.
-        if (atEnd && r + 1 < m_rows) return VelkSurfaceStatus::kFailed;
+        if (atEnd && r + 1 < m_rows) {
+            clearNewOwners((r + 1) * m_columns);
+            return VelkSurfaceStatus::kFailed;
+        }
     }
     return VelkSurfaceStatus::kOk;
+}
+
+void GridBuild::clearNewOwners(std::uint64_t points)
+{
+    if (!m_ownersWithPoints) return;
+    for (std::uint64_t k = 0; k < points; ++k)
+        m_tin.pointRecord(m_firstPoint + static_cast<std::uint32_t>(k))->m_owner = kNoIndex;
+}
+
+// Node (r, c) lies on the B of the cell below-left of it, else on a triangle of the first row or
+// column of cells.
+std::uint32_t GridBuild::nodeOwner(std::uint64_t r, std::uint64_t c) const
+{
+    return r > 0 && c > 0 ? cellA(r, c) + 1 : r > 0 ? cellA(r, 1) : c > 0 ? cellA(1, c) + 1 : cellA(1, 1);
 }
 
 void GridBuild::noteNoData(std::uint64_t r, std::uint64_t c)
@@ -178,10 +218,13 @@ void GridBuild::noteValid(std::uint32_t point, const VelkSurfaceTinPoint& p)
     if (!m_anyValid) {
         m_anyValid = true;
         std::fill(std::begin(m_extremes), std::end(m_extremes), point);
-    } else if (!(p.m_x > m_minX && p.m_x < m_maxX && p.m_y > m_minY && p.m_y < m_maxY)) {
-        // The extremes hold the least and greatest x and y so far: a node strictly inside them
-        // beats none, ties included.
-        m_tin.updateExtremePoints(m_extremes, point);
+    } else {
+        // The extremes hold the least and greatest x and y so far: a node beats one only where it
+        // reaches that extreme's side of them, ties included.
+        if (p.m_x <= m_minX) m_tin.updateExtremePoint(m_extremes, 0, point);
+        if (p.m_y <= m_minY) m_tin.updateExtremePoint(m_extremes, 1, point);
+        if (p.m_x >= m_maxX) m_tin.updateExtremePoint(m_extremes, 2, point);
+        if (p.m_y >= m_maxY) m_tin.updateExtremePoint(m_extremes, 3, point);
     }
     m_minX = std::min(m_minX, p.m_x), m_maxX = std::max(m_maxX, p.m_x);
     m_minY = std::min(m_minY, p.m_y), m_maxY = std::max(m_maxY, p.m_y);
@@ -251,10 +294,10 @@ std::vector<std::uint32_t> GridBuild::regionPoints(const GridRegion& region) con
     return points;
 }
 
-// The cells go in row by row, each record written once; then every node gets an owner among them.
+// The cells go in row by row, each record written once; every node gets an owner among them, here
+// unless the owners went in with the points.
 void GridBuild::writeCells()
 {
-    m_perRow = 2 * (m_columns - 1);
     // The cells, the exterior ring (about one triangle per outline node) and the hole refills.
     const std::uint64_t cells = m_perRow * (m_rows - 1);
     const std::uint64_t extra = 2 * (m_columns + m_rows) + 8 * m_noDataCount + 64;
@@ -281,16 +324,9 @@ void GridBuild::writeCells()
         }
         m_tin.records().appendTriangles(row.data(), m_perRow);
     }
-    // Node (r, c) lies on the B of the cell below-left of it, else on a triangle of the first row or
-    // column of cells.
+    if (m_ownersWithPoints) return;
     for (std::uint64_t r = 0; r < m_rows; ++r)
-        for (std::uint64_t c = 0; c < m_columns; ++c) {
-            const std::uint32_t owner = r > 0 && c > 0 ? cellA(r, c) + 1
-                                        : r > 0        ? cellA(r, 1)
-                                        : c > 0        ? cellA(1, c) + 1
-                                                       : cellA(1, 1);
-            m_tin.pointRecord(node(r, c))->m_owner = owner;
-        }
+        for (std::uint64_t c = 0; c < m_columns; ++c) m_tin.pointRecord(node(r, c))->m_owner = nodeOwner(r, c);
 }
 
 bool GridBuild::collectAround(const std::vector<std::uint32_t>& points, std::vector<std::uint32_t>& around)
@@ -313,9 +349,29 @@ Status GridBuild::cutBorderRegions()
         if (!collectAround(regionPoints(region), removal)) return VelkSurfaceStatus::kFailed;
     std::sort(removal.begin(), removal.end());
     removal.erase(std::unique(removal.begin(), removal.end()), removal.end());
+    // What is left must be one piece without holes.
+    const bool oneDisc = eulerCharacteristicWithout(removal) == 1;
     m_tin.removeTriangles(removal);
     if (!anchorExtremes() && (!recomputeExtremes() || !anchorExtremes())) return VelkSurfaceStatus::kFailed;
-    return networkIsOneDisc() ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+    return oneDisc ? VelkSurfaceStatus::kOk : VelkSurfaceStatus::kFailed;
+}
+
+// The cell triangles that have node point as a vertex (at most six): the B of the cell of rows
+// r-1, r and columns c-1, c; the B, then the A of the cell of rows r, r+1 and columns c-1, c; the
+// A, then the B of the cell of rows r-1, r and columns c, c+1; the A of the cell of rows r, r+1
+// and columns c, c+1; where those cells exist.
+int GridBuild::cellTrianglesAt(std::uint32_t point, std::uint32_t triangles[6]) const
+{
+    const std::uint64_t at = point - m_firstPoint, r = at / m_columns, c = at % m_columns;
+    int n = 0;
+    const auto cellExists = [&](std::uint64_t row, std::uint64_t col) {
+        return row >= 1 && row < m_rows && col >= 1 && col < m_columns;
+    };
+    if (cellExists(r, c)) triangles[n++] = cellA(r, c) + 1;
+    if (cellExists(r + 1, c)) triangles[n++] = cellA(r + 1, c) + 1, triangles[n++] = cellA(r + 1, c);
+    if (cellExists(r, c + 1)) triangles[n++] = cellA(r, c + 1), triangles[n++] = cellA(r, c + 1) + 1;
+    if (cellExists(r + 1, c + 1)) triangles[n++] = cellA(r + 1, c + 1);
+    return n;
 }
 
 bool GridBuild::anchorExtremes()
@@ -329,16 +385,8 @@ bool GridBuild::anchorExtremes()
 bool GridBuild::anchorExtreme(std::uint32_t point)
 {
     if (m_tin.ownerTriangle(point) != kNoIndex) return true;
-    const std::uint64_t at = point - m_firstPoint, r = at / m_columns, c = at % m_columns;
     std::uint32_t candidates[6];
-    int n = 0;
-    const auto cellExists = [&](std::uint64_t row, std::uint64_t col) {
-        return row >= 1 && row < m_rows && col >= 1 && col < m_columns;
-    };
-    if (cellExists(r, c)) candidates[n++] = cellA(r, c) + 1;
-    if (cellExists(r + 1, c)) candidates[n++] = cellA(r + 1, c) + 1, candidates[n++] = cellA(r + 1, c);
-    if (cellExists(r, c + 1)) candidates[n++] = cellA(r, c + 1), candidates[n++] = cellA(r, c + 1) + 1;
-    if (cellExists(r + 1, c + 1)) candidates[n++] = cellA(r + 1, c + 1);
+    const int n = cellTrianglesAt(point, candidates);
     for (int k = 0; k < n; ++k) {
         const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(candidates[k]);
         if (t.m_points[0] == kNoIndex || t.findPointIndexFromPoint(point) >= 3) continue;
@@ -366,22 +414,33 @@ bool GridBuild::recomputeExtremes()
     return true;
 }
 
-// Vertices - edges + triangles of what is left: 1 for one piece without holes.
-bool GridBuild::networkIsOneDisc()
+// Vertices - edges + triangles of the cells left once the sorted removal is taken out, read
+// while the cells are still whole: the whole grid of cells is one disc (1), and the removal takes
+// its triangles, the edges none of whose triangles stay and the nodes none of whose triangles
+// stay. An edge is counted once, at the lower of its two triangles.
+std::int64_t GridBuild::eulerCharacteristicWithout(const std::vector<std::uint32_t>& removal)
 {
-    VelkBitArray seen(m_tin.records().pointCount());
-    std::int64_t vertices = 0, edges = 0, triangles = 0;
-    const std::uint32_t end = m_tin.records().triangleCount();
-    for (std::uint32_t t = m_firstTriangle; t < end; ++t) {
+    const auto removed = [&](std::uint32_t t) { return std::binary_search(removal.begin(), removal.end(), t); };
+    std::int64_t edges = 0;
+    std::vector<std::uint32_t> vertices;
+    vertices.reserve(3 * removal.size());
+    for (const std::uint32_t t : removal) {
         const VelkSurfaceTinTriangle& tri = *m_tin.triangleRecord(t);
-        if (tri.m_points[0] == kNoIndex) continue;
-        ++triangles;
         for (int k = 0; k < 3; ++k) {
-            if (!seen[tri.m_points[k]]) seen.set(tri.m_points[k], true), ++vertices;
-            if (tri.m_neighbors[k] == kNoIndex || tri.m_neighbors[k] > t) ++edges;
+            const std::uint32_t nb = tri.m_neighbors[k];
+            if (nb == kNoIndex || (nb > t && removed(nb))) ++edges;
+            vertices.push_back(tri.m_points[k]);
         }
     }
-    return vertices - edges + triangles == 1;
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+    std::int64_t nodes = 0;
+    for (const std::uint32_t v : vertices) {
+        std::uint32_t around[6];
+        const int n = cellTrianglesAt(v, around);
+        if (std::all_of(around, around + n, removed)) ++nodes;
+    }
+    return 1 - nodes + edges - static_cast<std::int64_t>(removal.size());
 }
 
 // Each hole's star is cut out and its outline refilled with hidden triangles: by the scratch TIN,

@@ -55,7 +55,7 @@ bool VelkSurfaceTinImp::triangulateLoopInScratchTin(const std::vector<std::uint3
     KoArray<KoGePoint3d> ring;
     for (const std::uint32_t point : points) ring.append(getPoint3d(point));
     ring.append(KoGePoint3d(ring.first()));
-    VelkSurfaceTinImp scratch(true);
+    VelkSurfaceTinImp scratch(VelkSurfaceTinImp::Scratch{});
     std::vector<std::uint32_t> stored;
     if (scratch.addPointArray(ring, VelkSurfacePoint::kAddedPoint, nullptr, &stored) != VelkSurfaceStatus::kOk ||
         stored.size() != n + 1)

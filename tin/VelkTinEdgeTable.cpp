@@ -15,6 +15,13 @@ VelkTinEdgeTable::~VelkTinEdgeTable()
     for (auto& [key, entry] : m_entries) delete entry;
 }
 
+void VelkTinEdgeTable::reserve(std::size_t points, std::size_t edges)
+{
+    if (!m_byPoint) return;
+    if (points > m_chainHeads.size()) m_chainHeads.resize(points, kNoLink);
+    m_chained.reserve(edges);
+}
+
 VelkTinEdgeTable::Map::const_iterator VelkTinEdgeTable::lookupStandard(std::uint32_t p, std::uint32_t q) const
 {
     // Entries of one key sit together; those whose q differs above the low 16 bits are passed over.
@@ -62,11 +69,16 @@ bool VelkTinEdgeTable::insert(std::uint32_t tri, std::uint32_t edge)
 {
     Entry entry{tri, edge, kNoIndex, kNoIndex};
     m_tin->endPointsOfEdge(tri, edge, entry.p, entry.q);
+    add(entry);
+    return true;
+}
+
+void VelkTinEdgeTable::add(const Entry& entry)
+{
     if (m_byPoint)
         insertChained(entry);
     else
         m_entries.emplace(keyOf(entry.p, entry.q), new Entry(entry));
-    return true;
 }
 
 bool VelkTinEdgeTable::find(std::uint32_t p, std::uint32_t q, std::uint32_t* tri, std::uint32_t* edge) const
@@ -115,15 +127,27 @@ void VelkTinEdgeTable::update(std::uint32_t p, std::uint32_t q, std::uint32_t tr
 
 bool VelkTinEdgeTable::linkOrInsert(std::uint32_t tri, std::uint32_t edge)
 {
-    std::uint32_t p, q, t2, e2;
+    std::uint32_t p, q;
     m_tin->endPointsOfEdge(tri, edge, p, q);
+    return linkOrInsert(tri, edge, p, q);
+}
+
+bool VelkTinEdgeTable::linkOrInsert(std::uint32_t tri, std::uint32_t edge, std::uint32_t p, std::uint32_t q)
+{
+    std::uint32_t t2, e2;
     if (take(q, p, &t2, &e2)) {
         m_tin->setNeighbor(tri, edge, t2);
         m_tin->setNeighbor(t2, e2, tri);
         return true;
     }
-    insert(tri, edge);
+    add({tri, edge, p, q});
     return false;
+}
+
+void VelkTinEdgeTable::prefetchNewestTriangle(std::uint32_t p) const
+{
+    if (!m_byPoint || p >= m_chainHeads.size() || m_chainHeads[p] == kNoLink) return;
+    __builtin_prefetch(m_tin->triangleRecord(m_chained[m_chainHeads[p]].entry.triangle), 1);
 }
 
 void VelkTinEdgeTable::relocate(std::vector<std::uint32_t>& unresolved)

@@ -29,6 +29,8 @@ public:
     VelkTinEdgeTable(const VelkTinEdgeTable&) = delete;
     VelkTinEdgeTable& operator=(const VelkTinEdgeTable&) = delete;
 
+    // Room for edges waiting at once between points below points, in the kByStartPoint layout.
+    void reserve(std::size_t points, std::size_t edges);
     // Duplicates of one p -> q are not detected. Always true.
     bool insert(std::uint32_t tri, std::uint32_t edge);
     // Outputs are optional.
@@ -38,6 +40,20 @@ public:
     void update(std::uint32_t p, std::uint32_t q, std::uint32_t tri, std::uint32_t edge);
     // True when the opposite half-edge was waiting and the two are now neighbours.
     bool linkOrInsert(std::uint32_t tri, std::uint32_t edge);
+    // The same for an edge known to run from p to q.
+    bool linkOrInsert(std::uint32_t tri, std::uint32_t edge, std::uint32_t p, std::uint32_t q);
+    // Start loading what linking an edge that ends at p reads, for calls some edges apart: the
+    // head of p's chain, then its newest entry, then that entry's triangle. Hints only.
+    void prefetchChainHead(std::uint32_t p) const
+    {
+        if (m_byPoint && p < m_chainHeads.size()) __builtin_prefetch(&m_chainHeads[p]);
+    }
+    void prefetchNewestEntry(std::uint32_t p) const
+    {
+        if (m_byPoint && p < m_chainHeads.size() && m_chainHeads[p] != kNoLink)
+            __builtin_prefetch(&m_chained[m_chainHeads[p]]);
+    }
+    void prefetchNewestTriangle(std::uint32_t p) const;
     // Finds each entry's half-edge again after a rebuild; p and q of each lost one go to unresolved.
     void relocate(std::vector<std::uint32_t>& unresolved);
     std::size_t size() const { return m_byPoint ? m_chainedCount : m_entries.size(); }
@@ -71,6 +87,7 @@ private:
     // The link that leads to the newest chained entry of p -> q; null when absent.
     std::uint32_t* chainLinkTo(std::uint32_t p, std::uint32_t q);
     void insertChained(const Entry& entry);
+    void add(const Entry& entry);
 
     VelkSurfaceTinImp* m_tin;
     bool m_byPoint;

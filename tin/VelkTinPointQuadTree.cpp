@@ -31,22 +31,6 @@ double approximateDistance(double dx, double dy)
     return static_cast<double>(sums[yMajor]);
 }
 
-// True when p is strictly more extreme than q in the direction (ties on the main coordinate by
-// the second one).
-bool moreExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q, int direction)
-{
-    switch (direction) {
-    case 0:
-        return p.m_x > q.m_x || (p.m_x == q.m_x && p.m_y > q.m_y);
-    case 1:
-        return p.m_y > q.m_y || (p.m_y == q.m_y && p.m_x < q.m_x);
-    case 2:
-        return p.m_x < q.m_x || (p.m_x == q.m_x && p.m_y < q.m_y);
-    default:
-        return p.m_y < q.m_y || (p.m_y == q.m_y && p.m_x > q.m_x);
-    }
-}
-
 // The grid cell of v in [lo, hi], clamped to the grid.
 std::uint32_t gridCell(double v, double lo, double hi)
 {
@@ -60,6 +44,20 @@ VelkTinPointQuadTree* VelkTinPointQuadTree::newNode(VelkBlockPool* pool)
 {
     void* memory = VelkBlockPool::allocate(*pool, sizeof(VelkTinPointQuadTree));
     return memory ? new (memory) VelkTinPointQuadTree() : nullptr;
+}
+
+bool VelkTinPointQuadTree::moreExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q, int direction)
+{
+    switch (direction) {
+    case 0:
+        return p.m_x > q.m_x || (p.m_x == q.m_x && p.m_y > q.m_y);
+    case 1:
+        return p.m_y > q.m_y || (p.m_y == q.m_y && p.m_x < q.m_x);
+    case 2:
+        return p.m_x < q.m_x || (p.m_x == q.m_x && p.m_y < q.m_y);
+    default:
+        return p.m_y < q.m_y || (p.m_y == q.m_y && p.m_x > q.m_x);
+    }
 }
 
 VelkTinPointQuadTree* VelkTinPointQuadTree::create(VelkSurfaceTinImp* tin, double x1, double y1, double x2, double y2,

@@ -9,6 +9,7 @@
 
 class VelkBlockPool;
 class VelkSurfaceTinImp;
+class VelkSurfaceTinPoint;
 class PointToPointMap;
 
 // What the leaf-order traversal hands to VelkSurfaceTinImp::triangulateQuadTreePointCallback.
@@ -58,6 +59,9 @@ public:
     static std::uint32_t findPointAtXY(VelkTinPointQuadTree* node, double x, double y);
     // Direction 0 largest x, 1 largest y, 2 smallest x, 3 smallest y; kNoIndex when no live point.
     static std::uint32_t findExtremePoint(VelkTinPointQuadTree* node, int direction);
+    // True when p is strictly more extreme than q in that direction (ties on the main coordinate
+    // by the second one).
+    static bool moreExtreme(const VelkSurfaceTinPoint& p, const VelkSurfaceTinPoint& q, int direction);
     static bool enumPointsInLeafOrder(VelkTinPointQuadTree* node, VelkTinQuadTreeInsertContext* context);
     // Every point goes to the batch callback; kFailed when any could not be triangulated,
     // kInterrupted (the rest not handed on) when the build's interrupt asked to stop.

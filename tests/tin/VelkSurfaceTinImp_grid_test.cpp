@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/VelkTinFixtures.h"
 #include "support/VelkTinMemoryStream.h"
@@ -137,37 +140,40 @@ struct GridFault {
     const char* name;
     std::function<void(VelkTestGridReader&)> damage;
     VelkSurfaceStatus::Status want;
+    // Whether the build got as far as the cells: before them no point may name an owner.
+    bool cellsWritten;
 };
 
 TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
 {
     const auto none = [](auto, auto) { return false; };
     const GridFault kFaults[] = {
-        {"no columns", [](VelkTestGridReader& g) { g.columns = 0; }, VelkSurfaceStatus::kInsufficientData},
+        {"no columns", [](VelkTestGridReader& g) { g.columns = 0; }, VelkSurfaceStatus::kInsufficientData, false},
         {"every node without data",
          [](VelkTestGridReader& g) {
              for (auto& row : g.rows)
                  for (auto& p : row) p.z = VelkTestGridReader::kNoData;
          },
-         VelkSurfaceStatus::kInsufficientData},
-        {"a null row", [](VelkTestGridReader& g) { g.nullRowAt = 2; }, VelkSurfaceStatus::kFailed},
-        {"a short row", [](VelkTestGridReader& g) { g.rows[1].setLength(3); }, VelkSurfaceStatus::kFailed},
-        {"the reader ends early", [](VelkTestGridReader& g) { g.endMarkAt = 2; }, VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kInsufficientData, false},
+        {"a null row", [](VelkTestGridReader& g) { g.nullRowAt = 2; }, VelkSurfaceStatus::kFailed, false},
+        {"a short row", [](VelkTestGridReader& g) { g.rows[1].setLength(3); }, VelkSurfaceStatus::kFailed, false},
+        {"the reader ends early", [](VelkTestGridReader& g) { g.endMarkAt = 2; }, VelkSurfaceStatus::kFailed, false},
         {"node count wraps", [](VelkTestGridReader& g) { g.columns = 1ull << 33, g.rowCount = 1ull << 31; },
-         VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kFailed, false},
         {"a whole row without data splits it",
          [](VelkTestGridReader& g) {
              for (auto& p : g.rows[2]) p.z = VelkTestGridReader::kNoData;
          },
-         VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kFailed, true},
         {"only one row has data",
          [](VelkTestGridReader& g) {
              for (std::size_t r = 1; r < g.rows.size(); ++r)
                  for (auto& p : g.rows[r]) p.z = VelkTestGridReader::kNoData;
          },
-         VelkSurfaceStatus::kFailed},
+         VelkSurfaceStatus::kFailed, false},
         {"non-finite elevations are no data",
-         [](VelkTestGridReader& g) { g.rows[2][2].z = std::nan(""), g.rows[2][3].z = INFINITY; }, VelkSurfaceStatus::kOk},
+         [](VelkTestGridReader& g) { g.rows[2][2].z = std::nan(""), g.rows[2][3].z = INFINITY; }, VelkSurfaceStatus::kOk,
+         true},
     };
     for (const GridFault& f : kFaults) {
         SCOPED_TRACE(f.name);
@@ -177,6 +183,11 @@ TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
         EXPECT_EQ(tin.createFromGrid(&reader), f.want);
         if (f.want == VelkSurfaceStatus::kOk) {
             EXPECT_TRUE(tin.validate(nullptr));
+        }
+        if (!f.cellsWritten) {
+            for (std::uint32_t point = 4; point < tin.records().pointCount(); ++point) {
+                EXPECT_EQ(tin.ownerTriangle(point), kNoIndex) << point;
+            }
         }
     }
     // One column, turned either way, spans no cell.
@@ -190,6 +201,83 @@ TEST(TinFromGrid, RefusesGridsItCannotTriangulate)
     ASSERT_EQ(loaded.createFromGrid(&reader), VelkSurfaceStatus::kOk);
     EXPECT_EQ(loaded.createFromGrid(&reader), VelkSurfaceStatus::kFailed);
     EXPECT_EQ(loaded.createFromGrid(nullptr), VelkSurfaceStatus::kFailed);
+}
+
+// The no-data nodes 8-connected to the outer rows or columns, found by a flood of the mask.
+std::vector<std::vector<bool>> borderRegionNodes(const std::vector<std::vector<bool>>& noData)
+{
+    const int rows = static_cast<int>(noData.size()), columns = static_cast<int>(noData[0].size());
+    std::vector<std::vector<bool>> cut(rows, std::vector<bool>(columns, false));
+    std::vector<std::pair<int, int>> work;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (noData[r][c] && (r == 0 || c == 0 || r + 1 == rows || c + 1 == columns)) work.emplace_back(r, c);
+    while (!work.empty()) {
+        const auto [r, c] = work.back();
+        work.pop_back();
+        if (cut[r][c]) continue;
+        cut[r][c] = true;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int nr = r + dr, nc = c + dc;
+                if (nr >= 0 && nc >= 0 && nr < rows && nc < columns && noData[nr][nc] && !cut[nr][nc])
+                    work.emplace_back(nr, nc);
+            }
+    }
+    return cut;
+}
+
+// Vertices - edges + triangles of the cell triangles without a vertex in a border region.
+int eulerCharacteristicOfKeptCells(const std::vector<std::vector<bool>>& cut)
+{
+    using Node = std::pair<int, int>;
+    std::set<Node> vertices;
+    std::set<std::pair<Node, Node>> edges;
+    int triangles = 0;
+    for (int r = 1; r < static_cast<int>(cut.size()); ++r)
+        for (int c = 1; c < static_cast<int>(cut[0].size()); ++c) {
+            const Node a[3] = {{r - 1, c - 1}, {r, c - 1}, {r - 1, c}}, b[3] = {{r - 1, c}, {r, c - 1}, {r, c}};
+            for (const Node* t : {a, b}) {
+                if (cut[t[0].first][t[0].second] || cut[t[1].first][t[1].second] || cut[t[2].first][t[2].second])
+                    continue;
+                ++triangles;
+                for (int k = 0; k < 3; ++k) {
+                    vertices.insert(t[k]);
+                    edges.insert(std::minmax(t[k], t[(k + 1) % 3]));
+                }
+            }
+        }
+    return static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) + triangles;
+}
+
+// Cutting the border regions must leave one piece without holes: random no-data masks, the status
+// against a brute-force count over the cells that keep all their nodes.
+TEST(TinFromGrid, FailsExactlyWhenTheBorderCutLeavesMoreOrLessThanOneDisc)
+{
+    std::mt19937 rng(11);
+    int failed = 0, built = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int columns = 3 + trial % 6, rows = 3 + (trial / 6) % 5;
+        std::bernoulli_distribution noDataAt(0.1 + 0.05 * (trial % 5));
+        std::vector<std::vector<bool>> mask(rows, std::vector<bool>(columns));
+        for (auto& row : mask)
+            for (std::size_t c = 0; c < row.size(); ++c) row[c] = noDataAt(rng);
+        const int euler = eulerCharacteristicOfKeptCells(borderRegionNodes(mask));
+        const KoGePoint3d rowStep = trial % 2 ? KoGePoint3d(0, 1, 0) : KoGePoint3d(0, -1, 0);
+        VelkTestGridReader reader = makeGridReader(columns, rows, {0, 0, 0}, {1, 0, 0}, rowStep, terrain,
+                                                   [&](auto r, auto c) { return mask[r][c]; });
+        VelkSurfaceTinImp tin(true);
+        const auto st = tin.createFromGrid(&reader);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " euler " << euler);
+        EXPECT_EQ(st == VelkSurfaceStatus::kFailed, euler != 1);
+        if (st == VelkSurfaceStatus::kOk) {
+            EXPECT_TRUE(tin.validate(nullptr));
+        }
+        (st == VelkSurfaceStatus::kFailed ? failed : built) += 1;
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(failed, 30);
+    EXPECT_GT(built, 30);
 }
 
 // 3 x 3 no-data blobs on a 37-node lattice and no-data strips down the first and last columns, on
