@@ -1020,6 +1020,8 @@ public:
 
 private:
     std::uint32_t pushRemovedPoint(std::uint32_t point);
+    // The plane elevation from the corners getPoints gives.
+    double elevationFromCorners(double x, double y, std::uint32_t tri);
     // x, y, z of the point record, or of the origin for kNoIndex (and for an index without a
     // record: a read never grows the point array).
     static constexpr double kOriginCoordinates[3] = {0.0, 0.0, 0.0};

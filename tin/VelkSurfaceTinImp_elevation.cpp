@@ -1,9 +1,30 @@
+#include <algorithm>
+#include <typeinfo>
+
 #include "VelkSurfaceTolerances.h"
 #include "platform/math/VelkGeUtils.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinPlane.h"
 
 double VelkSurfaceTinImp::findElevationAtXYInTriangle(double x, double y, std::uint32_t tri)
+{
+    // Every location asks for it: a plain TIN whose triangle and corners all have records reads
+    // them in place, without the virtual call; views derived from it show their own corners.
+    const VelkSurfaceTinFile& r = *m_records;
+    if (tri < r.triangleCount() && typeid(*this) == typeid(VelkSurfaceTinImp)) {
+        const VelkSurfaceTinTriangle& t = r.trianglesInUse()[tri];
+        if (std::max(std::max(t.m_points[0], t.m_points[1]), t.m_points[2]) < r.pointCount()) {
+            const VelkSurfaceTinPoint* q = r.pointsInUse();
+            double z;
+            if (VelkTinPlane::elevationAt(x, y, q[t.m_points[0]], q[t.m_points[1]], q[t.m_points[2]],
+                                          VelkSurfaceTolerances::getTriangleFaceIsVertical(), z))
+                return z;
+        }
+    }
+    return elevationFromCorners(x, y, tri);
+}
+
+double VelkSurfaceTinImp::elevationFromCorners(double x, double y, std::uint32_t tri)
 {
     KoGePoint3d p[3];
     getPoints(tri, p);

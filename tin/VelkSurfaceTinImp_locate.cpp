@@ -47,6 +47,10 @@ VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, d
     }
     known = true;
     if (crossProductsAt(last, x, y, cross)) return last; // queries in order
+    // Near the last answer the start index keeps it: told first without its lookup.
+    if (const VelkSurfaceTinPoint* v = m_records->pointInUse(m_records->trianglesInUse()[last].m_points[0]);
+        v && m_startIndex.keepsLastFound(x, y, v->m_x, v->m_y))
+        return last;
     if (const std::uint32_t near = m_startIndex.startNear(*this, x, y, last); near != kNoIndex) {
         known = false;
         return near;

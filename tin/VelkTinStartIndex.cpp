@@ -269,7 +269,24 @@ std::unique_ptr<VelkTinStartIndex> VelkTinStartIndex::build(VelkSurfaceTinImp& t
     }
     index->m_cells.shrink_to_fit();
     index->m_grids.shrink_to_fit();
+    if (!index->m_cells.empty()) index->setNearSpans(box.minX, box.minY, box.maxX, box.maxY);
     return index;
+}
+
+// A position in the top grid's box lies in its bucket up to the rounding of the cell arithmetic
+// down the grids, a few units in the last place of the coordinates at each level: the margin
+// covers far more. A bucket spans [minX, minX + width], and isNear takes one width on each side,
+// so a vertex nearer than the narrowest width, less the margin, is always near.
+void VelkTinStartIndex::setNearSpans(double minX, double minY, double maxX, double maxY)
+{
+    double narrowest = std::numeric_limits<double>::infinity(), lowest = narrowest;
+    for (const Grid& g : m_grids) narrowest = std::min(narrowest, g.width), lowest = std::min(lowest, g.height);
+    const double magnitude = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)});
+    const double margin = 4096.0 * std::numeric_limits<double>::epsilon() *
+                          (magnitude + std::max(maxX - minX, maxY - minY));
+    m_box = {minX, minY, maxX, maxY};
+    m_nearX = std::max(0.0, narrowest - margin);
+    m_nearY = std::max(0.0, lowest - margin);
 }
 
 VelkTinStartIndex::CellAt VelkTinStartIndex::cellAt(double x, double y) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,14 @@ public:
     static std::unique_ptr<VelkTinStartIndex> build(VelkSurfaceTinImp& tin);
 
     Bucket bucketAt(double x, double y) const;
+    // True when (vx, vy) surely lies in the bucket of (x, y) or in one around it, told without
+    // the bucket lookup: (x, y) lies in the index's box and (vx, vy) nearer to it on each axis
+    // than the narrowest bucket, less a margin for rounding. False tells nothing.
+    bool surelyNear(double x, double y, double vx, double vy) const
+    {
+        return x >= m_box.minX && x <= m_box.maxX && y >= m_box.minY && y <= m_box.maxY &&
+               std::fabs(vx - x) < m_nearX && std::fabs(vy - y) < m_nearY;
+    }
     // Too many records added, freed or stale entries met since the build, or the range moved.
     bool isStale(VelkSurfaceTinImp& tin) const;
     // Counted by the walks that met an entry outside the network; safe from several threads.
@@ -58,8 +67,14 @@ private:
     };
     class Builder;
     CellAt cellAt(double x, double y) const;
+    void setNearSpans(double minX, double minY, double maxX, double maxY);
 
     Snapshot m_snapshot;
+    // The box the top grid covers and the spans surelyNear takes (0 for an index without buckets).
+    struct {
+        double minX = 0.0, minY = 0.0, maxX = -1.0, maxY = -1.0;
+    } m_box;
+    double m_nearX = 0.0, m_nearY = 0.0;
     std::vector<Grid> m_grids;
     std::vector<std::uint32_t> m_cells;
     mutable std::atomic<std::uint32_t> m_staleEntries{0};
@@ -90,6 +105,14 @@ public:
     // kNoIndex): the index's, unless lastFound lies in the position's bucket or a neighbouring one.
     // kNoIndex keeps the usual start.
     std::uint32_t startNear(VelkSurfaceTinImp& tin, double x, double y, std::uint32_t lastFound);
+    // True when startNear(tin, x, y, lastFound) surely gives kNoIndex without building anything,
+    // told from the plan position (vx, vy) of lastFound's first vertex without a bucket lookup.
+    bool keepsLastFound(double x, double y, double vx, double vy) const
+    {
+        if (!m_enabled.load(std::memory_order_relaxed) || m_loading.load(std::memory_order_relaxed) > 0) return true;
+        const VelkTinStartIndex* index = m_published.load(std::memory_order_acquire);
+        return index && index->surelyNear(x, y, vx, vy);
+    }
     // The published index, built or rebuilt first when missing or stale; null while switched off.
     const VelkTinStartIndex* freshIndex(VelkSurfaceTinImp& tin);
     // The published index as it stands (null before the first query).

@@ -287,6 +287,34 @@ TEST(TinStartIndex, IsBuiltByTheFirstQueryAndNeverWhileLoading)
     EXPECT_NE(tin->startIndex().current(), index);
 }
 
+// The quick test that spares a walk near its last answer the bucket lookup only says yes where the
+// lookup keeps that answer too: probed around first vertices, from far off to a few ulps away.
+TEST(TinStartIndex, KeepsTheLastAnswerQuicklyOnlyWhereTheBucketLookupKeepsIt)
+{
+    for (const NetworkCase& network : kNetworks) {
+        SCOPED_TRACE(network.name);
+        auto tin = buildDelaunayTin(network.points());
+        double z = 0.0;
+        (void)tin->findElevationAtXY(50.0, 50.0, &z, false);
+        VelkTinStartIndexCache& cache = tin->startIndex();
+        ASSERT_NE(cache.current(), nullptr);
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<double> offset(-8.0, 8.0);
+        int kept = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const std::uint32_t last = gen() % tin->records().triangleCount();
+            if (!tin->isInNetwork(last)) continue;
+            const VelkSurfaceTinPoint& v = *tin->pointRecord(tin->triangleRecord(last)->m_points[0]);
+            const double scale = std::ldexp(1.0, -static_cast<int>(gen() % 48));
+            const double x = v.m_x + offset(gen) * (k % 2 ? scale : 1.0), y = v.m_y + offset(gen);
+            if (!cache.keepsLastFound(x, y, v.m_x, v.m_y)) continue;
+            ++kept;
+            ASSERT_EQ(cache.startNear(*tin, x, y, last), kNoIndex) << x << ", " << y << " from " << last;
+        }
+        EXPECT_GT(kept, 100);
+    }
+}
+
 // Frees triangles that the index names as starts, and returns a position in each one's bucket.
 std::vector<KoGePoint3d> freeSomeStarts(VelkSurfaceTinImp& tin, std::size_t count)
 {
