@@ -19,8 +19,8 @@ inline bool lexicographicallyNotAbove(const KoGePoint3d& p, const KoGePoint3d& q
 
 // Adds the segment of every level from level (its index) up to highLimit through the triangle
 // (low, mid, high), its corners sorted by z. A level that runs along the low-mid edge (0) or the
-// mid-high edge (1) goes to alongEdge(edge, a, b, index) instead: the two triangles on the edge
-// must not both add it.
+// mid-high edge (1) goes to alongEdge(edge, p, q, a, b, index) instead, (p, q) being that edge: the
+// two triangles on the edge must not both add it.
 template <class AlongEdge>
 void traceContourLevels(VelkSurfaceImpEnumContoursData& data, const KoGePoint3d& low, const KoGePoint3d& mid,
                         const KoGePoint3d& high, double horizontal, double highLimit, double level, unsigned index,
@@ -37,9 +37,9 @@ void traceContourLevels(VelkSurfaceImpEnumContoursData& data, const KoGePoint3d&
         // Equal ends: the level only touches a vertex.
         if (!a.isEqualTo(b)) {
             if (t1 == 0.0 && t2 == 0.0 && mid.z <= level)
-                alongEdge(0, a, b, index);
+                alongEdge(0, low, mid, a, b, index);
             else if (t1 == 1.0 && t2 == 0.0)
-                alongEdge(1, a, b, index);
+                alongEdge(1, mid, high, a, b, index);
             else
                 addContourSegment(data, index, a, b);
         }

@@ -170,11 +170,9 @@ void TinContourTracer::traceLevels(std::uint32_t tri, const SortedTriangle& s, d
                                    unsigned index)
 {
     traceContourLevels(m_data, s.low, s.mid, s.high, m_horizontal, highLimit, level, index,
-                       [&](int edge, const KoGePoint3d& a, const KoGePoint3d& b, unsigned at) {
-                           if (edge == 0)
-                               applySharedEdgeRule(tri, s, s.lowMidEdge, s.low, s.mid, 0, a, b, at);
-                           else
-                               applySharedEdgeRule(tri, s, s.midHighEdge, s.mid, s.high, 1, a, b, at);
+                       [&](int edge, const KoGePoint3d& p, const KoGePoint3d& q, const KoGePoint3d& a,
+                           const KoGePoint3d& b, unsigned at) {
+                           applySharedEdgeRule(tri, s, edge == 0 ? s.lowMidEdge : s.midHighEdge, p, q, edge, a, b, at);
                        });
 }
 
