@@ -16,13 +16,16 @@ constexpr std::uint32_t kAcrossSegments = 64;
 constexpr std::uint32_t kChainedSegments = 100000;
 constexpr double kChainedLength = 3.0;
 
-VelkSurfaceTinImp& uniformTin(std::uint32_t points)
+// The TIN as loaded (point records in input order), or renumbered so that records near in space
+// are near in memory, as a TIN read from a file is.
+VelkSurfaceTinImp& uniformTin(std::uint32_t points, bool renumbered = false)
 {
-    static std::map<std::uint32_t, std::unique_ptr<VelkSurfaceTinImp>> tins;
-    auto& tin = tins[points];
+    static std::map<std::pair<std::uint32_t, bool>, std::unique_ptr<VelkSurfaceTinImp>> tins;
+    auto& tin = tins[{points, renumbered}];
     if (!tin) {
         tin = std::make_unique<VelkSurfaceTinImp>(true);
         (void)tin->addPointArray(uniformSurveyPoints(points, 1), VelkSurfacePoint::kAddedPoint, nullptr, nullptr);
+        if (renumbered) tin->renumberFile();
     }
     return *tin;
 }
@@ -31,7 +34,7 @@ VelkSurfaceTinImp& uniformTin(std::uint32_t points)
 // and crossing, end), so the rate reads as time per crossing.
 void walkSegments(benchmark::State& state, const std::vector<VelkBenchSegment>& segments)
 {
-    VelkSurfaceTinImp& tin = uniformTin(static_cast<std::uint32_t>(state.range(0)));
+    VelkSurfaceTinImp& tin = uniformTin(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0);
     std::vector<VelkSurfaceTinTriangleLoc> records;
     std::uint64_t crossings = 0;
     for (auto _ : state) {
@@ -51,14 +54,20 @@ void BM_TinLineWalk_AcrossTheTin(benchmark::State& state)
 {
     walkSegments(state, acrossTheSquareSegments(static_cast<std::uint32_t>(state.range(0)), kAcrossSegments, 7));
 }
-BENCHMARK(BM_TinLineWalk_AcrossTheTin)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinLineWalk_AcrossTheTin)
+    ->ArgNames({"points", "renumbered"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TinLineWalk_ChainedShort(benchmark::State& state)
 {
     walkSegments(state,
                  chainedShortSegments(static_cast<std::uint32_t>(state.range(0)), kChainedSegments, kChainedLength, 9));
 }
-BENCHMARK(BM_TinLineWalk_ChainedShort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinLineWalk_ChainedShort)
+    ->ArgNames({"points", "renumbered"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Horizontal rays high above the ground: each search walks its whole probe across the TIN.
 void BM_TinRay_AcrossTheTin(benchmark::State& state)
