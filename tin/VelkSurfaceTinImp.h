@@ -272,10 +272,23 @@ public:
     }
     void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
     {
+        m_rangeTriangles.set(tri, namesRangePointIn(record));
+    }
+    // Both bits of count copies of record from first on, as the single-triangle setters leave them
+    // written in index order: a bulk append sets them a word at a time.
+    void setBitsOfCopies(std::uint32_t first, std::uint64_t count, const VelkSurfaceTinTriangle& record,
+                         bool mirrorDeleted)
+    {
+        const bool deleted = (record.m_flags & VelkSurfaceTinTriangle::kDeleted) != 0;
+        if (mirrorDeleted) m_deletedTriangles.setRun(first, count, deleted);
+        m_rangeTriangles.setRun(first, count, namesRangePointIn(record));
+    }
+    bool namesRangePointIn(const VelkSurfaceTinTriangle& record) const
+    {
         const unsigned named = unsigned{namesRangePoint(record.m_points[0])} |
                                unsigned{namesRangePoint(record.m_points[1])} |
                                unsigned{namesRangePoint(record.m_points[2])};
-        m_rangeTriangles.set(tri, named != 0);
+        return named != 0;
     }
 
     // Delaunay swap. True when the edge of tri facing nb was swapped; point is tri's vertex
@@ -994,6 +1007,11 @@ public:
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
     bool validate(VelkTinValidationCounts* counts);
+    // The same verdict, counts and report, for a caller that has proven the triangles marked in
+    // proven on their records as they stand: each counter-clockwise by the same test (the cross
+    // product of its edges from corner 0 above 0, no corner moved since), and each link between
+    // two of them agreeing both ways across the same two points (VelkTinIndexedBuild::linksAgree).
+    bool validate(VelkTinValidationCounts* counts, const VelkBitArray* proven);
 
     // Line walk. The records of the segment in walk order: its start, every vertex it passes (or
     // crosses within the snap distance), every other edge it crosses, and its end; flags (optional)

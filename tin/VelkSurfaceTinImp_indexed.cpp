@@ -232,7 +232,11 @@ Status FaceMeshLoad::closeToRange(const BorderCount& border)
     VelkTinIndexedBuild::freeBlankTriangles(m_tin, m_marks);
     m_extent.trackNetworkPoints(m_tin);
     m_tin.resetRangePoints();
-    if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent)) return VelkSurfaceStatus::kInconsistentTopology;
+    // Every face written was tested for its turn as the validation tests it, on the corners it
+    // keeps, and linksAgree passed over their links; the range points are new records, so no
+    // corner moved.
+    if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent, &m_created))
+        return VelkSurfaceStatus::kInconsistentTopology;
     return VelkSurfaceStatus::kOk;
 }
 

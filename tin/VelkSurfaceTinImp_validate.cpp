@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "VelkSurfacePoint.h"
@@ -28,11 +29,22 @@ struct ValidatedRecords {
     std::uint32_t triangleCount;
 };
 
+// The triangles below count whose bit is set in proven: their turn, and their links to each other,
+// hold as the caller checked them. Empty (count 0) unless the caller proved some and no point
+// record is misclassified, so that their corner records have nothing left to tell.
+struct ProvenTriangles {
+    const VelkBitArray* proven;
+    std::uint32_t count;
+    bool has(std::uint32_t tri) const { return tri < count && proven->test(tri); }
+};
+
 // Validation only reads: an index past a record array (possible only in a damaged TIN) is
-// counted as a fault instead of growing the array.
+// counted as a fault instead of growing the array. A proven triangle reads neither its corners nor
+// the neighbours that are proven too: what they would add to the counts is known to be nothing.
+template <bool isProven>
 [[gnu::always_inline]] inline void validateTriangle(const VelkSurfaceTinImp& tin, const ValidatedRecords& r,
-                                                    std::uint32_t tri, const VelkSurfaceTinTriangle& t,
-                                                    VelkTinValidationCounts& c)
+                                                    const ProvenTriangles& known, std::uint32_t tri,
+                                                    const VelkSurfaceTinTriangle& t, VelkTinValidationCounts& c)
 {
     ++c.totalTriangles;
     if (!tin.deletedBit(tri)) ++c.visibleTriangles;
@@ -46,15 +58,21 @@ struct ValidatedRecords {
             verticesExist = false;
             continue;
         }
-        const VelkSurfaceTinPoint& p = r.points[v];
-        corners[k] = p;
         // v is a record, so never kNoIndex; type code 1 is the range-point type.
         const bool isRange = tin.namesRangePoint(v);
         touchesRange = touchesRange || isRange;
-        if (isRange != ((p.m_flags & kTypeCodeMask) == kRangePointCode)) ++c.misclassifiedRangePoints;
+        if constexpr (!isProven) {
+            const VelkSurfaceTinPoint& p = r.points[v];
+            corners[k] = p;
+            if (isRange != ((p.m_flags & kTypeCodeMask) == kRangePointCode)) ++c.misclassifiedRangePoints;
+        }
     }
     if (touchesRange != tin.rangeTriangleBit(tri)) ++c.misclassifiedRangeTriangles;
-    if (!verticesExist || !(turnOf(corners) > 0.0)) ++c.nonCcwTriangles;
+    if (!verticesExist) {
+        ++c.nonCcwTriangles;
+    } else if constexpr (!isProven) {
+        if (!(turnOf(corners) > 0.0)) ++c.nonCcwTriangles;
+    }
 
     bool open = false;
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -63,6 +81,7 @@ struct ValidatedRecords {
             open = true;
             continue;
         }
+        if (isProven && known.has(nb)) continue;
         if (nb >= r.triangleCount) {
             ++c.badNeighbors;
             continue;
@@ -76,24 +95,48 @@ struct ValidatedRecords {
     if (open) ++c.boundaryTriangles;
 }
 
+// True when some point record's type disagrees with whether it is a range point: only then can a
+// corner count as misclassified. One pass in record order instead of a far read per corner.
+bool anyPointMisclassified(const VelkSurfaceTinImp& tin, const ValidatedRecords& r)
+{
+    bool any = false;
+    for (std::uint32_t v = 0; v < r.pointCount; ++v)
+        any |= tin.namesRangePoint(v) != ((r.points[v].m_flags & kTypeCodeMask) == kRangePointCode);
+    return any;
+}
+
+// Starts loading what validating the triangle at ahead will read far away.
+[[gnu::always_inline]] inline void prefetchForValidation(const ValidatedRecords& r, const ProvenTriangles& known,
+                                                         std::uint32_t ahead)
+{
+    const VelkSurfaceTinTriangle& t = r.triangles[ahead];
+    const bool isProven = known.has(ahead);
+    for (int k = 0; k < 3; ++k) {
+        if (!isProven && t.m_points[k] < r.pointCount) __builtin_prefetch(r.points + t.m_points[k]);
+        const std::uint32_t nb = t.m_neighbors[k];
+        if (nb < r.triangleCount && !(isProven && known.has(nb))) __builtin_prefetch(r.triangles + nb);
+    }
+}
+
 // Every triangle in the network, in index order, over the records the triangle array holds (as
 // the record walk goes); neighbours and prefetches stay within the triangle count.
-void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records, VelkTinValidationCounts& c)
+void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records, const VelkBitArray* proven,
+                       VelkTinValidationCounts& c)
 {
     const auto count = static_cast<std::uint32_t>(records.triangleArray().count());
     const ValidatedRecords r{records.pointsInUse(), records.trianglesInUse(), records.pointCount(),
                              records.triangleCount()};
+    ProvenTriangles known{proven, 0};
+    if (proven && !anyPointMisclassified(tin, r))
+        known.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(proven->size(), count));
     for (std::uint32_t tri = 0; tri < count; ++tri) {
-        if (tri + kRecordPrefetchDistance < count) {
-            const VelkSurfaceTinTriangle& ahead = r.triangles[tri + kRecordPrefetchDistance];
-            for (int k = 0; k < 3; ++k) {
-                if (ahead.m_points[k] < r.pointCount) __builtin_prefetch(r.points + ahead.m_points[k]);
-                if (ahead.m_neighbors[k] < r.triangleCount) __builtin_prefetch(r.triangles + ahead.m_neighbors[k]);
-            }
-        }
+        if (tri + kRecordPrefetchDistance < count) prefetchForValidation(r, known, tri + kRecordPrefetchDistance);
         const VelkSurfaceTinTriangle& t = r.triangles[tri];
         if (t.m_flags & VelkSurfaceTinTriangle::kNotInNetwork) continue;
-        validateTriangle(tin, r, tri, t, c);
+        if (known.has(tri))
+            validateTriangle<true>(tin, r, known, tri, t, c);
+        else
+            validateTriangle<false>(tin, r, known, tri, t, c);
     }
 }
 
@@ -101,11 +144,16 @@ void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records
 
 bool VelkSurfaceTinImp::validate(VelkTinValidationCounts* counts)
 {
+    return validate(counts, nullptr);
+}
+
+bool VelkSurfaceTinImp::validate(VelkTinValidationCounts* counts, const VelkBitArray* proven)
+{
     VelkTinValidationCounts local;
     VelkTinValidationCounts& c = counts ? *counts : local;
     c = VelkTinValidationCounts();
     c.tin = this;
-    validateTriangles(*this, *m_records, c);
+    validateTriangles(*this, *m_records, proven, c);
 
     const bool valid = c.nonCcwTriangles == 0 && c.badNeighbors == 0 && c.nonSharedPoints == 0 &&
                        c.misclassifiedRangePoints == 0 && c.misclassifiedRangeTriangles == 0 &&
