@@ -264,6 +264,8 @@ public:
         m_deletedTriangles.prefetch(tri);
         m_rangeTriangles.prefetch(tri);
     }
+    // The four range point indices, kNoIndex where unset, for passes that test many indices.
+    const std::uint32_t* rangePointIndices() const { return m_rangePoints; }
     // Branch-free: it runs for every triangle written. kNoIndex matches unset range points.
     bool namesRangePoint(std::uint32_t v) const
     {

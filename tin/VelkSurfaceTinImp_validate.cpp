@@ -13,20 +13,19 @@ namespace {
 constexpr std::uint32_t kTypeCodeMask = VelkSurfacePoint::kTypeCodeMask;
 constexpr std::uint32_t kRangePointCode = 1u << VelkSurfacePoint::kTypeCodeShift;
 
-// The cross product isCounterClockwise tests, inline for the pass over every triangle.
-double turnOf(const KoGePoint3d corners[3])
-{
-    return VelkTinPredicates::cross(corners[1].x - corners[0].x, corners[1].y - corners[0].y,
-                                    corners[2].x - corners[0].x, corners[2].y - corners[0].y);
-}
-
-// The record arrays and counts one validation pass reads, taken once: every counter written in
-// the pass could alias the store's counts, which would then be read again for each record.
+// The record arrays, counts and range points one validation pass reads, taken once: every
+// counter written in the pass could alias them, which would then be read again for each record.
 struct ValidatedRecords {
     const VelkSurfaceTinPoint* points;
     const VelkSurfaceTinTriangle* triangles;
     std::uint32_t pointCount;
     std::uint32_t triangleCount;
+    std::uint32_t range[4];
+    // As VelkSurfaceTinImp::namesRangePoint.
+    bool namesRangePoint(std::uint32_t v) const
+    {
+        return (v == range[0]) | (v == range[1]) | (v == range[2]) | (v == range[3]);
+    }
 };
 
 // The triangles below count whose bit is set in proven: their turn, and their links to each other,
@@ -51,7 +50,7 @@ template <bool isProven>
 
     bool verticesExist = true;
     bool touchesRange = false;
-    KoGePoint3d corners[3];
+    const double* corners[3] = {};
     for (int k = 0; k < 3; ++k) {
         const std::uint32_t v = t.m_points[k];
         if (v >= r.pointCount) {
@@ -59,11 +58,11 @@ template <bool isProven>
             continue;
         }
         // v is a record, so never kNoIndex; type code 1 is the range-point type.
-        const bool isRange = tin.namesRangePoint(v);
+        const bool isRange = r.namesRangePoint(v);
         touchesRange = touchesRange || isRange;
         if constexpr (!isProven) {
             const VelkSurfaceTinPoint& p = r.points[v];
-            corners[k] = p;
+            corners[k] = &p.m_x;
             if (isRange != ((p.m_flags & kTypeCodeMask) == kRangePointCode)) ++c.misclassifiedRangePoints;
         }
     }
@@ -71,7 +70,7 @@ template <bool isProven>
     if (!verticesExist) {
         ++c.nonCcwTriangles;
     } else if constexpr (!isProven) {
-        if (!(turnOf(corners) > 0.0)) ++c.nonCcwTriangles;
+        if (!(VelkTinPredicates::twiceSignedArea(corners[0], corners[1], corners[2]) > 0.0)) ++c.nonCcwTriangles;
     }
 
     bool open = false;
@@ -97,37 +96,40 @@ template <bool isProven>
 
 // True when some point record's type disagrees with whether it is a range point: only then can a
 // corner count as misclassified. One pass in record order instead of a far read per corner.
-bool anyPointMisclassified(const VelkSurfaceTinImp& tin, const ValidatedRecords& r)
+bool anyPointMisclassified(const ValidatedRecords& r)
 {
     bool any = false;
     for (std::uint32_t v = 0; v < r.pointCount; ++v)
-        any |= tin.namesRangePoint(v) != ((r.points[v].m_flags & kTypeCodeMask) == kRangePointCode);
+        any |= r.namesRangePoint(v) != ((r.points[v].m_flags & kTypeCodeMask) == kRangePointCode);
     return any;
 }
 
-// Starts loading what validating the triangle at ahead will read far away.
+// Starts loading what validating the triangle at ahead will read far away. A proven triangle
+// reads no corner, and a neighbour only at the few links out of the proven ones.
 [[gnu::always_inline]] inline void prefetchForValidation(const ValidatedRecords& r, const ProvenTriangles& known,
                                                          std::uint32_t ahead)
 {
+    if (known.has(ahead)) return;
     const VelkSurfaceTinTriangle& t = r.triangles[ahead];
-    const bool isProven = known.has(ahead);
     for (int k = 0; k < 3; ++k) {
-        if (!isProven && t.m_points[k] < r.pointCount) __builtin_prefetch(r.points + t.m_points[k]);
-        const std::uint32_t nb = t.m_neighbors[k];
-        if (nb < r.triangleCount && !(isProven && known.has(nb))) __builtin_prefetch(r.triangles + nb);
+        if (t.m_points[k] < r.pointCount) __builtin_prefetch(r.points + t.m_points[k]);
+        if (t.m_neighbors[k] < r.triangleCount) __builtin_prefetch(r.triangles + t.m_neighbors[k]);
     }
 }
 
 // Every triangle in the network, in index order, over the records the triangle array holds (as
 // the record walk goes); neighbours and prefetches stay within the triangle count.
 void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records, const VelkBitArray* proven,
-                       VelkTinValidationCounts& c)
+                       VelkTinValidationCounts& counts)
 {
     const auto count = static_cast<std::uint32_t>(records.triangleArray().count());
-    const ValidatedRecords r{records.pointsInUse(), records.trianglesInUse(), records.pointCount(),
-                             records.triangleCount()};
+    ValidatedRecords r{records.pointsInUse(), records.trianglesInUse(), records.pointCount(),
+                       records.triangleCount(), {}};
+    std::copy(tin.rangePointIndices(), tin.rangePointIndices() + 4, r.range);
+    // Counted in a local the stores of which alias nothing, written back at the end.
+    VelkTinValidationCounts c = counts;
     ProvenTriangles known{proven, 0};
-    if (proven && !anyPointMisclassified(tin, r))
+    if (proven && !anyPointMisclassified(r))
         known.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(proven->size(), count));
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (tri + kRecordPrefetchDistance < count) prefetchForValidation(r, known, tri + kRecordPrefetchDistance);
@@ -138,6 +140,7 @@ void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records
         else
             validateTriangle<false>(tin, r, known, tri, t, c);
     }
+    counts = c;
 }
 
 } // namespace
