@@ -130,7 +130,8 @@ void validateTriangles(const VelkSurfaceTinImp& tin, VelkSurfaceTinFile& records
     VelkTinValidationCounts c = counts;
     ProvenTriangles known{proven, 0};
     if (proven && !anyPointMisclassified(r))
-        known.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(proven->size(), count));
+        known.count = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>({proven->size(), count, r.triangleCount}));
     for (std::uint32_t tri = 0; tri < count; ++tri) {
         if (tri + kRecordPrefetchDistance < count) prefetchForValidation(r, known, tri + kRecordPrefetchDistance);
         const VelkSurfaceTinTriangle& t = r.triangles[tri];
