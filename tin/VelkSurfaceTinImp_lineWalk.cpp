@@ -122,6 +122,25 @@ private:
         if (r.m_vertex >= 3) return false;
         return triangle(m_end.m_triangle).findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
     }
+    // r.moveToTriangle(m_end.m_triangle) for a record inEndTriangle holds, read straight from the
+    // records: both triangles are the walk's, with records.
+    bool moveIntoEndTriangle(Loc& r) const
+    {
+        const std::uint32_t end = m_end.m_triangle;
+        if (r.m_triangle == end) return true;
+        const VelkSurfaceTinTriangle& e = triangle(end);
+        if (r.m_edge < 3) {
+            const std::uint32_t facing = e.findEdgeFacingNeighbor(r.m_triangle);
+            if (facing >= 3) return false;
+            r.m_edge = static_cast<Loc::Edge>(facing);
+        } else {
+            const std::uint32_t at = e.findPointIndexFromPoint(triangle(r.m_triangle).m_points[r.m_vertex]);
+            if (at >= 3) return false;
+            r.m_vertex = static_cast<Loc::Position>(at);
+        }
+        r.m_triangle = end;
+        return true;
+    }
     bool plainStep(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
     bool plainStepFromInside(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
     bool crossPlainly(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint32_t tri,
@@ -219,7 +238,7 @@ Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const Cross
             const Loc& last = records.back();
             if (inEndTriangle(last)) {
                 Loc inEnd = last;
-                if (inEnd.moveToTriangle(m_end.m_triangle)) {
+                if (moveIntoEndTriangle(inEnd)) {
                     // The last record lies in or on the end triangle: the end closes the walk.
                     if (isEnd(last)) return VelkSurfaceStatus::kOk;
                     // The end joins as located, then takes its place (last is gone with the append).
@@ -560,11 +579,11 @@ public:
         return true;
     }
     // Keeps the end, located with the tolerances now, when it lies well inside its triangle; else
-    // forgets the last one.
-    void remember(VelkSurfaceTinImp& tin, const Loc& end, const Tolerances& now)
+    // forgets the last one. clear: the location walk found it so, without a test here.
+    void remember(VelkSurfaceTinImp& tin, const Loc& end, bool clear, const Tolerances& now)
     {
         m_tin = nullptr;
-        if (!end.isInsideTriangle() || !wellInside(tin, end, now.pointLiesOnTriangleEdge)) return;
+        if (!end.isInsideTriangle() || (!clear && !wellInside(tin, end, now.pointLiesOnTriangleEdge))) return;
         const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
         m_record = t;
         for (int k = 0; k < 3; ++k) m_corners[k] = tin.records().pointsInUse()[t.m_points[k]];
@@ -641,11 +660,13 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     if (!started)
         started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;
-    const Loc end =
-        started ? Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services) : Loc();
+    bool endClear = false;
+    const Loc end = started ? Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services,
+                                  &endClear)
+                            : Loc();
     if (end.isValid()) {
         st = VelkSurfaceStatus::kOk;
-        if (plainLocation && endHint == kNoIndex) t_joint.remember(tin, end, tolerances);
+        if (plainLocation && endHint == kNoIndex) t_joint.remember(tin, end, endClear, tolerances);
     }
     if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
     if (st != VelkSurfaceStatus::kOk) return st;
