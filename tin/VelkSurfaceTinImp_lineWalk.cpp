@@ -612,15 +612,20 @@ private:
         }
         return !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
     }
-    // Byte equality of two records, word by word: it runs at every joint.
+    // Byte equality of two records, word by word, read in place: it runs at every joint.
     template <class Record>
     static bool sameBytes(const Record& a, const Record& b)
     {
         static_assert(sizeof(Record) % sizeof(std::uint64_t) == 0);
-        std::uint64_t u[sizeof(Record) / 8], v[sizeof(Record) / 8], differ = 0;
-        std::memcpy(u, &a, sizeof a);
-        std::memcpy(v, &b, sizeof b);
-        for (std::size_t k = 0; k < sizeof(Record) / 8; ++k) differ |= u[k] ^ v[k];
+        const auto* p = reinterpret_cast<const unsigned char*>(&a);
+        const auto* q = reinterpret_cast<const unsigned char*>(&b);
+        std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < sizeof(Record); k += 8) {
+            std::uint64_t u, v;
+            std::memcpy(&u, p + k, 8);
+            std::memcpy(&v, q + k, 8);
+            differ |= u ^ v;
+        }
         return differ == 0;
     }
     bool sameInputs(VelkSurfaceTinImp& tin, const Tolerances& now) const

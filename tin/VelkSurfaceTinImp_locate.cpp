@@ -60,27 +60,14 @@ VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, d
     return last;
 }
 
-bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
-                                            double cross[3])
-{
-    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
-    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
-    if (!crossProductsAt(tri, x, y, cross)) return false;
-    classifyPosition(tri, x, y, cross, true, vertex, edge);
-    return true;
-}
-
-void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
-                                                          Position* vertex, Edge* edge)
-{
-    classifyPosition(tri, x, y, cross, false, vertex, edge);
-}
-
 // Vertex first (a square of side 2 x m_pointLiesOnPoint around each vertex, examined in the order
 // 1, 2, 0), then edge (distance to the edge's line within m_pointLiesOnTriangleEdge; edge 0 takes
 // a distance equal to the tolerance, edges 1 and 2 only a smaller one, as stored TINs were built).
-void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, const double cross[3],
-                                         bool nearestVertex, Position* vertex, Edge* edge, bool* clearOfEdges)
+// Inlined into its callers: the location walk ends with it.
+[[gnu::always_inline]] inline void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y,
+                                                                       const double cross[3], bool nearestVertex,
+                                                                       Position* vertex, Edge* edge,
+                                                                       bool* clearOfEdges)
 {
     const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
     const VelkSurfaceTinPoint* p[3];
@@ -129,6 +116,22 @@ void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, 
     if (d[1] < e2 && (d[1] < best || !chosen) && take(1)) best = d[1];
     if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
     if (clearOfEdges) *clearOfEdges = !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
+}
+
+bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
+                                            double cross[3])
+{
+    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    if (!crossProductsAt(tri, x, y, cross)) return false;
+    classifyPosition(tri, x, y, cross, true, vertex, edge);
+    return true;
+}
+
+void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
+                                                          Position* vertex, Edge* edge)
+{
+    classifyPosition(tri, x, y, cross, false, vertex, edge);
 }
 
 // Inlined into both its callers: the call and its ten arguments cost a query as much as a step.
