@@ -112,10 +112,11 @@ VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, d
         chosen = true;
         return true;
     };
-    if (d[0] <= e2) take(0);
-    if (d[1] < e2 && (d[1] < best || !chosen) && take(1)) best = d[1];
-    if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
-    if (clearOfEdges) *clearOfEdges = !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
+    const bool near0 = d[0] <= e2, near1 = d[1] < e2, near2 = d[2] < e2;
+    if (near0) take(0);
+    if (near1 && (d[1] < best || !chosen) && take(1)) best = d[1];
+    if (near2 && (d[2] < best || !chosen)) take(2);
+    if (clearOfEdges) *clearOfEdges = !(near0 || near1 || near2);
 }
 
 bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
@@ -163,8 +164,9 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
     for (bool first = true;; first = false) {
         if (!first) {
             // The walk goes on into a neighbour: their records are fetched while the vertices are read.
-            for (const std::uint32_t nb : m_records->trianglesInUse()[current].m_neighbors)
-                if (nb != kNoIndex) __builtin_prefetch(m_records->trianglesInUse() + nb);
+            const VelkSurfaceTinTriangle* const triangles = m_records->trianglesInUse();
+            for (const std::uint32_t nb : triangles[current].m_neighbors)
+                if (nb != kNoIndex) __builtin_prefetch(triangles + nb);
         }
         if (first ? !(c[0] < 0.0 || c[1] < 0.0 || c[2] < 0.0) : crossProductsAt(current, x, y, c)) {
             classifyPosition(current, x, y, c, true, vertex, edge, clearOfEdges);
