@@ -331,9 +331,11 @@ public:
 
     // The location walk: kOk, kNoTriangles, kOutsideSurface or kFailed.
     // kOutsideSurface, before any walk, for a position outside the range box.
+    // clearOfEdges (optional) is set when the position was found inside its triangle with no vertex
+    // and no edge within the tolerances, so that no neighbour had a say.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex, Edge* edge,
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
-                                               double* snapY = nullptr);
+                                               double* snapY = nullptr, bool* clearOfEdges = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
     // The walk itself, from a network triangle; stepsTaken (optional) receives the edges crossed.
     VelkSurfaceStatus::Status walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
@@ -397,8 +399,8 @@ public:
     bool enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn);
     virtual std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                             std::uint32_t* removed);
-    // Triangle records minus freed ones.
-    std::uint32_t getNumberOfTriangles() const;
+    // Triangle records minus freed ones. Inline: every walk and location reads it.
+    std::uint32_t getNumberOfTriangles() const { return m_records->triangleCount() - m_freedTriangleCount; }
     std::uint32_t freedTriangleCount() const { return m_freedTriangleCount; }
     std::uint32_t removedPointCount() const { return m_removedPointCount; }
     std::uint32_t removedPointHead() const { return m_removedPointHead; }
@@ -1104,10 +1106,11 @@ private:
     // The location walk from start, whose cross products against (x, y) are given.
     VelkSurfaceStatus::Status walkFrom(std::uint32_t start, const double startCross[3], double x, double y,
                                        std::uint32_t* tri, Position* vertex, Edge* edge, double* snapX, double* snapY,
-                                       std::uint64_t* stepsTaken);
+                                       std::uint64_t* stepsTaken, bool* clearOfEdges);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
+    // clearOfEdges (optional) is set when edge was given and neither a vertex nor an edge test hit.
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
-                          Position* vertex, Edge* edge);
+                          Position* vertex, Edge* edge, bool* clearOfEdges = nullptr);
     void snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge, double* snapX,
                         double* snapY);
 
