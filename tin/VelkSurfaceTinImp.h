@@ -1107,6 +1107,7 @@ private:
     VelkSurfaceStatus::Status walkFrom(std::uint32_t start, const double startCross[3], double x, double y,
                                        std::uint32_t* tri, Position* vertex, Edge* edge, double* snapX, double* snapY,
                                        std::uint64_t* stepsTaken, bool* clearOfEdges);
+    void fetchAheadOfStep(std::uint32_t tri, std::uint32_t back, bool twoAhead) const;
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
     // clearOfEdges (optional) is set when edge was given and neither a vertex nor an edge test hit.
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,

@@ -26,7 +26,33 @@ int negativeCount(const double c[3])
     return (c[0] < 0.0) + (c[1] < 0.0) + (c[2] < 0.0);
 }
 
+// From this many triangle records on, a network outgrows the caches and a location step mostly
+// waits on memory: the step then fetches two triangles ahead.
+constexpr std::uint32_t kFetchTwoStepsAheadFrom = 1u << 16;
+
 } // namespace
+
+// The walk goes on into a neighbour of tri: their records are fetched while tri's vertices are
+// read. Two ahead, the neighbours ahead (all but back) also have their corners and their own
+// neighbours' records fetched, so that the step after next finds both in the cache rather than
+// waiting on a record and then on its far vertex. Only fetches: nothing read here decides a step.
+[[gnu::always_inline]] inline void VelkSurfaceTinImp::fetchAheadOfStep(std::uint32_t tri, std::uint32_t back,
+                                                                       bool twoAhead) const
+{
+    const VelkSurfaceTinTriangle* const triangles = m_records->trianglesInUse();
+    for (const std::uint32_t nb : triangles[tri].m_neighbors)
+        if (nb != kNoIndex) __builtin_prefetch(triangles + nb);
+    if (!twoAhead) return;
+    const std::uint32_t count = m_records->triangleCount();
+    const VelkSurfaceTinPoint* const points = m_records->pointsInUse();
+    for (const std::uint32_t nb : triangles[tri].m_neighbors) {
+        if (nb == back || nb >= count) continue;
+        const VelkSurfaceTinTriangle& n = triangles[nb];
+        for (const std::uint32_t p : n.m_points) __builtin_prefetch(points + p);
+        for (const std::uint32_t far : n.m_neighbors)
+            if (far != kNoIndex) __builtin_prefetch(triangles + far);
+    }
+}
 
 // A hint, and the remembered last-found triangle, count only when they name a triangle of the
 // network: an index at or past the triangle count, or a freed record, is passed over. Without a
@@ -142,6 +168,7 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
                             bool* clearOfEdges)
 {
     const std::uint32_t active = getNumberOfTriangles();
+    const bool fetchTwoAhead = m_records->triangleCount() >= kFetchTwoStepsAheadFrom;
     std::uint32_t current = start;
     std::uint64_t steps = 0;
     // Every way out of the walk reports the edges crossed.
@@ -162,12 +189,7 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
     if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
     if (clearOfEdges) *clearOfEdges = false;
     for (bool first = true;; first = false) {
-        if (!first) {
-            // The walk goes on into a neighbour: their records are fetched while the vertices are read.
-            const VelkSurfaceTinTriangle* const triangles = m_records->trianglesInUse();
-            for (const std::uint32_t nb : triangles[current].m_neighbors)
-                if (nb != kNoIndex) __builtin_prefetch(triangles + nb);
-        }
+        if (!first) fetchAheadOfStep(current, previous, fetchTwoAhead);
         if (first ? !(c[0] < 0.0 || c[1] < 0.0 || c[2] < 0.0) : crossProductsAt(current, x, y, c)) {
             classifyPosition(current, x, y, c, true, vertex, edge, clearOfEdges);
             break;
