@@ -54,7 +54,6 @@ void VelkSurfaceGridImp::computeRotationTerms()
     m_by = m_geometry.ySpacing * c;
     m_xReciprocal = 1.0 / m_geometry.xSpacing;
     m_yReciprocal = 1.0 / m_geometry.ySpacing;
-    m_latticePairs = {{m_ax, m_bx}, {m_ay, m_by}, {m_xReciprocal, m_yReciprocal}};
     m_latticeTolerance = latticeToleranceOf(VelkSurfaceTolerances::m_pointLiesOnTriangleEdge);
 }
 

@@ -511,14 +511,6 @@ private:
     VelkSurfaceGridGeometry m_construction;
     double m_ax = 1.0, m_ay = 0.0, m_bx = 0.0, m_by = 1.0;
     double m_xReciprocal = 1.0, m_yReciprocal = 1.0;
-    // The lattice terms again in (i, j) pairs, set with them, for the elevation query, which reads a
-    // pair with one load and computes both lattice coordinates at once.
-    struct alignas(16) LatticePairs {
-        double alongX[2] = {1.0, 0.0};     // (ax, bx): the terms of x - originX
-        double alongY[2] = {0.0, 1.0};     // (ay, by): the terms of y - originY
-        double reciprocal[2] = {1.0, 1.0}; // (1 / xSpacing, 1 / ySpacing)
-    };
-    LatticePairs m_latticePairs;
     // The edge tolerance in lattice units as the elevation query takes it, in (i, j) pairs, for the
     // tolerance it was computed from, compared by its bits: a host may change the tolerance at any time.
     struct alignas(16) LatticeTolerance {

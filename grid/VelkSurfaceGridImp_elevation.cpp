@@ -1,8 +1,8 @@
 // The elevation query at a position: a short path for a position inside a common cell whose four
 // records lie in one block, the cell's records looked up one by one for other cells, and the cell
-// route near grid lines. The short path keeps the two lattice coordinates packed in one vector
-// register; it is built without the straight-line vectorizer (see CMakeLists.txt), whose own
-// packing of the scalar steps goes back and forth and lengthens the path that most queries take.
+// route near grid lines. Built without the straight-line vectorizer (see CMakeLists.txt): it packs
+// the two lattice coordinates into vector registers and back, which lengthens the short path that
+// most queries take.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -132,10 +132,10 @@ bool methodPlaneElevation(const double (&c)[4], std::uint32_t flags, double s, d
 // the way to the record. The conversion gives INT64_MIN for NaN and for values past the 64-bit
 // range, so a far or non-finite position gets an index that no stored block holds, and the store's
 // bounds test stands in for the test against the node limits.
-[[gnu::always_inline]] inline std::int64_t offsetFloor(__m128d f)
+[[gnu::always_inline]] inline std::int64_t offsetFloor(double f)
 {
     constexpr std::uint64_t kOffset = std::uint64_t{1} << 32;
-    const std::int64_t truncated = _mm_cvttsd_si64(_mm_add_sd(f, _mm_set_sd(static_cast<double>(kOffset))));
+    const std::int64_t truncated = _mm_cvttsd_si64(_mm_set_sd(f + static_cast<double>(kOffset)));
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(truncated) - kOffset);
 }
 
@@ -166,30 +166,26 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
     LatticeTolerance scaled = m_latticeTolerance;
     if (std::bit_cast<std::uint64_t>(tolerance) != scaled.toleranceBits) [[unlikely]]
         scaled = latticeToleranceOf(tolerance);
-    // latticePositionOf for both coordinates at once, lane by lane the same operations.
-    static_assert(offsetof(VelkSurfaceGridGeometry, originY) == offsetof(VelkSurfaceGridGeometry, originX) + 8);
-    const __m128d d = _mm_sub_pd(_mm_unpacklo_pd(_mm_set_sd(x), _mm_set_sd(y)), _mm_loadu_pd(&m_geometry.originX));
-    const __m128d reciprocal = _mm_load_pd(m_latticePairs.reciprocal);
-    const __m128d uv = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(d, d), _mm_load_pd(m_latticePairs.alongX)),
-                                             _mm_mul_pd(_mm_unpackhi_pd(d, d), _mm_load_pd(m_latticePairs.alongY))),
-                                  reciprocal);
-    const __m128d f = _mm_mul_pd(_mm_add_pd(uv, _mm_set1_pd(tolerance)), reciprocal);
-    const std::int64_t i = offsetFloor(f);
-    const std::int64_t j = offsetFloor(_mm_unpackhi_pd(f, f));
-    const __m128d inCell = _mm_sub_pd(f, _mm_setr_pd(static_cast<double>(i), static_cast<double>(j)));
+    double fi, fj;
+    latticePositionOf(x, y, tolerance, fi, fj);
+    const std::int64_t i = offsetFloor(fi);
+    const std::int64_t j = offsetFloor(fj);
+    const double cellI = fi - static_cast<double>(i);
+    const double cellJ = fj - static_cast<double>(j);
     // Away from the grid lines only cell (i, j) can hold the position. A position below its cell (an
     // index one too high) counts as on a line whatever the tolerance.
-    if (_mm_movemask_pd(_mm_cmplt_pd(inCell, _mm_load_pd(scaled.line)))) [[unlikely]]
+    if (scaled.line[0] > cellI || scaled.line[1] > cellJ) [[unlikely]]
         return elevationOffTheCommonPath(x, y, z);
     // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.
-    const __m128d st = _mm_sub_pd(inCell, _mm_load_pd(scaled.shift));
+    const double s = cellI - scaled.shift[0];
+    const double t = cellJ - scaled.shift[1];
     // Nearly always one block holds the cell's four records, found with one lookup, and the cell is
     // the common one. Every other case looks its records up one by one, and the short path stays a
     // leaf.
     const Record* corner0 = m_storeView.cellCornersInOneBlock(i, j);
     if (!corner0 || !isCommonCell(corner0)) [[unlikely]]
-        return elevationFromCellRecords(i, j, _mm_cvtsd_f64(st), _mm_cvtsd_f64(_mm_unpackhi_pd(st, st)), x, y, z);
-    z = midpointMethodElevation<kCornersInOneBlock>(corner0, st);
+        return elevationFromCellRecords(i, j, s, t, x, y, z);
+    z = midpointMethodElevation<kCornersInOneBlock>(corner0, _mm_setr_pd(s, t));
     return VelkSurfaceStatus::kOk;
 }
 
