@@ -17,6 +17,18 @@ void VelkBitArray::grow(std::uint64_t index)
     if (m_step < kMaxStep) m_step *= 2;
 }
 
+void VelkBitArray::setRun(std::uint64_t first, std::uint64_t count, bool value)
+{
+    const std::uint64_t end = first + count;
+    for (std::uint64_t index = first; index < end;) {
+        if (index >= m_size) grow(index);
+        const std::uint64_t stop = end < m_size ? end : m_size;
+        for (; index < stop && (index & 31) != 0; ++index) set(index, value);
+        for (; index + 32 <= stop; index += 32) m_words[index >> 5] = value ? ~0u : 0u;
+        for (; index < stop; ++index) set(index, value);
+    }
+}
+
 void VelkBitArray::resize(std::uint64_t bits)
 {
     m_words.resize(wordCount(bits), 0u);

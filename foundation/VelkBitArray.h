@@ -23,6 +23,9 @@ public:
         word = value ? (word | mask) : (word & ~mask);
         return word;
     }
+    // Writes the bits first .. first + count - 1, growing exactly as count calls of set in that
+    // order would, a word at a time.
+    void setRun(std::uint64_t first, std::uint64_t count, bool value);
     // Starts loading the word of the bit for an access soon after; nothing for a bit past the size.
     void prefetch(std::uint64_t index) const
     {

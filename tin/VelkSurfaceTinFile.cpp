@@ -148,11 +148,8 @@ std::uint32_t VelkSurfaceTinFile::appendTriangleCopies(const VelkSurfaceTinTrian
 {
     const std::uint32_t first = m_triangleCount;
     extendForAppend(m_triangles, first, n);
-    for (std::uint64_t k = 0; k < n; ++k) {
-        const auto index = static_cast<std::uint32_t>(first + k);
-        *triangle(index) = record;
-        noteAppendedTriangle(index, record, mirrorDeleted);
-    }
+    for (std::uint64_t k = 0; k < n; ++k) *triangle(static_cast<std::uint32_t>(first + k)) = record;
+    m_owner->setBitsOfCopies(first, n, record, mirrorDeleted);
     m_triangleCount = static_cast<std::uint32_t>(first + n);
     return first;
 }

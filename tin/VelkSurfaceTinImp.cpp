@@ -414,7 +414,3 @@ void VelkSurfaceTinImp::sortRangePoints(std::uint32_t indices[4])
     for (int k = 0; k < 4; ++k) indices[k] = slot[k];
 }
 
-std::uint32_t VelkSurfaceTinImp::getNumberOfTriangles() const
-{
-    return m_records->triangleCount() - m_freedTriangleCount;
-}

@@ -264,6 +264,8 @@ public:
         m_deletedTriangles.prefetch(tri);
         m_rangeTriangles.prefetch(tri);
     }
+    // The four range point indices, kNoIndex where unset, for passes that test many indices.
+    const std::uint32_t* rangePointIndices() const { return m_rangePoints; }
     // Branch-free: it runs for every triangle written. kNoIndex matches unset range points.
     bool namesRangePoint(std::uint32_t v) const
     {
@@ -272,10 +274,23 @@ public:
     }
     void updateRangeTriangleBit(std::uint32_t tri, const VelkSurfaceTinTriangle& record)
     {
+        m_rangeTriangles.set(tri, namesRangePointIn(record));
+    }
+    // Both bits of count copies of record from first on, as the single-triangle setters leave them
+    // written in index order: a bulk append sets them a word at a time.
+    void setBitsOfCopies(std::uint32_t first, std::uint64_t count, const VelkSurfaceTinTriangle& record,
+                         bool mirrorDeleted)
+    {
+        const bool deleted = (record.m_flags & VelkSurfaceTinTriangle::kDeleted) != 0;
+        if (mirrorDeleted) m_deletedTriangles.setRun(first, count, deleted);
+        m_rangeTriangles.setRun(first, count, namesRangePointIn(record));
+    }
+    bool namesRangePointIn(const VelkSurfaceTinTriangle& record) const
+    {
         const unsigned named = unsigned{namesRangePoint(record.m_points[0])} |
                                unsigned{namesRangePoint(record.m_points[1])} |
                                unsigned{namesRangePoint(record.m_points[2])};
-        m_rangeTriangles.set(tri, named != 0);
+        return named != 0;
     }
 
     // Delaunay swap. True when the edge of tri facing nb was swapped; point is tri's vertex
@@ -316,9 +331,11 @@ public:
 
     // The location walk: kOk, kNoTriangles, kOutsideSurface or kFailed.
     // kOutsideSurface, before any walk, for a position outside the range box.
+    // clearOfEdges (optional) is set when the position was found inside its triangle with no vertex
+    // and no edge within the tolerances, so that no neighbour had a say.
     VelkSurfaceStatus::Status findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex, Edge* edge,
                                                std::uint32_t hint = kNoIndex, double* snapX = nullptr,
-                                               double* snapY = nullptr);
+                                               double* snapY = nullptr, bool* clearOfEdges = nullptr);
     VelkSurfaceStatus::Status findPointAtXY(double x, double y, std::uint32_t* point);
     // The walk itself, from a network triangle; stepsTaken (optional) receives the edges crossed.
     VelkSurfaceStatus::Status walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
@@ -382,8 +399,8 @@ public:
     bool enumPointsAtPoint(std::uint32_t point, PointCallback callback, void* user, Turn turn);
     virtual std::uint32_t getNumberOfPoints(std::uint32_t typeMask, std::uint32_t* total, std::uint32_t* active,
                                             std::uint32_t* removed);
-    // Triangle records minus freed ones.
-    std::uint32_t getNumberOfTriangles() const;
+    // Triangle records minus freed ones. Inline: every walk and location reads it.
+    std::uint32_t getNumberOfTriangles() const { return m_records->triangleCount() - m_freedTriangleCount; }
     std::uint32_t freedTriangleCount() const { return m_freedTriangleCount; }
     std::uint32_t removedPointCount() const { return m_removedPointCount; }
     std::uint32_t removedPointHead() const { return m_removedPointHead; }
@@ -994,6 +1011,11 @@ public:
     // Validation: true when the topology is sound; counts may be null. An invalid TIN prints its
     // report to the debugger.
     bool validate(VelkTinValidationCounts* counts);
+    // The same verdict, counts and report, for a caller that has proven the triangles marked in
+    // proven on their records as they stand: each counter-clockwise by the same test (the cross
+    // product of its edges from corner 0 above 0, no corner moved since), and each link between
+    // two of them agreeing both ways across the same two points (VelkTinIndexedBuild::linksAgree).
+    bool validate(VelkTinValidationCounts* counts, const VelkBitArray* proven);
 
     // Line walk. The records of the segment in walk order: its start, every vertex it passes (or
     // crosses within the snap distance), every other edge it crosses, and its end; flags (optional)
@@ -1084,10 +1106,11 @@ private:
     // The location walk from start, whose cross products against (x, y) are given.
     VelkSurfaceStatus::Status walkFrom(std::uint32_t start, const double startCross[3], double x, double y,
                                        std::uint32_t* tri, Position* vertex, Edge* edge, double* snapX, double* snapY,
-                                       std::uint64_t* stepsTaken);
+                                       std::uint64_t* stepsTaken, bool* clearOfEdges);
     std::uint32_t rangeFanStart(std::uint32_t point, Turn turn);
+    // clearOfEdges (optional) is set when edge was given and neither a vertex nor an edge test hit.
     void classifyPosition(std::uint32_t tri, double x, double y, const double cross[3], bool nearestVertex,
-                          Position* vertex, Edge* edge);
+                          Position* vertex, Edge* edge, bool* clearOfEdges = nullptr);
     void snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge, double* snapX,
                         double* snapY);
 

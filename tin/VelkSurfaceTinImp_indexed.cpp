@@ -12,6 +12,7 @@
 #include "platform/math/VelkLineCombine.h"
 #include "tin/VelkSurfaceTinImp.h"
 #include "tin/VelkTinIndexedBuild.h"
+#include "tin/VelkTinPredicates.h"
 
 // Loaders of meshes whose topology the host decided. Every index a reader hands over is checked
 // against the records before it is used; any failure after the start empties the TIN.
@@ -67,7 +68,8 @@ public:
         for (std::uint32_t k = 0; k < m_count; ++k) {
             const Face& face = m_faces[k];
             const std::uint32_t* v = face.corners;
-            if (!VelkGeUtils::pointsInCcwOrder(points[v[0]], points[v[1]], points[v[2]], 0.0))
+            // The turn validation tests, so that it need not read these corners again.
+            if (!(VelkTinPredicates::twiceSignedArea(&points[v[0]].m_x, &points[v[1]].m_x, &points[v[2]].m_x) > 0.0))
                 return VelkSurfaceStatus::kNotCounterClockwise;
             for (std::uint32_t c = 0; c < 3; ++c) records.point(v[c])->m_owner = face.tri;
             m_task.tick();
@@ -86,6 +88,16 @@ private:
     Face m_faces[kCapacity];
     std::uint32_t m_count = 0;
 };
+
+// The three edge locks of a record in one write.
+void setEdgeLocks(VelkSurfaceTinImp& tin, std::uint32_t tri, const bool locked[3])
+{
+    constexpr std::uint32_t kLock0 = VelkSurfaceTinTriangle::kEdge0Locked;
+    VelkSurfaceTinTriangle& record = *tin.triangleRecord(tri);
+    std::uint32_t flags = record.m_flags & ~(kLock0 * 7);
+    for (std::uint32_t e = 0; e < 3; ++e) flags |= locked[e] ? kLock0 << e : 0u;
+    record.m_flags = flags;
+}
 
 class FaceMeshLoad {
 public:
@@ -206,8 +218,8 @@ Status FaceMeshLoad::linkFaces(BorderCount& border)
             if (!m_reader.currentFaceNeighbors(n[0], n[1], n[2]) ||
                 !m_reader.currentFaceLockedEdges(locked[0], locked[1], locked[2]))
                 return VelkSurfaceStatus::kFailed;
+            setEdgeLocks(m_tin, index, locked);
             for (std::uint32_t e = 0; e < 3; ++e) {
-                m_tin.setEdgeLockedFlag(index, e, locked[e]);
                 if (n[e] == 0) {
                     n[e] = kNoIndex;
                     KoGePoint3d p, q;
@@ -232,7 +244,11 @@ Status FaceMeshLoad::closeToRange(const BorderCount& border)
     VelkTinIndexedBuild::freeBlankTriangles(m_tin, m_marks);
     m_extent.trackNetworkPoints(m_tin);
     m_tin.resetRangePoints();
-    if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent)) return VelkSurfaceStatus::kInconsistentTopology;
+    // Every face written was tested for its turn as the validation tests it, on the corners it
+    // keeps, and linksAgree passed over their links; the range points are new records, so no
+    // corner moved.
+    if (!VelkTinIndexedBuild::closeToRange(m_tin, m_extent, &m_created))
+        return VelkSurfaceStatus::kInconsistentTopology;
     return VelkSurfaceStatus::kOk;
 }
 
@@ -372,7 +388,7 @@ Status TriangleMeshLoad::readTriangles(bool vertices, bool links, bool checkCcw,
             if (index >= m_filled.size() || !m_filled[index]) return VelkSurfaceStatus::kFailed;
             for (const std::uint32_t nb : record.neighbour)
                 if (nb != kNoIndex && nb >= m_triangleRecords) return VelkSurfaceStatus::kFailed;
-            for (std::uint32_t e = 0; e < 3; ++e) m_tin.setEdgeLockedFlag(index, e, record.locked[e]);
+            setEdgeLocks(m_tin, index, record.locked);
             m_marks.setAllNeighbors(m_tin, index, record.neighbour);
         }
         task.tick();

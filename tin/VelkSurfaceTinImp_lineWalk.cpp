@@ -122,6 +122,25 @@ private:
         if (r.m_vertex >= 3) return false;
         return triangle(m_end.m_triangle).findPointIndexFromPoint(t.m_points[r.m_vertex]) < 3;
     }
+    // r.moveToTriangle(m_end.m_triangle) for a record inEndTriangle holds, read straight from the
+    // records: both triangles are the walk's, with records.
+    bool moveIntoEndTriangle(Loc& r) const
+    {
+        const std::uint32_t end = m_end.m_triangle;
+        if (r.m_triangle == end) return true;
+        const VelkSurfaceTinTriangle& e = triangle(end);
+        if (r.m_edge < 3) {
+            const std::uint32_t facing = e.findEdgeFacingNeighbor(r.m_triangle);
+            if (facing >= 3) return false;
+            r.m_edge = static_cast<Loc::Edge>(facing);
+        } else {
+            const std::uint32_t at = e.findPointIndexFromPoint(triangle(r.m_triangle).m_points[r.m_vertex]);
+            if (at >= 3) return false;
+            r.m_vertex = static_cast<Loc::Position>(at);
+        }
+        r.m_triangle = end;
+        return true;
+    }
     bool plainStep(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
     bool plainStepFromInside(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box);
     bool crossPlainly(std::vector<Loc>& records, VelkBitArray* flags, const CrossingBox& box, std::uint32_t tri,
@@ -219,7 +238,7 @@ Status LineWalk::run(std::vector<Loc>& records, VelkBitArray* flags, const Cross
             const Loc& last = records.back();
             if (inEndTriangle(last)) {
                 Loc inEnd = last;
-                if (inEnd.moveToTriangle(m_end.m_triangle)) {
+                if (moveIntoEndTriangle(inEnd)) {
                     // The last record lies in or on the end triangle: the end closes the walk.
                     if (isEnd(last)) return VelkSurfaceStatus::kOk;
                     // The end joins as located, then takes its place (last is gone with the append).
@@ -560,11 +579,11 @@ public:
         return true;
     }
     // Keeps the end, located with the tolerances now, when it lies well inside its triangle; else
-    // forgets the last one.
-    void remember(VelkSurfaceTinImp& tin, const Loc& end, const Tolerances& now)
+    // forgets the last one. clear: the location walk found it so, without a test here.
+    void remember(VelkSurfaceTinImp& tin, const Loc& end, bool clear, const Tolerances& now)
     {
         m_tin = nullptr;
-        if (!end.isInsideTriangle() || !wellInside(tin, end, now.pointLiesOnTriangleEdge)) return;
+        if (!end.isInsideTriangle() || (!clear && !wellInside(tin, end, now.pointLiesOnTriangleEdge))) return;
         const VelkSurfaceTinTriangle& t = tin.records().trianglesInUse()[end.m_triangle];
         m_record = t;
         for (int k = 0; k < 3; ++k) m_corners[k] = tin.records().pointsInUse()[t.m_points[k]];
@@ -593,15 +612,20 @@ private:
         }
         return !(d[0] <= e2) && !(d[1] < e2) && !(d[2] < e2);
     }
-    // Byte equality of two records, word by word: it runs at every joint.
+    // Byte equality of two records, word by word, read in place: it runs at every joint.
     template <class Record>
     static bool sameBytes(const Record& a, const Record& b)
     {
         static_assert(sizeof(Record) % sizeof(std::uint64_t) == 0);
-        std::uint64_t u[sizeof(Record) / 8], v[sizeof(Record) / 8], differ = 0;
-        std::memcpy(u, &a, sizeof a);
-        std::memcpy(v, &b, sizeof b);
-        for (std::size_t k = 0; k < sizeof(Record) / 8; ++k) differ |= u[k] ^ v[k];
+        const auto* p = reinterpret_cast<const unsigned char*>(&a);
+        const auto* q = reinterpret_cast<const unsigned char*>(&b);
+        std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < sizeof(Record); k += 8) {
+            std::uint64_t u, v;
+            std::memcpy(&u, p + k, 8);
+            std::memcpy(&v, q + k, 8);
+            differ |= u ^ v;
+        }
         return differ == 0;
     }
     bool sameInputs(VelkSurfaceTinImp& tin, const Tolerances& now) const
@@ -641,11 +665,13 @@ Status walkClippedSegment(VelkSurfaceTinImp& tin, const KoGePoint3d& a, const Ko
     if (!started)
         started = Loc(&tin, &startHint, a.x, a.y, &d, &records, flags, useLocatedPosition, true, services).isValid();
     Status st = VelkSurfaceStatus::kFailed;
-    const Loc end =
-        started ? Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services) : Loc();
+    bool endClear = false;
+    const Loc end = started ? Loc(&tin, &endHint, b.x, b.y, &d, &records, flags, useLocatedPosition, false, services,
+                                  &endClear)
+                            : Loc();
     if (end.isValid()) {
         st = VelkSurfaceStatus::kOk;
-        if (plainLocation && endHint == kNoIndex) t_joint.remember(tin, end, tolerances);
+        if (plainLocation && endHint == kNoIndex) t_joint.remember(tin, end, endClear, tolerances);
     }
     if (callback && records.size() == 1 && callback->stopToSearch(records[0])) st = VelkSurfaceStatus::kInterrupted;
     if (st != VelkSurfaceStatus::kOk) return st;

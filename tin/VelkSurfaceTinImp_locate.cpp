@@ -1,6 +1,8 @@
 #include "tin/VelkSurfaceTinImp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceTriangleLoc.h"
@@ -58,31 +60,24 @@ VelkSurfaceTinImp::startTriangleOfWalk(std::uint32_t hint, double x, double y, d
     return last;
 }
 
-bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
-                                            double cross[3])
-{
-    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
-    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
-    if (!crossProductsAt(tri, x, y, cross)) return false;
-    classifyPosition(tri, x, y, cross, true, vertex, edge);
-    return true;
-}
-
-void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
-                                                          Position* vertex, Edge* edge)
-{
-    classifyPosition(tri, x, y, cross, false, vertex, edge);
-}
-
 // Vertex first (a square of side 2 x m_pointLiesOnPoint around each vertex, examined in the order
 // 1, 2, 0), then edge (distance to the edge's line within m_pointLiesOnTriangleEdge; edge 0 takes
 // a distance equal to the tolerance, edges 1 and 2 only a smaller one, as stored TINs were built).
-void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, const double cross[3],
-                                         bool nearestVertex, Position* vertex, Edge* edge)
+// Inlined into its callers: the location walk ends with it.
+[[gnu::always_inline]] inline void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y,
+                                                                       const double cross[3], bool nearestVertex,
+                                                                       Position* vertex, Edge* edge,
+                                                                       bool* clearOfEdges)
 {
     const VelkSurfaceTinTriangle& t = *triangleRecord(tri);
-    const VelkSurfaceTinPoint* p[3] = {pointRecord(t.m_points[0]), pointRecord(t.m_points[1]),
-                                       pointRecord(t.m_points[2])};
+    const VelkSurfaceTinPoint* p[3];
+    // Corners with records are read in place, the others through the lookup that makes them.
+    if (const VelkSurfaceTinPoint* points = m_records->pointsInUse();
+        std::max(std::max(t.m_points[0], t.m_points[1]), t.m_points[2]) < m_records->pointCount()) [[likely]] {
+        p[0] = points + t.m_points[0], p[1] = points + t.m_points[1], p[2] = points + t.m_points[2];
+    } else {
+        p[0] = pointRecord(t.m_points[0]), p[1] = pointRecord(t.m_points[1]), p[2] = pointRecord(t.m_points[2]);
+    }
     bool vertexChosen = false;
     if (vertex) {
         const double tol = VelkSurfaceTolerances::getPointLiesOnPoint();
@@ -117,15 +112,34 @@ void VelkSurfaceTinImp::classifyPosition(std::uint32_t tri, double x, double y, 
         chosen = true;
         return true;
     };
-    if (d[0] <= e2) take(0);
-    if (d[1] < e2 && (d[1] < best || !chosen) && take(1)) best = d[1];
-    if (d[2] < e2 && (d[2] < best || !chosen)) take(2);
+    const bool near0 = d[0] <= e2, near1 = d[1] < e2, near2 = d[2] < e2;
+    if (near0) take(0);
+    if (near1 && (d[1] < best || !chosen) && take(1)) best = d[1];
+    if (near2 && (d[2] < best || !chosen)) take(2);
+    if (clearOfEdges) *clearOfEdges = !(near0 || near1 || near2);
+}
+
+bool VelkSurfaceTinImp::testPointInTriangle(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,
+                                            double cross[3])
+{
+    if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
+    if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    if (!crossProductsAt(tri, x, y, cross)) return false;
+    classifyPosition(tri, x, y, cross, true, vertex, edge);
+    return true;
+}
+
+void VelkSurfaceTinImp::classifyPositionFromCrossProducts(std::uint32_t tri, double x, double y, const double cross[3],
+                                                          Position* vertex, Edge* edge)
+{
+    classifyPosition(tri, x, y, cross, false, vertex, edge);
 }
 
 // Inlined into both its callers: the call and its ten arguments cost a query as much as a step.
 [[gnu::always_inline]] inline VelkSurfaceStatus::Status
 VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], double x, double y, std::uint32_t* tri,
-                            Position* vertex, Edge* edge, double* snapX, double* snapY, std::uint64_t* stepsTaken)
+                            Position* vertex, Edge* edge, double* snapX, double* snapY, std::uint64_t* stepsTaken,
+                            bool* clearOfEdges)
 {
     const std::uint32_t active = getNumberOfTriangles();
     std::uint32_t current = start;
@@ -140,17 +154,22 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
         }
     } report{stepsTaken, steps};
     std::uint32_t previous = kNoIndex, remembered = kNoIndex;
-    double c[3] = {startCross[0], startCross[1], startCross[2]}, prevC[3] = {0.0, 0.0, 0.0};
+    // The current and the previous triangle's cross products, in two buffers that trade places
+    // at each step instead of being copied.
+    double buffers[2][3] = {{startCross[0], startCross[1], startCross[2]}, {0.0, 0.0, 0.0}};
+    double *c = buffers[0], *prevC = buffers[1];
     if (vertex) *vertex = VelkSurfaceTin::kNoTrianglePoint;
     if (edge) *edge = VelkSurfaceTin::kNoTriangleEdge;
+    if (clearOfEdges) *clearOfEdges = false;
     for (bool first = true;; first = false) {
         if (!first) {
             // The walk goes on into a neighbour: their records are fetched while the vertices are read.
-            for (const std::uint32_t nb : m_records->trianglesInUse()[current].m_neighbors)
-                if (nb != kNoIndex) __builtin_prefetch(m_records->trianglesInUse() + nb);
+            const VelkSurfaceTinTriangle* const triangles = m_records->trianglesInUse();
+            for (const std::uint32_t nb : triangles[current].m_neighbors)
+                if (nb != kNoIndex) __builtin_prefetch(triangles + nb);
         }
         if (first ? !(c[0] < 0.0 || c[1] < 0.0 || c[2] < 0.0) : crossProductsAt(current, x, y, c)) {
-            classifyPosition(current, x, y, c, true, vertex, edge);
+            classifyPosition(current, x, y, c, true, vertex, edge, clearOfEdges);
             break;
         }
         const std::uint32_t from = current, back = previous;
@@ -179,7 +198,8 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
                 if (next == kNoIndex) return VelkSurfaceStatus::kFailed;
             }
         } else {
-            next = getNeighborTriangleFromEdge(from, edgeToCross(c));
+            // A step's triangle is a network triangle, whose record is read in place.
+            next = m_records->trianglesInUse()[from].m_neighbors[edgeToCross(c)];
         }
         bool leavingFromBack = false;
         if (next == back && next != kNoIndex) {
@@ -213,11 +233,10 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
         }
         ++steps;
         if (next == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
-        if (leavingFromBack) {
+        if (leavingFromBack)
             previous = back;
-        } else {
-            for (int k = 0; k < 3; ++k) prevC[k] = c[k];
-        }
+        else
+            std::swap(c, prevC);
         current = next;
     }
     if (tri) *tri = current;
@@ -230,7 +249,7 @@ VelkSurfaceTinImp::walkFrom(std::uint32_t start, const double startCross[3], dou
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y, std::uint32_t* tri, Position* vertex,
                                                               Edge* edge, std::uint32_t hint, double* snapX,
-                                                              double* snapY)
+                                                              double* snapY, bool* clearOfEdges)
 {
     if (getNumberOfTriangles() == 0) return VelkSurfaceStatus::kNoTriangles;
     if (isOutsideRangeBox(x, y)) return VelkSurfaceStatus::kOutsideSurface;
@@ -239,7 +258,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::findTriangleAtXY(double x, double y
     const std::uint32_t start = startTriangleOfWalk(hint, x, y, cross, known);
     if (start == kNoIndex) return VelkSurfaceStatus::kOutsideSurface;
     if (!known) crossProductsAt(start, x, y, cross);
-    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, nullptr);
+    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, nullptr, clearOfEdges);
 }
 
 VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start, double x, double y, std::uint32_t* tri,
@@ -248,7 +267,7 @@ VelkSurfaceStatus::Status VelkSurfaceTinImp::walkToPosition(std::uint32_t start,
 {
     double cross[3];
     crossProductsAt(start, x, y, cross);
-    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, stepsTaken);
+    return walkFrom(start, cross, x, y, tri, vertex, edge, snapX, snapY, stepsTaken, nullptr);
 }
 
 void VelkSurfaceTinImp::snapToLocation(std::uint32_t tri, double x, double y, Position* vertex, Edge* edge,

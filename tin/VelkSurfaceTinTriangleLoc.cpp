@@ -67,13 +67,14 @@ VelkSurfaceTinTriangleLoc::VelkSurfaceTinTriangleLoc(VelkSurfaceTinImp* imp, con
                                                      double y, const KoGeVector2d* direction,
                                                      std::vector<VelkSurfaceTinTriangleLoc>* records,
                                                      VelkBitArray* flags, bool useLocatedPosition, bool isStart,
-                                                     VelkSurfaceTinTriangleServices* services)
+                                                     VelkSurfaceTinTriangleServices* services, bool* clearOfEdges)
 {
+    if (clearOfEdges) *clearOfEdges = false;
     if (!imp) return;
     m_imp = imp;
     m_x = x;
     m_y = y;
-    locate(hintPoint, direction, useLocatedPosition, isStart, services);
+    locate(hintPoint, direction, useLocatedPosition, isStart, services, clearOfEdges);
     if (!isStart || !isValid()) return;
     if (records) {
         if (flags) flags->set(records->size(), false);
@@ -82,7 +83,8 @@ VelkSurfaceTinTriangleLoc::VelkSurfaceTinTriangleLoc(VelkSurfaceTinImp* imp, con
 }
 
 void VelkSurfaceTinTriangleLoc::locate(const std::uint32_t* hintPoint, const KoGeVector2d* direction,
-                                       bool useLocatedPosition, bool isStart, VelkSurfaceTinTriangleServices* services)
+                                       bool useLocatedPosition, bool isStart, VelkSurfaceTinTriangleServices* services,
+                                       bool* clearOfEdges)
 {
     const double x = m_x, y = m_y;
     std::uint32_t tri = kNoIndex;
@@ -105,7 +107,7 @@ void VelkSurfaceTinTriangleLoc::locate(const std::uint32_t* hintPoint, const KoG
     if (services && services->enableCount() > 0)
         st = services->findTriangleAtXY(x, y, &tri, &vertex, &edge, &services->startTriangles()[isStart ? 1 : 2]);
     else
-        st = m_imp->findTriangleAtXY(x, y, &tri, &vertex, &edge, tri, &locatedX, &locatedY);
+        st = m_imp->findTriangleAtXY(x, y, &tri, &vertex, &edge, tri, &locatedX, &locatedY, clearOfEdges);
     if (st != VelkSurfaceStatus::kOk) return;
     m_triangle = tri;
     if (vertex < 3) {

@@ -33,11 +33,12 @@ public:
     // (x, y) gives its owner triangle without a location walk. A start location on an edge whose
     // ends both lie strictly left of the direction counts as inside its triangle, which the walk
     // then leaves forwards. A valid start is appended to records (and a clear bit to flags when
-    // given). Without imp, or when (x, y) cannot be located, the location is invalid.
+    // given). Without imp, or when (x, y) cannot be located, the location is invalid. clearOfEdges
+    // (optional) is set as the location walk sets it, and left false by the other ways of locating.
     VelkSurfaceTinTriangleLoc(VelkSurfaceTinImp* imp, const std::uint32_t* hintPoint, double x, double y,
                               const KoGeVector2d* direction, std::vector<VelkSurfaceTinTriangleLoc>* records,
                               VelkBitArray* flags, bool useLocatedPosition, bool isStart,
-                              VelkSurfaceTinTriangleServices* services);
+                              VelkSurfaceTinTriangleServices* services, bool* clearOfEdges = nullptr);
     VelkSurfaceTinTriangleLoc(const VelkSurfaceTinTriangleLoc&) = default;
     VelkSurfaceTinTriangleLoc& operator=(const VelkSurfaceTinTriangleLoc&) = default;
     ~VelkSurfaceTinTriangleLoc() override = default;
@@ -85,6 +86,6 @@ private:
     bool hasRecord() const;
     std::unique_ptr<VelkSurfaceTinTriangleLoc> vertexLoc(std::uint32_t triangle, std::uint32_t position) const;
     void locate(const std::uint32_t* hintPoint, const KoGeVector2d* direction, bool useLocatedPosition, bool isStart,
-                VelkSurfaceTinTriangleServices* services);
+                VelkSurfaceTinTriangleServices* services, bool* clearOfEdges);
     bool startEdgeFacesAway(const KoGeVector2d& direction) const;
 };

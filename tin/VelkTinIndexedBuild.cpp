@@ -115,12 +115,13 @@ void VelkTinIndexedBuild::freeBlankTriangles(VelkSurfaceTinImp& tin, const VelkT
     }
 }
 
-bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent)
+bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent,
+                                       const VelkBitArray* proven)
 {
     if (!extent.any) return false;
     tin.setRange(extent.minX, extent.minY, extent.minZ, extent.maxX, extent.maxY, extent.maxZ);
     const std::uint32_t* x = extent.extremes;
-    return tin.triangulateExteriorRegion(x[0], x[1], x[2], x[3], false) && tin.validate(nullptr);
+    return tin.triangulateExteriorRegion(x[0], x[1], x[2], x[3], false) && tin.validate(nullptr, proven);
 }
 
 // Every hole of the set is filled with hidden triangles, legalised inside the hole; the first fill

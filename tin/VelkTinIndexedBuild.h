@@ -77,7 +77,11 @@ public:
     // cannot be traced or a loop cannot be filled.
     static bool fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start);
     // Range from the extent, the exterior ring from the border, then validation: false on a failure.
-    static bool closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent);
+    // proven, when given, marks triangles proven as VelkSurfaceTinImp::validate takes them. The
+    // exterior ring keeps them so: it only appends triangles, links them to open edges and swaps
+    // edges between its own, so no corner of a proven triangle and no link between two changes.
+    static bool closeToRange(VelkSurfaceTinImp& tin, const VelkTinIndexedExtent& extent,
+                             const VelkBitArray* proven = nullptr);
 
     // Record indices stay below 2^31, as everywhere the host hands counts over.
     static constexpr std::uint64_t kRecordLimit = 0x7FFFFFFFu;

@@ -43,6 +43,13 @@ public:
 
     // ux * vy - uy * vx in plain doubles.
     static double cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+    // Twice the signed area of (a, b, c), each an (x, y) pair, crossed from a: above 0 exactly
+    // when isCounterClockwise holds. Inline for the passes over every triangle, which rely on the
+    // same corners giving the same value wherever it is taken.
+    static double twiceSignedArea(const double* a, const double* b, const double* c)
+    {
+        return cross(b[0] - a[0], b[1] - a[1], c[0] - a[0], c[1] - a[1]);
+    }
     // The turn of (a, b, c), each an (x, y) pair, where the orientation filter's error bound proves
     // it: 1 counter-clockwise, -1 clockwise, 0 when collinear or too close to tell. For callers
     // that can send the undecided cases down a slower path.

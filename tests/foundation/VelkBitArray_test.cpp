@@ -35,6 +35,28 @@ TEST(VelkBitArray, ResizeClearsTheBitsPastTheNewSize)
     EXPECT_EQ(bits.set(33, true), 3u);
 }
 
+// A run of bits is what the same bits set one by one in index order leave: size, step and words.
+TEST(VelkBitArray, SetRunMatchesSettingEachBitInTurn)
+{
+    struct Case {
+        std::uint64_t size, first, count;
+        bool value;
+    };
+    const Case cases[] = {{0, 0, 1, true},     {0, 0, 100, true},   {0, 5, 70, true},   {64, 3, 29, true},
+                          {64, 32, 32, true},  {40, 7, 200, false}, {0, 300, 1000, true}, {96, 10, 0, true},
+                          {1000, 1, 998, true}, {1000, 0, 1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bits, " << c.count << " from " << c.first);
+        VelkBitArray run(c.size), single(c.size);
+        for (std::uint64_t k = 0; k < c.size; k += 3) run.set(k, true), single.set(k, true);
+        run.setRun(c.first, c.count, c.value);
+        for (std::uint64_t k = c.first; k < c.first + c.count; ++k) single.set(k, c.value);
+        EXPECT_EQ(run.size(), single.size());
+        EXPECT_EQ(run.step(), single.step());
+        EXPECT_EQ(run.words(), single.words());
+    }
+}
+
 TEST(VelkBitArray, SetVectorBitGrowsAPlainVector)
 {
     std::vector<bool> bits;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "VelkSurfaceTolerances.h"
 #include "foundation/VelkSurfaceTriangleLoc.h"
 #include "support/VelkTinFixtures.h"
 #include "tin/VelkSurfaceTinImp.h"
@@ -35,6 +37,46 @@ TEST(TinQueries, EdgeAndPointByPositionWithTolerance)
     EXPECT_EQ(tin->findTriangleAtXY(5, -5, &tri, corners), VelkSurfaceStatus::kOk);
     EXPECT_EQ(tri, 0u);
     EXPECT_EQ(corners[1], KoGePoint3d(10, -10, 0));
+}
+
+// The location walk says a position lies clear of every vertex and edge exactly when neither
+// tolerance test hits; chained line walks trust that answer to reuse the last end's location.
+TEST(TinQueries, LocationsClearOfEdgesAndVertices)
+{
+    // t0 = (LL, LR, UR): edge 0 runs along y = -10, edge 1 along x = 10, edge 2 is the diagonal.
+    auto tin = makeRangeSquareTin();
+    const double e = VelkSurfaceTolerances::getPointLiesOnTriangleEdge();
+    const double v = VelkSurfaceTolerances::getPointLiesOnPoint();
+    const double diagonal = 1.0 / std::sqrt(2.0);
+    struct Case {
+        const char* name;
+        double x, y;
+        bool clear;
+    };
+    const Case kCases[] = {
+        {"inside", 5.0, -5.0, true},
+        {"half the tolerance from edge 0", 3.0, -10.0 + 0.5 * e, false},
+        {"twice the tolerance from edge 0", 3.0, -10.0 + 2.0 * e, true},
+        {"half the tolerance from edge 1", 10.0 - 0.5 * e, 2.0, false},
+        {"half the tolerance from the diagonal", 3.0 + 0.5 * e * diagonal, 3.0 - 0.5 * e * diagonal, false},
+        {"twice the tolerance from the diagonal", 3.0 + 2.0 * e * diagonal, 3.0 - 2.0 * e * diagonal, true},
+        {"on the diagonal", 4.0, 4.0, false},
+        {"within a vertex square", 10.0 - 0.5 * v, -10.0 + 0.7 * v, false},
+    };
+    for (const Case& c : kCases) {
+        std::uint32_t tri = kNoIndex;
+        VelkSurfaceTinImp::Position vertex;
+        VelkSurfaceTinImp::Edge edge;
+        bool clear = !c.clear;
+        ASSERT_EQ(tin->findTriangleAtXY(c.x, c.y, &tri, &vertex, &edge, kNoIndex, nullptr, nullptr, &clear),
+                  VelkSurfaceStatus::kOk)
+            << c.name;
+        EXPECT_EQ(clear, c.clear) << c.name;
+        EXPECT_TRUE(!clear || (vertex >= 3 && edge >= 3)) << c.name;
+    }
+    bool clear = true;
+    EXPECT_EQ(tin->findTriangleAtXY(50.0, 0.0, nullptr, nullptr, nullptr, kNoIndex, nullptr, nullptr, &clear),
+              VelkSurfaceStatus::kOutsideSurface);
 }
 
 TEST(TinQueries, VisibilityAcrossHiddenTrianglesAndRemovedPoints)

@@ -17,6 +17,70 @@ struct SixTriangles {
     std::uint32_t q = splitTriangle(*tin, 1, -3, 3, 2);
 };
 
+// Triangles a caller could prove: counter-clockwise, and each link to another of them met by a
+// link back across the same two points. Found by brute force over the records: all ccw triangles,
+// less those with a failing link to the rest, until none fails.
+VelkBitArray provableTriangles(VelkSurfaceTinImp& tin)
+{
+    const std::uint32_t count = tin.records().triangleCount(), points = tin.records().pointCount();
+    VelkBitArray proven(count);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const auto& v = tin.triangleRecord(t)->m_points;
+        if (v[0] >= points || v[1] >= points || v[2] >= points) continue;
+        const KoGePoint3d a = tin.getPoint3d(v[0]), b = tin.getPoint3d(v[1]), c = tin.getPoint3d(v[2]);
+        proven.set(t, (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0.0);
+    }
+    const auto linkAgrees = [&](std::uint32_t t, std::uint32_t e, std::uint32_t nb) {
+        const VelkSurfaceTinTriangle &rt = *tin.triangleRecord(t), &rn = *tin.triangleRecord(nb);
+        for (std::uint32_t f = 0; f < 3; ++f)
+            if (rn.m_neighbors[f] == t)
+                return rn.m_points[f] == rt.m_points[(e + 1) % 3] && rn.m_points[(f + 1) % 3] == rt.m_points[e];
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::uint32_t t = 0; t < count; ++t) {
+            if (!proven[t]) continue;
+            for (std::uint32_t e = 0; e < 3; ++e) {
+                const std::uint32_t nb = tin.triangleRecord(t)->m_neighbors[e];
+                if (nb < count && proven[nb] && !linkAgrees(t, e, nb)) {
+                    proven.set(t, false);
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+    return proven;
+}
+
+// Validation told which triangles hold gives the verdict, counts and report it finds unaided.
+void expectProvenTrianglesChangeNothing(VelkSurfaceTinImp& tin)
+{
+    const VelkBitArray proven = provableTriangles(tin);
+    VelkTinValidationCounts plain, told;
+    std::wstring plainReport, toldReport;
+    bool plainValid, toldValid;
+    {
+        VelkDebuggerCapture capture;
+        plainValid = tin.validate(&plain);
+        plainReport = capture.text();
+    }
+    {
+        VelkDebuggerCapture capture;
+        toldValid = tin.validate(&told, &proven);
+        toldReport = capture.text();
+    }
+    EXPECT_EQ(toldValid, plainValid);
+    EXPECT_EQ(toldReport, plainReport);
+    for (const auto field : {&VelkTinValidationCounts::badNeighbors, &VelkTinValidationCounts::nonSharedPoints,
+                             &VelkTinValidationCounts::visibleTriangles, &VelkTinValidationCounts::totalTriangles,
+                             &VelkTinValidationCounts::boundaryTriangles, &VelkTinValidationCounts::nonCcwTriangles,
+                             &VelkTinValidationCounts::misclassifiedRangePoints,
+                             &VelkTinValidationCounts::misclassifiedRangeTriangles})
+        EXPECT_EQ(told.*field, plain.*field);
+}
+
 TEST(TinValidate, SoundNetworksValidateSilently)
 {
     VelkDebuggerCapture capture;
@@ -39,6 +103,7 @@ TEST(TinValidate, SoundNetworksValidateSilently)
     EXPECT_EQ(counts.visibleTriangles, 5u);
     EXPECT_EQ(counts.boundaryTriangles, 4u);
     EXPECT_EQ(capture.text(), L"");
+    expectProvenTrianglesChangeNothing(*s.tin);
 }
 
 TEST(TinValidate, CountsEachKindOfDamage)
@@ -98,6 +163,7 @@ TEST(TinValidate, CountsEachKindOfDamage)
         SCOPED_TRACE(c.name);
         SixTriangles s;
         c.damage(s);
+        expectProvenTrianglesChangeNothing(*s.tin);
         VelkDebuggerCapture capture;
         VelkTinValidationCounts counts;
         EXPECT_FALSE(s.tin->validate(&counts));
