@@ -511,9 +511,9 @@ private:
     VelkSurfaceGridGeometry m_construction;
     double m_ax = 1.0, m_ay = 0.0, m_bx = 0.0, m_by = 1.0;
     double m_xReciprocal = 1.0, m_yReciprocal = 1.0;
-    // The edge tolerance in lattice units as the elevation query takes it, in (i, j) pairs, for the
-    // tolerance it was computed from, compared by its bits: a host may change the tolerance at any time.
-    struct alignas(16) LatticeTolerance {
+    // The edge tolerance in lattice units as the elevation query takes it, for the tolerance it was
+    // computed from, compared by its bits: a host may change the tolerance at any time.
+    struct LatticeTolerance {
         std::uint64_t toleranceBits = 0;
         double line[2] = {0.0, 0.0};  // nonnegative 2 tol / spacing: a position closer above a grid line lies on it
         double shift[2] = {0.0, 0.0}; // tol / spacing, by which the lattice position is moved up
