@@ -61,29 +61,19 @@ constexpr std::array<MidpointTriangle, 8> kMidpointTriangleOfSides = midpointTri
     return z;
 }
 
-alignas(16) constexpr double kOnes[2] = {1.0, 1.0};
-
-// z at st = (s, t) of a cell triangulated around its midpoint, its corner elevations laid out as
-// kAt says from corners. The triangle is looked up rather than branched to: its side of the diagonals
+// z at (s, t) of a cell triangulated around its midpoint, its corner elevations laid out as kAt
+// says from corners. The triangle is looked up rather than branched to: its side of the diagonals
 // is random from query to query, and a mispredicted jump would hold the next queries' memory reads
 // back. Every triangle's plane takes the same operations in the same order as the branching form
 // would.
 
 template <const CornerOffsets& kAt>
-[[gnu::always_inline]] inline double midpointMethodElevation(const void* corners, __m128d st)
+[[gnu::always_inline]] inline double midpointMethodElevation(const void* corners, double s, double t)
 {
     const auto* corner0 = static_cast<const unsigned char*>(corners);
-    const double s = _mm_cvtsd_f64(st), t = _mm_cvtsd_f64(_mm_unpackhi_pd(st, st));
-    // The weights in two pairs, the complements in one subtraction; (t, 1 - s) against (1 - s, t)
-    // gives both comparisons with the falling diagonal in one.
-    const __m128d complements = _mm_sub_pd(_mm_load_pd(kOnes), st);
-    alignas(16) double weights[4];
-    _mm_store_pd(weights, st);
-    _mm_store_pd(weights + 2, complements);
-    const __m128d tAndOneMinusS = _mm_shuffle_pd(st, complements, 1);
-    const __m128d oneMinusSAndT = _mm_shuffle_pd(tAndOneMinusS, tAndOneMinusS, 1);
-    const auto falling = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpnle_pd(tAndOneMinusS, oneMinusSAndT)));
-    const unsigned sides = unsigned{t <= s} | falling << 1;
+    const double oneMinusS = 1.0 - s;
+    const unsigned sides = unsigned{t <= s} | unsigned{!(t <= oneMinusS)} << 1 | unsigned{!(t >= oneMinusS)} << 2;
+    const double weights[4] = {s, t, oneMinusS, 1.0 - t};
     const MidpointTriangle& triangle = kMidpointTriangleOfSides<kAt>[sides];
     const double m2 = 0.5 * (elevationAt(corner0, kAt[0]) + elevationAt(corner0, kAt[1]) +
                              elevationAt(corner0, kAt[2]) + elevationAt(corner0, kAt[3]));
@@ -113,7 +103,7 @@ bool methodPlaneElevation(const double (&c)[4], std::uint32_t flags, double s, d
 {
     // Method 2, the default, is the one method bit of its mask that neither method 1 nor 0 takes.
     if ((flags & Record::kMethodMask) == Record::kMethod2) {
-        z = midpointMethodElevation<kCornersInArray>(c, _mm_setr_pd(s, t));
+        z = midpointMethodElevation<kCornersInArray>(c, s, t);
     } else if (flags & Record::kMethod1) {
         z = s + t <= 1.0 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
                          : c[2] + (1.0 - s) * (c[3] - c[2]) + (1.0 - t) * (c[1] - c[2]);
@@ -185,7 +175,7 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::findElevationAtXY(double x, double
     const Record* corner0 = m_storeView.cellCornersInOneBlock(i, j);
     if (!corner0 || !isCommonCell(corner0)) [[unlikely]]
         return elevationFromCellRecords(i, j, s, t, x, y, z);
-    z = midpointMethodElevation<kCornersInOneBlock>(corner0, _mm_setr_pd(s, t));
+    z = midpointMethodElevation<kCornersInOneBlock>(corner0, s, t);
     return VelkSurfaceStatus::kOk;
 }
 
@@ -227,7 +217,7 @@ VelkSurfaceStatus::Status VelkSurfaceGridImp::elevationFromCornerRecords(const R
     double c[4];
     for (int k = 0; k < 4; ++k) c[k] = records[k] ? records[k]->z : 0.0;
     if (isCommonCell(records[0])) {
-        z = midpointMethodElevation<kCornersInArray>(c, _mm_setr_pd(s, t));
+        z = midpointMethodElevation<kCornersInArray>(c, s, t);
         return VelkSurfaceStatus::kOk;
     }
     constexpr std::uint32_t kVisible = Record::kActualCell | Record::kVisibleCell;
