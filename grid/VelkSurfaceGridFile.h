@@ -50,12 +50,20 @@ public:
         // otherwise, for any i and j.
         const VelkSurfaceGridPointRecord* cellCornersInOneBlock(std::int64_t i, std::int64_t j) const
         {
+            const auto ui = static_cast<std::uint64_t>(i), uj = static_cast<std::uint64_t>(j);
+            // The origin is a multiple of kBlockSide: a node's place in its block is that of its indices, and
+            // l + 1 carries into the block side's bit only from the last column or row of a block. One test for both.
+            if ((((ui + 1) ^ ui) | ((uj + 1) ^ uj)) & kBlockSide) return nullptr;
+            return record(ui, uj);
+        }
+        // The record of node (i, j), the indices taken modulo 2^64; null outside the table or in a block
+        // without storage.
+        const VelkSurfaceGridPointRecord* record(std::uint64_t i, std::uint64_t j) const
+        {
             constexpr std::uint64_t kLast = kBlockSide - 1;
-            const std::uint64_t di = static_cast<std::uint64_t>(i) - iOrigin;
-            const std::uint64_t dj = static_cast<std::uint64_t>(j) - jOrigin;
-            // (l & kLast) + 1 reaches the block side only in the last column or row of a block: one test for both.
-            if (di >= pointColumns || dj >= pointRows || ((((di & kLast) + 1) | ((dj & kLast) + 1)) & kBlockSide))
-                return nullptr;
+            const std::uint64_t di = i - iOrigin;
+            const std::uint64_t dj = j - jOrigin;
+            if (di >= pointColumns || dj >= pointRows) return nullptr;
             const VelkSurfaceGridPointRecord* first =
                 blockRecords[(di >> kBlockShift) * blockRows + (dj >> kBlockShift)];
             if (!first) return nullptr;

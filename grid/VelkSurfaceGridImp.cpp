@@ -54,6 +54,7 @@ void VelkSurfaceGridImp::computeRotationTerms()
     m_by = m_geometry.ySpacing * c;
     m_xReciprocal = 1.0 / m_geometry.xSpacing;
     m_yReciprocal = 1.0 / m_geometry.ySpacing;
+    m_latticeTolerance = latticeToleranceOf(VelkSurfaceTolerances::m_pointLiesOnTriangleEdge);
 }
 
 void VelkSurfaceGridImp::setSpacing(double xSpacing, double ySpacing)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,13 @@ public:
     void getUserDataRange(KoGePoint3d* min, KoGePoint3d* max) override;
     std::uint32_t getNumberOfSurfaceTriangles() override;
     VelkSurfaceStatus::Status findElevationAtXY(double x, double y, double& z) override;
+    // findElevationAtXY of an object of exactly this class, which reads its own store directly (an
+    // implementation derived from it may serve its records otherwise, through getPointRecord). Inlined
+    // into the query's two entries, beside which it is defined.
+    VelkSurfaceStatus::Status elevationFromOwnStore(double x, double y, double& z);
+    // The type records are compared by address, without the name comparison that would need a call:
+    // a type that is not this one always fails.
+    bool isExactlyThisClass() const { return &typeid(*this) == &typeid(VelkSurfaceGridImp); }
     // Not supported on a grid: z = 0, kFailed.
     VelkSurfaceStatus::Status findElevationAtXYByNaturalNeighbor(double x, double y, double& z) override;
     VelkSurfaceStatus::Status findIntersectionWithSurface(const KoGePoint3d& origin, const KoGeVector3d& direction,
@@ -443,13 +452,15 @@ private:
     bool widenedRectangle(std::int32_t i, std::int32_t j, std::int32_t& colBase, std::int32_t& numCols,
                           std::int32_t& rowBase, std::int32_t& numRows) const;
     bool fitsPointNumbers(std::int64_t numCols, std::int64_t numRows, std::int64_t extraRecords) const;
-    // Corner 0 of cell (i, j) when one block of this grid's own store holds the cell's four records;
-    // null otherwise, also for indices past the node limits.
-    const Record* ownCellCornersInOneBlock(std::int64_t i, std::int64_t j) const;
-    // The elevation at (x, y), a spot away from the grid lines at (s, t) in its cell, from the corner
-    // elevations of the cell (0.0 for a node without a record) and the record of its corner 0.
-    VelkSurfaceStatus::Status elevationFromCornerValues(double s, double t, const Record* corner0,
-                                                        const double (&c)[4], double x, double y, double& z);
+    // The elevation at (x, y), at (s, t) in cell (i, j) away from the grid lines, from the cell's
+    // records looked up one by one: for a cell whose records lie in several blocks or outside the
+    // store, or a cell other than the common one (visible, method 2, no midpoint).
+    VelkSurfaceStatus::Status elevationFromCellRecords(std::int64_t i, std::int64_t j, double s, double t, double x,
+                                                       double y, double& z);
+    // The elevation at (x, y), at (s, t) in its cell away from the grid lines, from the records of
+    // the cell's corners (null for a node without one, read as 0.0).
+    VelkSurfaceStatus::Status elevationFromCornerRecords(const Record* const (&records)[4], double s, double t,
+                                                         double x, double y, double& z);
     // findElevationAtXY at a spot on a grid line, or whose cell's records lie in several blocks or
     // are served by a derived implementation.
     VelkSurfaceStatus::Status elevationOffTheCommonPath(double x, double y, double& z);
@@ -500,6 +511,21 @@ private:
     VelkSurfaceGridGeometry m_construction;
     double m_ax = 1.0, m_ay = 0.0, m_bx = 0.0, m_by = 1.0;
     double m_xReciprocal = 1.0, m_yReciprocal = 1.0;
+    // The edge tolerance in lattice units as the elevation query takes it, for the tolerance it was
+    // computed from, compared by its bits: a host may change the tolerance at any time.
+    struct LatticeTolerance {
+        std::uint64_t toleranceBits = 0;
+        double line[2] = {0.0, 0.0};  // nonnegative 2 tol / spacing: a position closer above a grid line lies on it
+        double shift[2] = {0.0, 0.0}; // tol / spacing, by which the lattice position is moved up
+    };
+    LatticeTolerance latticeToleranceOf(double tolerance) const
+    {
+        const double lineI = 2.0 * tolerance * m_xReciprocal, lineJ = 2.0 * tolerance * m_yReciprocal;
+        return {std::bit_cast<std::uint64_t>(tolerance),
+                {lineI > 0.0 ? lineI : 0.0, lineJ > 0.0 ? lineJ : 0.0},
+                {tolerance * m_xReciprocal, tolerance * m_yReciprocal}};
+    }
+    LatticeTolerance m_latticeTolerance; // that of a zero tolerance until the lattice is set
     // The store's cell view, kept up to date by the store itself, beside the lattice terms the
     // elevation query reads with it.
     VelkSurfaceGridFile::CellView m_storeView;

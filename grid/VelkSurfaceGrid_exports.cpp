@@ -324,10 +324,7 @@ VelkSurfaceGridStatus::Status VelkSurfaceGrid::setVisibility(VelkSurfaceGridCell
     return VelkSurfaceGridStatus::kOk;
 }
 
-VelkSurfaceStatus::Status VelkSurfaceGrid::findElevationAtXY(double x, double y, double& z)
-{
-    return m_imp->findElevationAtXY(x, y, z);
-}
+// findElevationAtXY is defined with the grid's elevation query, into which it leads directly.
 
 std::uint32_t VelkSurfaceGrid::getNumberOfSurfaceTriangles()
 {

@@ -192,4 +192,35 @@ TEST(GridElevation, PositionsJustBelowALineGiveTheBitsOfTheirCell)
     }
 }
 
+// The grid keeps the edge tolerance scaled to its lattice; a tolerance a host writes afterwards
+// must still decide the lines and the shifted positions, as in a grid set up after the change.
+TEST(GridElevation, AToleranceWrittenAfterTheLatticeIsSetDecidesTheNextQueries)
+{
+    struct Restore {
+        double saved = VelkSurfaceTolerances::m_pointLiesOnTriangleEdge;
+        ~Restore() { VelkSurfaceTolerances::m_pointLiesOnTriangleEdge = saved; }
+    } restore;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const VelkSurfaceGridGeometry geometry{3.0, -2.0, 0.5, 2.0, 0.4};
+    const auto elevations = [](int i, int j) { return 10 * std::sin(0.4 * i) + 0.3 * i * j - j; };
+    const auto before = velktest::makeFilledGrid(geometry, -10, -10, 80, 80, elevations);
+    for (const double tolerance : {0.02, 0.0, 1e-3}) {
+        SCOPED_TRACE(tolerance);
+        VelkSurfaceTolerances::m_pointLiesOnTriangleEdge = tolerance;
+        const auto after = velktest::makeFilledGrid(geometry, -10, -10, 80, 80, elevations);
+        for (int k = 0; k < 4000; ++k) {
+            // Lattice positions, every other one within a few tolerances of a grid line.
+            double fi = -10 + 80 * unit(rng), fj = -10 + 80 * unit(rng);
+            if (k % 2) fj = std::round(fj) + (unit(rng) - 0.5) * 0.1;
+            const double c = std::cos(geometry.orientation), s = std::sin(geometry.orientation);
+            const double x = geometry.originX + fi * geometry.xSpacing * c - fj * geometry.ySpacing * s;
+            const double y = geometry.originY + fi * geometry.xSpacing * s + fj * geometry.ySpacing * c;
+            double got = -1e300, want = -1e300;
+            ASSERT_EQ(before->findElevationAtXY(x, y, got), after->findElevationAtXY(x, y, want)) << fi << ", " << fj;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << fi << ", " << fj;
+        }
+    }
+}
+
 } // namespace
