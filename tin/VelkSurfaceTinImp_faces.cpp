@@ -20,6 +20,7 @@
 #include "tin/VelkTinFacePointIndex.h"
 #include "tin/VelkTinIndexedBuild.h"
 #include "tin/VelkTinPointQuadTree.h"
+#include "tin/VelkTinPredicates.h"
 
 // Faces in two modes. Direct: on a TIN without triangles each face is filled as it is and the
 // faces are linked across shared edges. Incremental: the face vertices are triangulated as points,
@@ -74,6 +75,7 @@ private:
     void addFaceTriangle(VelkTinEdgeTable& table, const std::vector<std::uint32_t>& points);
     void prefetchLinksAhead(const VelkTinEdgeTable& table) const;
     void prefaultTriangleRoom();
+    void proveFaceTriangle(std::uint32_t tri, bool touchesRange);
     Status lockFaceEdges();
     Status closeDirectNetwork(Status status);
     Status buildIncremental();
@@ -114,6 +116,10 @@ private:
     std::size_t m_replayFace = 0;
     bool m_replayed = false;
     std::uint32_t m_prefaultedTriangles = 0;
+    // The face triangles validation need not test again (VelkSurfaceTinImp::validate); dropped
+    // whenever a fill could have swapped edges of them.
+    VelkBitArray m_proven;
+    bool m_proofHolds = true;
 };
 
 // A check word of a face's plan coordinates: a face read again with another word is not the one
@@ -329,6 +335,7 @@ Status FaceListBuild::buildDirect()
                 addFaceTriangle(table, points);
                 continue;
             }
+            m_proofHolds = false;
             loop.clear();
             for (std::size_t k = 1; k < points.size(); ++k)
                 loop.push_back(VelkTinEdgeRecord::open(points[k], points[k - 1]));
@@ -384,9 +391,26 @@ void FaceListBuild::addFaceTriangle(VelkTinEdgeTable& table, const std::vector<s
     const std::uint32_t tri = m_tin.addTriangle(1);
     m_tin.setPoints(tri, points[0], points[1], points[2]);
     m_tin.trackEditedTriangle(tri);
-    m_tin.setDeletedFlag(tri, m_tin.rangeTriangleBit(tri));
+    const bool touchesRange = m_tin.rangeTriangleBit(tri);
+    m_tin.setDeletedFlag(tri, touchesRange);
     // Edge k runs from corner k to the next corner.
     for (std::uint32_t edge = 0; edge < 3; ++edge) table.linkOrInsert(tri, edge, points[edge], points[(edge + 1) % 3]);
+    proveFaceTriangle(tri, touchesRange);
+}
+
+// The triangle is proven when it turns counter-clockwise by validation's own test, no corner is a
+// range point (whose position the range may still move) and it names no neighbour twice: each
+// link then faces the one edge the table matched across the same two points, and no later face
+// rewrites a linked slot.
+void FaceListBuild::proveFaceTriangle(std::uint32_t tri, bool touchesRange)
+{
+    const VelkSurfaceTinTriangle& t = *m_tin.triangleRecord(tri);
+    const std::uint32_t* n = t.m_neighbors;
+    const bool namesTwice = (n[0] != kNoIndex && (n[0] == n[1] || n[0] == n[2])) || (n[1] != kNoIndex && n[1] == n[2]);
+    if (touchesRange || namesTwice) return;
+    const VelkSurfaceTinPoint* p[3] = {m_tin.pointRecord(t.m_points[0]), m_tin.pointRecord(t.m_points[1]),
+                                       m_tin.pointRecord(t.m_points[2])};
+    if (VelkTinPredicates::twiceSignedArea(&p[0]->m_x, &p[1]->m_x, &p[2]->m_x) > 0.0) m_proven.set(tri, true);
 }
 
 Status FaceListBuild::lockFaceEdges()
@@ -412,11 +436,16 @@ Status FaceListBuild::lockFaceEdges()
 Status FaceListBuild::closeDirectNetwork(Status status)
 {
     widenRangeToExtremes(nullptr);
-    if (status == VelkSurfaceStatus::kOk && !VelkTinIndexedBuild::fillInnerBorderLoops(m_tin, m_extremes[0]))
+    std::size_t filledLoops = 0;
+    if (status == VelkSurfaceStatus::kOk &&
+        !VelkTinIndexedBuild::fillInnerBorderLoops(m_tin, m_extremes[0], &filledLoops))
         status = VelkSurfaceStatus::kFailed;
     const std::uint32_t* x = m_extremes;
+    // The exterior ring keeps proven triangles so (VelkTinIndexedBuild::closeToRange); a hole's
+    // repair may swap their edges.
     if (!m_tin.triangulateExteriorRegion(x[0], x[1], x[2], x[3], false)) return VelkSurfaceStatus::kFailed;
-    if (status == VelkSurfaceStatus::kOk && !m_tin.validate(nullptr)) status = VelkSurfaceStatus::kFailed;
+    const VelkBitArray* proven = m_proofHolds && filledLoops == 0 ? &m_proven : nullptr;
+    if (status == VelkSurfaceStatus::kOk && !m_tin.validate(nullptr, proven)) status = VelkSurfaceStatus::kFailed;
     return status;
 }
 

@@ -126,11 +126,12 @@ bool VelkTinIndexedBuild::closeToRange(VelkSurfaceTinImp& tin, const VelkTinInde
 
 // Every hole of the set is filled with hidden triangles, legalised inside the hole; the first fill
 // that fails leaves the remaining holes open.
-bool VelkTinIndexedBuild::fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start)
+bool VelkTinIndexedBuild::fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start, std::size_t* loopCount)
 {
     VelkSurfaceTinBorderTracer tracer(&tin, tin.getNumberOfTriangles());
     std::vector<std::deque<VelkTinEdgeRecord>> loops;
     if (!tracer.traceBorderLoops(loops, start)) return false;
+    if (loopCount) *loopCount = loops.size();
     for (auto& loop : loops)
         if (tin.fillPolygonByEarClipping(loop, nullptr, nullptr, true, true) != 0) return false;
     return true;

@@ -74,8 +74,10 @@ public:
     static void freeBlankTriangles(VelkSurfaceTinImp& tin, const VelkTinNetworkMarks& named);
     // Fills every inner border loop of a network that has no exterior yet (holes, gaps) with
     // hidden triangles, tracing from start, a point of the outer border. False when the border
-    // cannot be traced or a loop cannot be filled.
-    static bool fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start);
+    // cannot be traced or a loop cannot be filled. loopCount, when given, receives the number of
+    // loops traced.
+    static bool fillInnerBorderLoops(VelkSurfaceTinImp& tin, std::uint32_t start,
+                                     std::size_t* loopCount = nullptr);
     // Range from the extent, the exterior ring from the border, then validation: false on a failure.
     // proven, when given, marks triangles proven as VelkSurfaceTinImp::validate takes them. The
     // exterior ring keeps them so: it only appends triangles, links them to open edges and swaps
