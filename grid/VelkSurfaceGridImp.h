@@ -453,8 +453,8 @@ private:
                           std::int32_t& rowBase, std::int32_t& numRows) const;
     bool fitsPointNumbers(std::int64_t numCols, std::int64_t numRows, std::int64_t extraRecords) const;
     // The elevation at (x, y), at (s, t) in cell (i, j) away from the grid lines, from the cell's
-    // records looked up one by one: for a cell whose records lie in several blocks or outside the
-    // store, or a cell other than the common one (visible, method 2, no midpoint).
+    // own store's records looked up one by one: for a cell whose records lie in several blocks or
+    // outside the store, or a cell other than the common one (visible, method 2, no midpoint).
     VelkSurfaceStatus::Status elevationFromCellRecords(std::int64_t i, std::int64_t j, double s, double t, double x,
                                                        double y, double& z);
     // The elevation at (x, y), at (s, t) in its cell away from the grid lines, from the records of

@@ -195,18 +195,12 @@ VelkSurfaceGridImp::elevationFromCellRecords(std::int64_t i, std::int64_t j, dou
     LatticeSpot spot;
     if (!latticeSpotOf(x, y, tolerance, spot)) return VelkSurfaceStatus::kOutsideSurface;
     if (spot.onLineI || spot.onLineJ) return elevationInChosenCell(x, y, z);
-    const Record* records[4];
-    if (isExactlyThisClass()) {
-        m_store->cellCornerRecords(spot.i, spot.j, records);
-    } else {
-        records[0] = getPointRecord(spot.i, spot.j, false);
-        records[1] = getPointRecord(spot.i + 1, spot.j, false);
-        records[2] = getPointRecord(spot.i + 1, spot.j + 1, false);
-        records[3] = getPointRecord(spot.i, spot.j + 1, false);
-    }
     // The position in the cell, (0, 0) at corner 0 and (1, 1) at corner 2.
     const double s = spot.fi - spot.i - tolerance * m_xReciprocal;
     const double t = spot.fj - spot.j - tolerance * m_yReciprocal;
+    if (isExactlyThisClass()) return elevationFromCellRecords(spot.i, spot.j, s, t, x, y, z);
+    const Record* records[4] = {getPointRecord(spot.i, spot.j, false), getPointRecord(spot.i + 1, spot.j, false),
+                                getPointRecord(spot.i + 1, spot.j + 1, false), getPointRecord(spot.i, spot.j + 1, false)};
     return elevationFromCornerRecords(records, s, t, x, y, z);
 }
 
